@@ -1,0 +1,33 @@
+#include "core/PluginProcessor.h"
+
+using namespace tolvane;
+
+juce::String TolvaneAudioProcessor::getBeatboxStatusText() const
+{
+    const juce::ScopedLock lock (beatboxLock);
+    return beatboxStatusText;
+}
+
+bool TolvaneAudioProcessor::shouldMuteGroovePlaybackForBeatboxCapture() const noexcept
+{
+    const auto state = beatboxCaptureState.load();
+    return beatboxStartPending.load() || state == 1 || state == 2;
+}
+
+// Sizes the 48-second capture buffer for the new rate and returns the capture to idle.
+void TolvaneAudioProcessor::resetBeatboxCaptureForPrepare()
+{
+    const auto captureLength = static_cast<int> (std::ceil (48.0 * currentSampleRate.load()));
+    beatboxCaptureBuffer.setSize (1, captureLength);
+    beatboxCaptureBuffer.clear();
+
+    beatboxCapturedSamples.store (0);
+    beatboxCountInSamples.store (0);
+    beatboxProgress.store (0.0f);
+    beatboxCaptureState.store (0);
+    beatboxStartPending.store (false);
+    beatboxMetronomePulseSerial.store (0);
+
+    const juce::ScopedLock lock (beatboxLock);
+    beatboxStatusText = "Beatbox capture idle.";
+}

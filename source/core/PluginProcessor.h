@@ -1,0 +1,431 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "core/Vocabulary.h"
+#include "engine/PatternTypes.h"
+#include "engine/Voices.h"
+#include "generation/GrooveCvaeModel.h"
+#include "lab/LabSlotRuntime.h"
+#include "library/LibraryTypes.h"
+#include "library/SampleContentClassifierModel.h"
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tolvane
+{
+class SampleScanThread;
+class GrooveGenerationThread;
+}
+
+// One plug-in instance: buses, parameters, pattern store, voices, library, workers and the rest of the state.
+// Member functions are defined in the file of the subsystem they belong to.
+class TolvaneAudioProcessor : public juce::AudioProcessor
+{
+public:
+    //============================================================================== vocabulary
+    using DrumBank = tolvane::DrumBank;
+    using LaneDescriptor = tolvane::LaneDescriptor;
+    using LaneLockMode = tolvane::LaneLockMode;
+    using LaneCondition = tolvane::LaneCondition;
+    using LaneChokeGroup = tolvane::LaneChokeGroup;
+    using GlobalGrooveType = tolvane::GlobalGrooveType;
+    using GenerationMode = tolvane::GenerationMode;
+    using GenerationStyle = tolvane::GenerationStyle;
+    using GenerationFeel = tolvane::GenerationFeel;
+    using GenerationRhythmMode = tolvane::GenerationRhythmMode;
+    using PanMode = tolvane::PanMode;
+    using BinauralHrtfProfile = tolvane::BinauralHrtfProfile;
+    using BassPlaybackMode = tolvane::BassPlaybackMode;
+    using MidiOutputMap = tolvane::MidiOutputMap;
+    using LabTarget = tolvane::LabTarget;
+    using LabSpectralShapeSource = tolvane::LabSpectralShapeSource;
+    using LabRoutingMode = tolvane::LabRoutingMode;
+    using LabEffectType = tolvane::LabEffectType;
+
+    using PatternCell = tolvane::PatternCell;
+    using BassPatternCell = tolvane::BassPatternCell;
+    using BeatboxRetriggerCell = tolvane::BeatboxRetriggerCell;
+    using PatternStepGrid = tolvane::PatternStepGrid;
+    using GrooveMacroState = tolvane::GrooveMacroState;
+    using SpaceTriggerVisualState = tolvane::SpaceTriggerVisualState;
+    using DrumVoice = tolvane::DrumVoice;
+    using BassVoice = tolvane::BassVoice;
+    using BridgeDepthLaneRuntime = tolvane::BridgeDepthLaneRuntime;
+
+    using SampleCategory = tolvane::SampleCategory;
+    using SampleContentType = tolvane::SampleContentType;
+    using SampleFeatures = tolvane::SampleFeatures;
+    using SampleContentAnalysis = tolvane::SampleContentAnalysis;
+    using SamplePoint = tolvane::SamplePoint;
+    using SampleAnalysisCacheEntry = tolvane::SampleAnalysisCacheEntry;
+    using LoadedSample = tolvane::LoadedSample;
+    using LaneSampleAssignment = tolvane::LaneSampleAssignment;
+
+    using LabSlotRuntime = tolvane::LabSlotRuntime;
+    using LabVisualState = tolvane::LabVisualState;
+    using LabVisualStateAtomic = tolvane::LabVisualStateAtomic;
+    using GrooveCvaeModel = tolvane::GrooveCvaeModel;
+    using SampleContentClassifierModel = tolvane::SampleContentClassifierModel;
+    using SampleScanThread = tolvane::SampleScanThread;
+    using GrooveGenerationThread = tolvane::GrooveGenerationThread;
+
+    using RawParameter = std::atomic<float>*;
+
+    // The cached raw values of one lane's 23 parameters, in creation order.
+    struct LaneParameterRefs
+    {
+        RawParameter level = nullptr, pan = nullptr, depth = nullptr, elevation = nullptr, rear = nullptr,
+                     movement = nullptr, movementTime = nullptr, movementSignature = nullptr,
+                     movementAmount = nullptr, movementLr = nullptr, movementFb = nullptr, tune = nullptr,
+                     decay = nullptr, tone = nullptr, groove = nullptr, nudge = nullptr, probability = nullptr,
+                     condition = nullptr, choke = nullptr, lockMode = nullptr, lock = nullptr, mute = nullptr,
+                     solo = nullptr;
+    };
+
+    struct BassParameterRefs
+    {
+        RawParameter level = nullptr, length = nullptr, tune = nullptr, attack = nullptr, tone = nullptr,
+                     drive = nullptr, start = nullptr, end = nullptr, glide = nullptr, mode = nullptr,
+                     retrigger = nullptr, lockMode = nullptr, lock = nullptr, mute = nullptr, solo = nullptr;
+    };
+
+    struct LabSlotParameterRefs
+    {
+        RawParameter enable = nullptr, lock = nullptr, effect = nullptr, target = nullptr, routing = nullptr,
+                     shapeSource = nullptr, amount = nullptr, motion = nullptr, mix = nullptr;
+    };
+
+    struct GlobalParameterRefs
+    {
+        RawParameter masterGain = nullptr, tempo = nullptr, globalGroove = nullptr, swing = nullptr,
+                     density = nullptr, humanize = nullptr, accent = nullptr, generationMode = nullptr,
+                     generationStyle = nullptr, generationSubstyle = nullptr, generationMorphStyle = nullptr,
+                     generationMorphSubstyle = nullptr, generationMorphBlend = nullptr, generationFeel = nullptr,
+                     generationRhythmMode = nullptr, panMode = nullptr, binauralHrtfProfile = nullptr,
+                     fullTimelineGeneration = nullptr, midiRecordEnable = nullptr, shadowEnable = nullptr,
+                     shadowMix = nullptr, labEnable = nullptr, bassDuckEnable = nullptr,
+                     bassDuckAmount = nullptr, bassDuckAuto = nullptr, bassDuckAttack = nullptr,
+                     bassDuckRelease = nullptr;
+    };
+
+    // One undo or redo entry.
+    struct HistorySnapshot
+    {
+        juce::ValueTree state;
+    };
+
+    // Summary of a past groove, used to avoid repeating it.
+    struct RecentGrooveSignature
+    {
+        std::array<uint16_t, tolvane::numLanes> laneMasks {};
+    };
+
+    using RuntimeMode = int;
+
+    //============================================================================== lifecycle (core)
+    explicit TolvaneAudioProcessor (RuntimeMode mode = 0);
+    ~TolvaneAudioProcessor() override;
+
+    static BusesProperties createBusProperties();
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+    bool isMidiRecordingEnabled() const;
+
+    juce::String getCurrentPresetName() const;
+    void setCurrentPresetName (const juce::String& name);
+
+    static const std::array<LaneDescriptor, tolvane::numLanes>& getLaneDescriptors() { return tolvane::getLaneDescriptors(); }
+
+    //============================================================================== generation getters (core)
+    GenerationMode getGenerationMode() const;
+    GenerationStyle getGenerationStyle() const;
+    int getGenerationSubstyle() const;
+    GenerationStyle getGenerationMorphStyle() const;
+    int getGenerationMorphSubstyle() const;
+    GenerationFeel getGenerationFeel() const;
+    GenerationRhythmMode getGenerationRhythmMode() const;
+    float getGenerationMorphBlend() const;
+
+    //============================================================================== pattern store (engine)
+    void clearPatternSlot (int slot);
+    void clearPatternSlot (DrumBank bank, int slot);
+    void clearGroove();
+
+    //============================================================================== lane settings (engine)
+    float getLaneProbability (DrumBank bank, int lane) const;
+    LaneCondition getLaneCondition (DrumBank bank, int lane) const;
+    LaneChokeGroup getLaneChokeGroup (DrumBank bank, int lane) const;
+
+    void setLaneGrooveChoiceValue (DrumBank bank, int lane, int choiceIndex);
+    void setLaneNudgeValue (DrumBank bank, int lane, float value);
+    void setLaneTuneValue (DrumBank bank, int lane, float value);
+    void setLaneLevelValue (DrumBank bank, int lane, float value);
+    void setLaneDecayValue (DrumBank bank, int lane, float value);
+    void setLaneToneValue (DrumBank bank, int lane, float value);
+    void setLanePanValue (DrumBank bank, int lane, float value);
+    void setLaneDepthValue (DrumBank bank, int lane, float value);
+    void setLaneElevationDegrees (DrumBank bank, int lane, float value);
+    void setLaneProbabilityValue (DrumBank bank, int lane, float value);
+    void setLaneConditionValue (DrumBank bank, int lane, LaneCondition condition);
+    void setLaneChokeGroupValue (DrumBank bank, int lane, LaneChokeGroup group);
+    void setLaneNudgeFromUi (DrumBank bank, int lane, float nudge);
+
+    const LaneParameterRefs& getLaneParameterRefs (DrumBank bank, int lane) const;
+
+    //============================================================================== locks, mute, solo (library)
+    LaneLockMode getLaneLockMode (DrumBank bank, int lane) const;
+    LaneLockMode getLaneLockMode (int lane) const;
+    LaneLockMode getBassLockMode() const;
+    bool isLanePatternLocked (DrumBank bank, int lane) const;
+    bool isLaneSoundLocked (DrumBank bank, int lane) const;
+    bool isBassPatternLocked() const;
+    bool isBassSoundLocked() const;
+    bool isLaneMuted (DrumBank bank, int lane) const;
+    bool isLaneSoloed (DrumBank bank, int lane) const;
+    bool isBassMuted() const;
+    bool isBassSoloed() const;
+    void setLaneLockMode (DrumBank bank, int lane, LaneLockMode mode);
+    void setBassLockMode (LaneLockMode mode);
+    void setLaneMuteEnabled (DrumBank bank, int lane, bool enabled);
+    void setLaneSoloEnabled (DrumBank bank, int lane, bool enabled);
+    void setBassMuteEnabled (bool enabled);
+    void setBassSoloEnabled (bool enabled);
+
+    //============================================================================== library (library)
+    uint64_t getSampleLibraryRevision() const noexcept { return sampleLibraryRevision.load(); }
+    bool isSampleScanInProgress() const noexcept { return sampleScanInProgress.load(); }
+    float getSampleScanProgress() const noexcept { return sampleScanProgress.load(); }
+    void requestSampleScan();
+    void runSampleScan();
+    bool consumeSampleScanRequest() noexcept { return sampleScanRequested.exchange (false); }
+    bool loadSampleContentModelAsset (juce::String* error = nullptr);
+    bool hasSampleContentClassifier() const noexcept { return sampleContentClassifier != nullptr; }
+    void loadPersistentSampleAnalysisCache();
+    void loadPersistentLibraryState();
+    void savePersistentSampleAnalysisCache();
+    void savePersistentLibraryState();
+
+    //============================================================================== generation (generation)
+    bool loadGrooveCvaeModelAsset();
+    bool hasGrooveDecoder() const noexcept { return grooveDecoder != nullptr; }
+    bool isGrooveGenerationPending() const;
+    void runOutstandingGrooveGenerations();
+
+    //============================================================================== Lab (lab)
+    bool isLabEnabled() const;
+    bool isLabSlotAudible (int slotIndex) const;
+    LabVisualState getLabVisualState (int slot) const;
+
+    //============================================================================== beatbox (beatbox)
+    juce::String getBeatboxStatusText() const;
+    void resetBeatboxCaptureForPrepare();
+    bool shouldMuteGroovePlaybackForBeatboxCapture() const noexcept;
+
+    //============================================================================== arrangement and MIDI output (arrangement)
+    bool isPatternSlotEnabled (int slot) const;
+    int getActivePatternSlot() const noexcept { return activePatternSlot.load(); }
+    void setActivePatternSlot (int slot);
+    int getArrangementBarCount() const noexcept { return arrangementBarCount.load(); }
+    void addArrangementBar();
+    int getArrangementPatternSlot (int bar) const;
+    int getCurrentArrangementBar() const noexcept { return currentArrangementBar.load(); }
+    int getCurrentPlaybackPatternSlot() const noexcept { return currentPlaybackSlot.load(); }
+
+    static juce::File getDefaultExportFolder();
+    juce::File getExportFolder() const;
+    void setExportFolder (const juce::File& folder);
+
+    bool isMidiOutputEnabled() const noexcept { return midiOutputEnabled.load(); }
+    MidiOutputMap getMidiOutputMap() const;
+    int getMidiOutputChannel() const;
+    void setMidiOutputEnabled (bool enabled);
+    void setMidiOutputMap (MidiOutputMap map);
+    void setMidiOutputChannel (int channel);
+    void setCustomMidiOutputNote (int lane, int note, bool bass);
+    int getCustomMidiOutputNote (int index) const;
+    static juce::Identifier customMidiOutputNotePropertyId (int index);
+    static std::array<int, 9> makeDefaultCustomMidiOutputNotes();
+    int midiNoteForLane (MidiOutputMap map, int lane, bool isBass) const;
+
+    //============================================================================== audio callback (engine)
+    int getMainOutputChannelCount() const;
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    int getCurrentBlockSize() const noexcept { return currentBlockSize.load(); }
+
+private:
+    //============================================================================== helpers
+    static float readRaw (const std::atomic<float>* ref, float fallback) noexcept
+    {
+        return ref != nullptr ? ref->load() : fallback;
+    }
+
+    void resolveParameterReferences();
+    void writeParameterValue (const juce::String& parameterId, float value, bool asGesture);
+    void writeLaneParameter (DrumBank bank, int lane, const char* key, float value, bool asGesture);
+    void prepareLabScratchBuffer (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    //============================================================================== members, in construction order
+    RuntimeMode runtimeMode = 0;
+    juce::AudioProcessorValueTreeState parameters;
+
+    template <typename Cell>
+    using SlotLaneStepArray = std::array<std::array<std::array<Cell, tolvane::numSteps>, tolvane::numLanes>, tolvane::numPatternSlots>;
+
+    std::array<SlotLaneStepArray<PatternCell>, tolvane::numBanks> patternCells;
+    std::array<std::array<BassPatternCell, tolvane::numSteps>, tolvane::numPatternSlots> bassPatternCells;
+    SlotLaneStepArray<std::array<BeatboxRetriggerCell, 1>> beatboxRetriggerCells;
+    std::array<std::array<GrooveMacroState, tolvane::numPatternSlots>, tolvane::numBanks> grooveMacroStates;
+    std::array<std::array<std::atomic<int>, tolvane::numPatternSlots>, tolvane::numBanks> patternStepGrids {};
+
+    std::array<DrumVoice, tolvane::numLanes> coreDrumVoices;
+    std::array<DrumVoice, tolvane::numLanes> shadowDrumVoices;
+
+    juce::AudioBuffer<float> voiceScratchBuffer, labScratchBufferA, labScratchBufferB;
+    std::array<juce::AudioBuffer<float>, tolvane::numLabTargets> labDryBuses, labWorkBuffersA, labWorkBuffersB;
+    juce::AudioBuffer<float> roomSendBuffer;
+
+    BassVoice bassVoice;
+
+    std::array<std::array<LaneParameterRefs, tolvane::numLanes>, tolvane::numBanks> laneParameterRefs {};
+    BassParameterRefs bassParameterRefs;
+    std::array<LabSlotParameterRefs, tolvane::numLabSlots> labSlotParameterRefs {};
+    std::array<LabSlotRuntime, tolvane::numLabSlots> labSlotRuntimes;
+    std::array<LabVisualStateAtomic, tolvane::numLabSlots> labVisualStates;
+    std::array<std::array<BridgeDepthLaneRuntime, tolvane::numLanes>, tolvane::numBanks> bridgeDepthRuntimes {};
+    juce::dsp::Reverb roomReverb;
+    std::array<juce::ValueTree, 4> sceneSlots;
+    GlobalParameterRefs globalParameterRefs;
+
+    std::array<std::atomic<int>, tolvane::numBanks> selectedLanes {};
+    std::atomic<int> currentStep { -1 };
+    std::atomic<double> barPosition { 0.0 };
+    std::atomic<double> trackedTempoBpm { 120.0 };
+    std::atomic<double> displayTempoBpm { 120.0 };
+    std::atomic<bool> tempoHalved { false };
+    std::atomic<bool> standaloneTransportRunning { true };
+
+    std::atomic<float> bassDuckMeter { 0.0f };
+    std::atomic<float> inputPeakMeter { 0.0f }, inputRmsMeter { 0.0f };
+    std::atomic<float> outputPeakMeter { 0.0f }, outputRmsMeter { 0.0f }, outputClipMeter { 0.0f };
+
+    std::array<std::atomic<bool>, tolvane::numPatternSlots> patternSlotEnabled {};
+    std::array<std::atomic<int>, tolvane::numSongBars> arrangementBarSlots {};
+    std::atomic<int> arrangementBarCount { 4 };
+    std::atomic<int> activePatternSlot { 0 };
+    std::atomic<int> currentArrangementBar { 0 };
+    std::atomic<int> currentPlaybackSlot { 0 };
+
+    std::atomic<double> currentSampleRate { 44100.0 };
+    std::atomic<int> currentBlockSize { 512 };
+
+    juce::SmoothedValue<float> masterGainSmoother, shadowMixSmoother;
+    double internalSongPpq = 0.0;
+    bool transportWasRunning = false;
+
+    juce::Random processorRandom;
+
+    juce::CriticalSection presetLock;
+    juce::String currentPresetName { "-- init --" };
+    juce::CriticalSection historyLock;
+    juce::CriticalSection recentGrooveLock, kitHistoryLock;
+    juce::CriticalSection renderLock;
+    juce::ReadWriteLock libraryLock;
+    juce::CriticalSection sampleAssignmentLock;
+    juce::CriticalSection sampleScanLock, scanFileLock;
+
+    std::vector<SamplePoint> samplePoints;
+    juce::StringArray sampleFolders;
+    std::map<juce::String, SampleAnalysisCacheEntry> sampleAnalysisCache;
+    std::map<juce::String, SampleContentType> sampleContentOverrides;
+    std::array<tolvane::SampleContentType, tolvane::numSampleContentTypes> sampleContentPrototypeTypes {};
+    std::map<juce::String, std::shared_ptr<LoadedSample>> loadedSampleCache;
+    std::set<juce::String> favouriteSamplePaths;
+    std::deque<juce::String> sampleHistory;
+    std::deque<std::array<long long, tolvane::numLanes>> kitHistory;
+    juce::String currentScanFile;
+
+    std::array<std::array<LaneSampleAssignment, tolvane::numLanes>, tolvane::numBanks> laneSampleAssignments;
+    LaneSampleAssignment bassSampleAssignment;
+
+    std::array<std::array<SpaceTriggerVisualState, tolvane::numLanes>, tolvane::numBanks> spaceTriggerStates;
+    SpaceTriggerVisualState bassSpaceTriggerState;
+
+    std::unique_ptr<GrooveCvaeModel> grooveDecoder;
+    std::unique_ptr<SampleContentClassifierModel> sampleContentClassifier;
+    std::unique_ptr<SampleScanThread> sampleScanThread;
+    std::unique_ptr<GrooveGenerationThread> grooveGenerationThread;
+
+    std::atomic<uint64_t> sampleLibraryRevision { 0 };
+    std::atomic<bool> sampleScanInProgress { false };
+    std::atomic<float> sampleScanProgress { 0.0f };
+    std::atomic<bool> sampleScanRequested { false };
+
+    std::atomic<uint64_t> grooveGenerationRequested { 0 };
+    std::atomic<uint64_t> grooveGenerationCompleted { 0 };
+    std::atomic<bool> grooveGenerationPending { false };
+    std::atomic<int> grooveGenerationBank { 0 };
+    std::atomic<bool> grooveGenerationVariation { false };
+    std::atomic<bool> grooveGenerationFullTimeline { false };
+
+    // Beatbox capture
+    juce::CriticalSection beatboxLock;
+    juce::AudioBuffer<float> beatboxCaptureBuffer;
+    juce::AudioBuffer<float> captureInputBuffer;
+    std::atomic<bool> beatboxStartPending { false };
+    std::atomic<int> beatboxCaptureState { 0 };
+    std::atomic<int> beatboxCaptureBars { 1 };
+    std::atomic<int64_t> beatboxCapturedSamples { 0 };
+    std::atomic<int64_t> beatboxCountInSamples { 0 };
+    std::atomic<float> beatboxProgress { 0.0f };
+    std::atomic<uint32_t> beatboxMetronomePulseSerial { 0 };
+    juce::String beatboxStatusText { "Beatbox capture idle." };
+
+    // MIDI output settings
+    std::atomic<bool> midiOutputEnabled { false };
+    std::atomic<int> midiOutputMap { 0 };
+    std::atomic<int> midiOutputChannel { 10 };
+    std::array<std::atomic<int>, 9> customMidiOutputNotes {};
+
+    juce::CriticalSection exportFolderLock;
+    juce::File exportFolder;
+
+    std::deque<HistorySnapshot> undoStack, redoStack;
+    std::array<std::deque<RecentGrooveSignature>, tolvane::numBanks> recentGrooveSignatures;
+    bool historyTransactionOpen = false;
+    bool historyTransactionPushed = false;
+    bool applyingHistory = false;
+
+    friend class tolvane::SampleScanThread;
+    friend class tolvane::GrooveGenerationThread;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
+};

@@ -1,0 +1,87 @@
+#include "lab/LabSlotRuntime.h"
+
+namespace tolvane
+{
+
+LabSlotRuntime::LabSlotRuntime() = default;
+
+void LabSlotRuntime::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    const juce::dsp::ProcessSpec spec { newSampleRate, static_cast<juce::uint32> (juce::jmax (32, maximumBlockSize)), 2 };
+
+    chorus.prepare (spec);
+    phaser.prepare (spec);
+    convolution.prepare (spec);
+    longDelayA.prepare (spec);
+    longDelayB.prepare (spec);
+    shortDelayA.prepare (spec);
+    shortDelayB.prepare (spec);
+    reverb.reset();
+    spectralFilter.prepare (newSampleRate, maximumBlockSize, 2);
+    chorus.setMix (1.0f);
+    phaser.setMix (1.0f);
+    reset();
+}
+
+void LabSlotRuntime::reset()
+{
+    chorus.reset();
+    phaser.reset();
+    convolution.reset();
+    reverb.reset();
+    longDelayA.reset();
+    longDelayB.reset();
+    shortDelayA.reset();
+    shortDelayB.reset();
+
+    std::fill (std::begin (effectState), std::end (effectState), 0.0f);
+    phase = 0.0f;
+    loadedImpulseEffect = LabEffectType::Off;
+
+    for (auto* pair : { filterStateA, filterStateB, envelopeState, auxState })
+        pair[0] = pair[1] = 0.0f;
+
+    noiseState[0] = 0x13579BDFu;
+    noiseState[1] = 0x2468ACE1u;
+    compensationGain = 1.0f;
+    wetGain = 0.0f;
+    declickSamplesRemaining = 0;
+    tailSamplesRemaining = 0;
+    spectralFilter.reset();
+
+    activeEffect = LabEffectType::Off;
+    activeTarget = LabTarget::FullKit;
+    activeRouting = LabRoutingMode::Parallel;
+}
+
+int labTargetIndex (LabTarget target)
+{
+    const auto index = static_cast<int> (target);
+    return (index >= 0 && index < numLabTargets) ? index : 0;
+}
+
+bool labTargetMatchesLane (LabTarget target, int lane)
+{
+    if (! isValidLane (lane))
+        return false;
+
+    switch (target)
+    {
+        case LabTarget::FullKit: return true;
+        case LabTarget::Shells:  return lane < 4;
+        case LabTarget::Topline: return lane >= 4;
+        case LabTarget::FlexFx:  return lane >= 6;
+        case LabTarget::Shadow:  return false;
+    }
+    return false;
+}
+
+bool labEffectUsesImpulseResponse (LabEffectType type)
+{
+    const auto index = static_cast<int> (type);
+    return index >= static_cast<int> (LabEffectType::PhoneSpeaker)
+        && index <= static_cast<int> (LabEffectType::TinySpeaker);
+}
+
+} // namespace tolvane
