@@ -5,6 +5,8 @@
 
 #include "core/Vocabulary.h"
 #include "engine/PatternTypes.h"
+#include "engine/Spatial.h"
+#include "engine/SpatialHrirLoader.h"
 #include "engine/Voices.h"
 #include "generation/GrooveCvaeModel.h"
 #include "lab/LabSlotRuntime.h"
@@ -59,6 +61,7 @@ public:
     using DrumVoice = tolvane::DrumVoice;
     using BassVoice = tolvane::BassVoice;
     using BridgeDepthLaneRuntime = tolvane::BridgeDepthLaneRuntime;
+    using PanRenderConfig = tolvane::PanRenderConfig;
 
     using SampleCategory = tolvane::SampleCategory;
     using SampleContentType = tolvane::SampleContentType;
@@ -201,6 +204,10 @@ public:
 
     const LaneParameterRefs& getLaneParameterRefs (DrumBank bank, int lane) const;
 
+    //============================================================================== spatial placement (engine)
+    float getLaneElevationDegrees (DrumBank bank, int lane) const;
+    bool getLaneRearHemisphere (DrumBank bank, int lane) const;
+
     //============================================================================== locks, mute, solo (library)
     LaneLockMode getLaneLockMode (DrumBank bank, int lane) const;
     LaneLockMode getLaneLockMode (int lane) const;
@@ -292,10 +299,12 @@ private:
     void writeParameterValue (const juce::String& parameterId, float value, bool asGesture);
     void writeLaneParameter (DrumBank bank, int lane, const char* key, float value, bool asGesture);
     void prepareLabScratchBuffer (juce::AudioBuffer<float>& buffer, int numSamples);
+    void prepareBinauralPlacement();
 
     //============================================================================== members, in construction order
     RuntimeMode runtimeMode = 0;
     juce::AudioProcessorValueTreeState parameters;
+    tolvane::BinauralHrirLoadTrigger binauralHrirLoadTrigger { parameters };
 
     template <typename Cell>
     using SlotLaneStepArray = std::array<std::array<std::array<Cell, tolvane::numSteps>, tolvane::numLanes>, tolvane::numPatternSlots>;

@@ -19,6 +19,7 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
             voice.prepare (rate);
 
     bassVoice.prepare (rate);
+    prepareBinauralPlacement();
 
     const auto channels = getMainOutputChannelCount();
     voiceScratchBuffer.setSize (channels, preparedBlockSize);
