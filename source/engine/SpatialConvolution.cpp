@@ -13,76 +13,219 @@ void BinauralHistoryRing::clear() noexcept
 
 void BinauralHistoryRing::push (float x) noexcept
 {
-    newest = (newest + maxBinauralTaps - 1) % maxBinauralTaps;
+    newest = newest == 0 ? period - 1 : newest - 1;
     samples[newest] = x;
-    samples[newest + maxBinauralTaps] = x;
+    samples[newest + period] = x;
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
-
+//==============================================================================
 namespace
 {
-    // Eight float lanes; the compiler maps them onto two SSE registers or one AVX register.
+   #if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+    // Eight float lanes: two SSE registers, or one AVX register where the processor has it.
     typedef float Lanes8 __attribute__ ((vector_size (32)));
-}
-
-// Sixteen partial sums per ear in a fixed order, so that every instruction set gives the same result.
-#if defined(__x86_64__) && ! defined(__clang__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
-void binauralTapDotProducts (const float* history, const float* leftTaps, const float* rightTaps, int count,
-                             float& leftSum, float& rightSum) noexcept
-{
-    Lanes8 left0 {}, left1 {}, right0 {}, right1 {};
-    Lanes8 h0, h1, l0, l1, r0, r1;
-    const auto blocks = (static_cast<size_t> (juce::jlimit (0, maxBinauralTaps, count)) + 15) / 16;
-
-    for (size_t block = 0; block < blocks; ++block)
+   #else
+    struct Lanes8
     {
-        const auto k = block * 16;
-        std::memcpy (&h0, history + k, sizeof (Lanes8));
-        std::memcpy (&h1, history + k + 8, sizeof (Lanes8));
-        std::memcpy (&l0, leftTaps + k, sizeof (Lanes8));
-        std::memcpy (&l1, leftTaps + k + 8, sizeof (Lanes8));
-        std::memcpy (&r0, rightTaps + k, sizeof (Lanes8));
-        std::memcpy (&r1, rightTaps + k + 8, sizeof (Lanes8));
-        left0 += h0 * l0;
-        left1 += h1 * l1;
-        right0 += h0 * r0;
-        right1 += h1 * r1;
-    }
+        float v[8];
+        float operator[] (int i) const noexcept { return v[i]; }
+        Lanes8& operator+= (const Lanes8& o) noexcept { for (int i = 0; i < 8; ++i) v[i] += o.v[i]; return *this; }
+        Lanes8 operator* (const Lanes8& o) const noexcept { Lanes8 r; for (int i = 0; i < 8; ++i) r.v[i] = v[i] * o.v[i]; return r; }
+    };
+   #endif
 
-    const auto left = left0 + left1;
-    const auto right = right0 + right1;
-    leftSum = ((left[0] + left[4]) + (left[1] + left[5])) + ((left[2] + left[6]) + (left[3] + left[7]));
-    rightSum = ((right[0] + right[4]) + (right[1] + right[5])) + ((right[2] + right[6]) + (right[3] + right[7]));
-}
+   #if defined(__GNUC__)
+    #define TOLVANE_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+   #else
+    #define TOLVANE_ALWAYS_INLINE inline
+   #endif
 
-#else
+    // Lane i of an accumulator sums the products of the taps k = i (mod 8) in rising k; the lanes are then added
+    // pairwise in a fixed order. With `keepInRegister` each history vector is loaded once for both ears rather
+    // than folded into both multiplications as a memory operand.
+    template <size_t outputs, bool keepInRegister>
+    TOLVANE_ALWAYS_INLINE void dotProductsFor (const float* history, const float* left, const float* right, size_t blocks,
+                                               float* leftSums, float* rightSums) noexcept
+    {
+        Lanes8 accLeft[outputs] {}, accRight[outputs] {};
 
-void binauralTapDotProducts (const float* history, const float* leftTaps, const float* rightTaps, int count,
-                             float& leftSum, float& rightSum) noexcept
-{
-    float left[16] {}, right[16] {};
-    const auto blocks = (static_cast<size_t> (juce::jlimit (0, maxBinauralTaps, count)) + 15) / 16;
-
-    for (size_t block = 0; block < blocks; ++block)
-        for (size_t j = 0; j < 16; ++j)
+        for (size_t block = 0; block < blocks; ++block)
         {
-            const auto k = block * 16 + j;
-            left[j] += history[k] * leftTaps[k];
-            right[j] += history[k] * rightTaps[k];
+            const auto k = block * 8;
+            Lanes8 tapsLeft, tapsRight;
+            std::memcpy (&tapsLeft, left + k, sizeof (Lanes8));
+            std::memcpy (&tapsRight, right + k, sizeof (Lanes8));
+
+            for (size_t j = 0; j < outputs; ++j)
+            {
+                Lanes8 h;
+                std::memcpy (&h, history + k + (outputs - 1 - j), sizeof (Lanes8));
+               #if defined(__GNUC__) && defined(__x86_64__)
+                if constexpr (keepInRegister)
+                    asm ("" : "+x" (h));
+               #endif
+                accLeft[j] += h * tapsLeft;
+                accRight[j] += h * tapsRight;
+            }
         }
 
-    const auto reduce = [] (const float* s)
+        for (size_t j = 0; j < outputs; ++j)
+        {
+            const auto& l = accLeft[j];
+            const auto& r = accRight[j];
+            leftSums[j] = ((l[0] + l[4]) + (l[1] + l[5])) + ((l[2] + l[6]) + (l[3] + l[7]));
+            rightSums[j] = ((r[0] + r[4]) + (r[1] + r[5])) + ((r[2] + r[6]) + (r[3] + r[7]));
+        }
+    }
+
+    template <bool keepInRegister>
+    TOLVANE_ALWAYS_INLINE void dispatchDotProducts (const float* history, const float* left, const float* right, size_t blocks,
+                                                    int outputs, float* leftSums, float* rightSums) noexcept
     {
-        return (((s[0] + s[8]) + (s[4] + s[12])) + ((s[1] + s[9]) + (s[5] + s[13])))
-             + (((s[2] + s[10]) + (s[6] + s[14])) + ((s[3] + s[11]) + (s[7] + s[15])));
-    };
-    leftSum = reduce (left);
-    rightSum = reduce (right);
+        switch (outputs)
+        {
+            case 1:  dotProductsFor<1, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
+            case 2:  dotProductsFor<2, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
+            case 3:  dotProductsFor<3, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
+            case 4:  dotProductsFor<4, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
+            case 5:  dotProductsFor<5, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
+            case 6:  dotProductsFor<6, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
+            default: break;
+        }
+    }
+
+   #if defined(__x86_64__) && defined(__GNUC__)
+    __attribute__ ((target ("avx2")))
+    void dotProductsAvx2 (const float* history, const float* left, const float* right, size_t blocks, int outputs,
+                          float* leftSums, float* rightSums) noexcept
+    {
+        dispatchDotProducts<true> (history, left, right, blocks, outputs, leftSums, rightSums);
+    }
+
+    const bool processorHasAvx2 = __builtin_cpu_supports ("avx2");
+   #endif
 }
 
-#endif
+void binauralTapDotProducts (const float* history, const float* leftTaps, const float* rightTaps, int count,
+                             int outputs, float* leftSums, float* rightSums) noexcept
+{
+    const auto blocks = (static_cast<size_t> (juce::jlimit (0, maxBinauralTaps, count)) + 7) / 8;
+
+   #if defined(__x86_64__) && defined(__GNUC__)
+    if (processorHasAvx2)
+        return dotProductsAvx2 (history, leftTaps, rightTaps, blocks, outputs, leftSums, rightSums);
+   #endif
+
+    dispatchDotProducts<false> (history, leftTaps, rightTaps, blocks, outputs, leftSums, rightSums);
+}
+
+void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, maxBinauralTaps>& leftTaps,
+                          const std::array<float, maxBinauralTaps>& rightTaps, int tapCount, float x,
+                          float& outLeft, float& outRight) noexcept
+{
+    if (tapCount <= 0)
+    {
+        outLeft += 0.70710678f * x;
+        outRight += 0.70710678f * x;
+        return;
+    }
+
+    ring.push (x);
+    float leftSum = 0.0f, rightSum = 0.0f;
+    binauralTapDotProducts (ring.history(), leftTaps.data(), rightTaps.data(), tapCount, 1, &leftSum, &rightSum);
+    outLeft += leftSum;
+    outRight += rightSum;
+}
+
+//==============================================================================
+void BinauralVoiceFilter::reset() noexcept
+{
+    for (auto& set : taps)
+        set.fill (0.0f);
+    for (auto& ring : rings)
+        ring.clear();
+
+    tapCount = 0;
+    paired = false;
+    pending = 0;
+}
+
+void BinauralVoiceFilter::start (const PanRenderConfig& config) noexcept
+{
+    tapCount = juce::jlimit (0, maxBinauralTaps, config.tapCount);
+    paired = config.paired && tapCount > 0;
+    taps = config.taps;
+
+    // The vectorised sums read up to the next multiple of 8: those taps must be silent.
+    for (auto& set : taps)
+        std::fill (set.begin() + tapCount, set.end(), 0.0f);
+
+    for (auto& ring : rings)
+        ring.clear();
+
+    pending = 0;
+}
+
+void BinauralVoiceFilter::pushMono (float x) noexcept
+{
+    jassert (pending < maxPending);
+    rings[0].push (x);
+    ++pending;
+}
+
+void BinauralVoiceFilter::pushStereo (float left, float right) noexcept
+{
+    if (! paired)
+    {
+        pushMono ((left + right) * 0.5f);
+        return;
+    }
+
+    jassert (pending < maxPending);
+    rings[0].push (left);
+    rings[1].push (right);
+    ++pending;
+}
+
+void BinauralVoiceFilter::flush (float* outLeft, float* outRight) noexcept
+{
+    const auto count = juce::jmin (pending, maxPending);
+    pending = 0;
+
+    if (count <= 0)
+        return;
+
+    if (tapCount <= 0)
+    {
+        const auto* history = rings[0].history();
+        for (int j = 0; j < count; ++j)
+        {
+            const auto x = history[count - 1 - j];
+            outLeft[j] += 0.70710678f * x;
+            outRight[j] += 0.70710678f * x;
+        }
+        return;
+    }
+
+    float leftSums[maxPending], rightSums[maxPending];
+    binauralTapDotProducts (rings[0].history(), taps[0].data(), taps[1].data(), tapCount, count, leftSums, rightSums);
+
+    for (int j = 0; j < count; ++j)
+    {
+        outLeft[j] += leftSums[j];
+        outRight[j] += rightSums[j];
+    }
+
+    if (paired)
+    {
+        binauralTapDotProducts (rings[1].history(), taps[2].data(), taps[3].data(), tapCount, count, leftSums, rightSums);
+
+        for (int j = 0; j < count; ++j)
+        {
+            outLeft[j] += leftSums[j];
+            outRight[j] += rightSums[j];
+        }
+    }
+}
 
 } // namespace tolvane

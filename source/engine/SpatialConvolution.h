@@ -5,44 +5,70 @@
 namespace tolvane
 {
 
-// Past input samples of one binaural filter. Every sample is stored twice, half a buffer apart, and new samples
-// are written going backwards, so that the newest sample and the 1023 before it always lie side by side in
-// memory: history()[k] is the input of k samples ago.
+// Past input samples of one binaural filter. Every sample is stored twice, one period apart, and new samples are
+// written going backwards, so the newest samples always lie side by side in memory: history()[k] is the input of
+// k samples ago, for k up to the period minus one (the 1024 taps plus a few pending outputs).
 class BinauralHistoryRing
 {
 public:
+    static constexpr size_t period = maxBinauralTaps + 16;
+
     void clear() noexcept;
     void push (float x) noexcept;
     const float* history() const noexcept { return samples.data() + newest; }
 
 private:
-    alignas (64) std::array<float, 2 * maxBinauralTaps> samples {};
+    alignas (64) std::array<float, 2 * period> samples {};
     size_t newest = 0;
 };
 
-// Sums history[k] * leftTaps[k] and history[k] * rightTaps[k] over k < count (count 0..1024). Taps from count up
-// to the next multiple of 16 must be zero: the vectorised loop reads them.
+// The most outputs one call of binauralTapDotProducts computes.
+constexpr int maxBinauralOutputsPerCall = 6;
+
+// The filter sums of `outputs` (1..4) consecutive samples, the newest last: for output j the sums run over
+// k < count of history[k + outputs - 1 - j] times leftTaps[k] and times rightTaps[k]. Taps from count up to the
+// next multiple of 8 must be zero (the vectorised loop reads them). The order of additions is the same for every
+// value of outputs and every instruction set, so the result does not depend on how a signal is cut into calls.
 void binauralTapDotProducts (const float* history, const float* leftTaps, const float* rightTaps, int count,
-                             float& leftSum, float& rightSum) noexcept;
+                             int outputs, float* leftSums, float* rightSums) noexcept;
 
 // The binaural filter of one input sample on one ring with one tap set, added to the outputs. With no taps the
 // input goes to both outputs at 0.7071.
-inline void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, maxBinauralTaps>& leftTaps,
-                                 const std::array<float, maxBinauralTaps>& rightTaps, int tapCount, float x,
-                                 float& outLeft, float& outRight) noexcept
-{
-    if (tapCount <= 0)
-    {
-        outLeft += 0.70710678f * x;
-        outRight += 0.70710678f * x;
-        return;
-    }
+void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, maxBinauralTaps>& leftTaps,
+                          const std::array<float, maxBinauralTaps>& rightTaps, int tapCount, float x,
+                          float& outLeft, float& outRight) noexcept;
 
-    ring.push (x);
-    float leftSum = 0.0f, rightSum = 0.0f;
-    binauralTapDotProducts (ring.history(), leftTaps.data(), rightTaps.data(), tapCount, leftSum, rightSum);
-    outLeft += leftSum;
-    outRight += rightSum;
-}
+// A voice's binaural placement: the tap sets of its hit and the history rings. Input frames are queued one at a
+// time and filtered a few at a time (`flush`), which lets the filter share every tap load between several
+// outputs. The result equals filtering each frame on its own.
+class BinauralVoiceFilter
+{
+public:
+    static constexpr int maxPending = maxBinauralOutputsPerCall;
+
+    // No taps, silent history.
+    void reset() noexcept;
+    // Takes the tap sets of a new hit; the history starts silent.
+    void start (const PanRenderConfig& config) noexcept;
+
+    int getTapCount() const noexcept { return tapCount; }
+    bool isPaired() const noexcept { return paired; }
+    int getPendingCount() const noexcept { return pending; }
+
+    // Queue a mono value (first set), or a stereo pair: with paired sets the left value runs through the first set
+    // and the right through the second, otherwise their mean runs through the first. Flush before the queue is full.
+    void pushMono (float x) noexcept;
+    void pushStereo (float left, float right) noexcept;
+
+    // Adds the outputs of the queued frames, oldest first, to outLeft[i] and outRight[i], and empties the queue.
+    void flush (float* outLeft, float* outRight) noexcept;
+
+private:
+    alignas (64) std::array<std::array<float, maxBinauralTaps>, 4> taps {};
+    std::array<BinauralHistoryRing, 2> rings;
+    int tapCount = 0;
+    bool paired = false;
+    int pending = 0;
+};
 
 } // namespace tolvane

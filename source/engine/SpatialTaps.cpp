@@ -179,8 +179,11 @@ void accumulateMeasuredBinauralTapSet (const BinauralHrirData& data, const Spati
 
     tapCount = std::max (tapCount, delaySamples + n);
 
-    const auto lastTap = data.tapsPerEar - 1;
-    const auto rateRatio = static_cast<float> (data.sampleRate) / static_cast<float> (sampleRate);
+    // The candidates that take part, with their weights folded into the arrival's gain.
+    const std::vector<float>* lefts[2] {};
+    const std::vector<float>* rights[2] {};
+    float scales[2] {};
+    int used = 0;
 
     for (size_t c = 0; c < candidates.size(); ++c)
     {
@@ -188,20 +191,36 @@ void accumulateMeasuredBinauralTapSet (const BinauralHrirData& data, const Spati
             continue;
 
         const auto& m = data.measurements[static_cast<size_t> (candidates[c].index)];
-        const auto scale = gain * weights[c];
+        lefts[used] = &m.left;
+        rights[used] = &m.right;
+        scales[used] = weights[c];
+        ++used;
+    }
 
-        for (int k = 0; k < n; ++k)
+    const auto lastTap = data.tapsPerEar - 1;
+    const auto rateRatio = static_cast<float> (data.sampleRate) / static_cast<float> (sampleRate);
+    auto* leftOut = left.data() + delaySamples;
+    auto* rightOut = right.data() + delaySamples;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto position = static_cast<float> (k) * rateRatio;
+        const auto i0 = juce::jlimit (0, lastTap, static_cast<int> (std::floor (position)));
+        const auto i1 = static_cast<size_t> (juce::jmin (lastTap, i0 + 1));
+        const auto f = juce::jlimit (0.0f, 1.0f, position - static_cast<float> (i0));
+        const auto u0 = static_cast<size_t> (i0);
+
+        auto sumLeft = 0.0f, sumRight = 0.0f;
+        for (int c = 0; c < used; ++c)
         {
-            const auto position = static_cast<float> (k) * rateRatio;
-            const auto i0 = juce::jlimit (0, lastTap, static_cast<int> (std::floor (position)));
-            const auto i1 = juce::jlimit (0, lastTap, i0 + 1);
-            const auto f = juce::jlimit (0.0f, 1.0f, position - static_cast<float> (i0));
-            const auto u0 = static_cast<size_t> (i0), u1 = static_cast<size_t> (i1);
-            const auto out = static_cast<size_t> (delaySamples + k);
-
-            left[out] += scale * (m.left[u0] + f * (m.left[u1] - m.left[u0]));
-            right[out] += scale * (m.right[u0] + f * (m.right[u1] - m.right[u0]));
+            const auto& l = *lefts[c];
+            const auto& r = *rights[c];
+            sumLeft += scales[c] * (l[u0] + f * (l[i1] - l[u0]));
+            sumRight += scales[c] * (r[u0] + f * (r[i1] - r[u0]));
         }
+
+        leftOut[k] += gain * sumLeft;
+        rightOut[k] += gain * sumRight;
     }
 }
 

@@ -483,6 +483,75 @@ TEST (BinauralFilter, ImpulseReturnsTheTaps)
     }
 }
 
+TEST (BinauralFilter, QueuedFramesMatchFilteringOneByOne)
+{
+    ensureBinauralHrirSetsLoaded();
+    const auto paired = makePanRenderConfig (0.2f, 0.1f, 5.0f, false, PanMode::Binaural, BinauralHrtfProfile::MitNormal,
+                                             48000.0, true, 0.9f, 0.0f);
+    const auto mono = makePanRenderConfig (-0.6f, 0.7f, -20.0f, true, PanMode::Binaural, BinauralHrtfProfile::MitLarge,
+                                           48000.0, false, 0.0f, 0.0f);
+    auto unpaired = paired;
+    unpaired.paired = false;
+    PanRenderConfig noTaps;
+    ASSERT_TRUE (paired.paired);
+
+    const struct { const char* name; const PanRenderConfig* config; bool stereoInput; } cases[] {
+        { "paired stereo", &paired, true }, { "unpaired stereo", &unpaired, true },
+        { "mono", &mono, false }, { "no taps", &noTaps, true },
+    };
+
+    juce::Random random (99);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BinauralVoiceFilter filter;
+        filter.start (*c.config);
+        BinauralHistoryRing first, second;
+
+        std::array<float, BinauralVoiceFilter::maxPending> queuedLeft {}, queuedRight {}, plainLeft {}, plainRight {};
+        for (int n = 0; n < 4000;)
+        {
+            // Flush after 1 to 4 frames, as a voice does around events.
+            const auto frames = 1 + random.nextInt (BinauralVoiceFilter::maxPending);
+            queuedLeft.fill (0.0f);
+            queuedRight.fill (0.0f);
+            plainLeft.fill (0.0f);
+            plainRight.fill (0.0f);
+
+            for (int j = 0; j < frames; ++j, ++n)
+            {
+                const auto l = random.nextFloat() - 0.5f, r = random.nextFloat() - 0.5f;
+                const auto& t = c.config->taps;
+                const auto count = c.config->tapCount;
+                auto& outL = plainLeft[static_cast<size_t> (j)];
+                auto& outR = plainRight[static_cast<size_t> (j)];
+
+                if (! c.stereoInput)
+                {
+                    filter.pushMono (l);
+                    applyBinauralFilter (first, t[0], t[1], count, l, outL, outR);
+                }
+                else if (c.config->paired)
+                {
+                    filter.pushStereo (l, r);
+                    applyBinauralFilter (first, t[0], t[1], count, l, outL, outR);
+                    applyBinauralFilter (second, t[2], t[3], count, r, outL, outR);
+                }
+                else
+                {
+                    filter.pushStereo (l, r);
+                    applyBinauralFilter (first, t[0], t[1], count, (l + r) * 0.5f, outL, outR);
+                }
+            }
+
+            filter.flush (queuedLeft.data(), queuedRight.data());
+            EXPECT_EQ (filter.getPendingCount(), 0);
+            ASSERT_EQ (queuedLeft, plainLeft) << "frame " << n;
+            ASSERT_EQ (queuedRight, plainRight) << "frame " << n;
+        }
+    }
+}
+
 //==============================================================================
 TEST (SpatialProcessor, LaneElevationAndRear)
 {

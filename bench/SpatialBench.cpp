@@ -1,0 +1,165 @@
+// Binaural placement at its worst: every voice binaural on a stereo sample (two tap sets) with the longest taps.
+// Reported as a real-time factor (seconds of audio per second of CPU); its inverse is the share of one core.
+#include <benchmark/benchmark.h>
+
+#include "engine/Spatial.h"
+#include "engine/SpatialConvolution.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace
+{
+    using namespace tolvane;
+
+    constexpr double benchRate = 48000.0;
+    constexpr int benchBlock = 256;
+    constexpr int voiceCount = 17; // eight Core lanes, eight Shadow lanes and the bass
+
+    // The filter as a plain ring with a sequential sum, for comparison.
+    struct PlainRingFilter
+    {
+        std::array<float, maxBinauralTaps> ring {};
+        int write = 0;
+
+        void process (const std::array<float, maxBinauralTaps>& left, const std::array<float, maxBinauralTaps>& right,
+                      int count, float x, float& outLeft, float& outRight) noexcept
+        {
+            ring[static_cast<size_t> (write)] = x;
+            float l = 0.0f, r = 0.0f;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto h = ring[static_cast<size_t> ((write - k) & (maxBinauralTaps - 1))];
+                l += h * left[static_cast<size_t> (k)];
+                r += h * right[static_cast<size_t> (k)];
+            }
+            write = (write + 1) & (maxBinauralTaps - 1);
+            outLeft += l;
+            outRight += r;
+        }
+    };
+
+    std::vector<PanRenderConfig> makeWorstCaseConfigs()
+    {
+        ensureBinauralHrirSetsLoaded();
+        std::vector<PanRenderConfig> configs (voiceCount);
+        for (int v = 0; v < voiceCount; ++v)
+        {
+            makePanRenderConfig (configs[static_cast<size_t> (v)], -1.0f + 2.0f * static_cast<float> (v) / (voiceCount - 1),
+                                 0.3f, 10.0f, v % 3 == 0, PanMode::Binaural, BinauralHrtfProfile::MitNormal, benchRate,
+                                 true, 0.8f, 0.1f);
+            configs[static_cast<size_t> (v)].tapCount = maxBinauralTaps;
+        }
+        return configs;
+    }
+
+    void reportRealTime (benchmark::State& state, int64_t samples)
+    {
+        state.counters["realTimeFactor"] = benchmark::Counter (static_cast<double> (samples) / benchRate,
+                                                              benchmark::Counter::kIsRate);
+    }
+
+    template <typename Filter>
+    void runWorstCase (benchmark::State& state, Filter&& filterSample)
+    {
+        const auto configs = makeWorstCaseConfigs();
+        juce::AudioBuffer<float> input (2, benchBlock), output (2, benchBlock);
+        juce::Random random (7);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < benchBlock; ++n)
+                input.setSample (ch, n, random.nextFloat() * 2.0f - 1.0f);
+
+        int64_t samples = 0;
+        for (auto _ : state)
+        {
+            output.clear();
+            auto* outLeft = output.getWritePointer (0);
+            auto* outRight = output.getWritePointer (1);
+
+            for (int v = 0; v < voiceCount; ++v)
+                for (int n = 0; n < benchBlock; ++n)
+                    filterSample (v, configs[static_cast<size_t> (v)], input.getSample (0, n), input.getSample (1, n),
+                                  outLeft[n], outRight[n]);
+
+            benchmark::DoNotOptimize (outLeft);
+            benchmark::ClobberMemory();
+            samples += benchBlock;
+        }
+        reportRealTime (state, samples);
+    }
+
+    void binauralWorstCaseOneByOne (benchmark::State& state)
+    {
+        std::vector<BinauralHistoryRing> first (voiceCount), second (voiceCount);
+        runWorstCase (state, [&] (int v, const PanRenderConfig& c, float l, float r, float& outL, float& outR)
+        {
+            applyBinauralFilter (first[static_cast<size_t> (v)], c.taps[0], c.taps[1], c.tapCount, l, outL, outR);
+            applyBinauralFilter (second[static_cast<size_t> (v)], c.taps[2], c.taps[3], c.tapCount, r, outL, outR);
+        });
+    }
+
+    // As a voice runs it: frames queued and filtered several at a time.
+    void binauralWorstCaseQueued (benchmark::State& state)
+    {
+        const auto configs = makeWorstCaseConfigs();
+        std::vector<BinauralVoiceFilter> filters (voiceCount);
+        for (int v = 0; v < voiceCount; ++v)
+            filters[static_cast<size_t> (v)].start (configs[static_cast<size_t> (v)]);
+
+        juce::AudioBuffer<float> input (2, benchBlock), output (2, benchBlock);
+        juce::Random random (7);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < benchBlock; ++n)
+                input.setSample (ch, n, random.nextFloat() * 2.0f - 1.0f);
+
+        int64_t samples = 0;
+        for (auto _ : state)
+        {
+            output.clear();
+            auto* outLeft = output.getWritePointer (0);
+            auto* outRight = output.getWritePointer (1);
+
+            for (auto& filter : filters)
+                for (int n = 0; n < benchBlock; n += BinauralVoiceFilter::maxPending)
+                {
+                    for (int j = 0; j < BinauralVoiceFilter::maxPending && n + j < benchBlock; ++j)
+                        filter.pushStereo (input.getSample (0, n + j), input.getSample (1, n + j));
+                    filter.flush (outLeft + n, outRight + n);
+                }
+
+            benchmark::DoNotOptimize (outLeft);
+            benchmark::ClobberMemory();
+            samples += benchBlock;
+        }
+        reportRealTime (state, samples);
+    }
+
+    void binauralWorstCasePlainRing (benchmark::State& state)
+    {
+        std::vector<PlainRingFilter> first (voiceCount), second (voiceCount);
+        runWorstCase (state, [&] (int v, const PanRenderConfig& c, float l, float r, float& outL, float& outR)
+        {
+            first[static_cast<size_t> (v)].process (c.taps[0], c.taps[1], c.tapCount, l, outL, outR);
+            second[static_cast<size_t> (v)].process (c.taps[2], c.taps[3], c.tapCount, r, outL, outR);
+        });
+    }
+
+    // Placement of one stereo-sample hit (two tap sets), as done when a voice starts.
+    void binauralPlacementPerHit (benchmark::State& state)
+    {
+        ensureBinauralHrirSetsLoaded();
+        PanRenderConfig config;
+        float pan = -1.0f;
+        for (auto _ : state)
+        {
+            makePanRenderConfig (config, pan, 0.4f, 10.0f, false, PanMode::Binaural, BinauralHrtfProfile::MitNormal,
+                                 benchRate, true, 0.8f, 0.1f);
+            benchmark::DoNotOptimize (config.tapCount);
+            pan = pan > 0.99f ? -1.0f : pan + 0.01f;
+        }
+    }
+}
+
+BENCHMARK (binauralWorstCaseQueued)->Unit (benchmark::kMillisecond);
+BENCHMARK (binauralWorstCaseOneByOne)->Unit (benchmark::kMillisecond);
+BENCHMARK (binauralWorstCasePlainRing)->Unit (benchmark::kMillisecond);
+BENCHMARK (binauralPlacementPerHit)->Unit (benchmark::kMicrosecond);
