@@ -7,6 +7,7 @@ namespace
     bool isOn (const std::atomic<float>* value) noexcept { return value != nullptr && value->load() > 0.5f; }
 
     float clampUnit (float value) noexcept { return juce::jlimit (-1.0f, 1.0f, value); }
+
 }
 
 double tolvane::autoDuckReleaseSecondsForTempo (double bpm) noexcept
