@@ -467,10 +467,13 @@ private:
     void runPendingAuditions();
     bool isOnAudioCallbackThread() const noexcept;
     void handleIncomingMidi (juce::MidiBuffer& midi, double songPpq, double tempo);
-    void flushPendingMidiNoteOffs (juce::MidiBuffer& midi, int numSamples);
+    void flushPendingMidiNotes (juce::MidiBuffer& midi, int numSamples);
+    void addMidiNoteAt (juce::MidiBuffer& midi, int position, int channel, int note, float velocity);
     void applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples);
     void updateInputMeter (const juce::AudioBuffer<float>& input, int channels, int numSamples);
-    bool collectWindowEvents (int numSamples, double bpm, double ppq);
+    void processSequencerWindowRange (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midiOut, int startSample,
+                                      int numSamples, double ppqStart, double ppqEnd);
+    bool collectWindowEvents (int numSamples, double ppqStart, double ppqEnd);
     void renderDrumVoice (juce::AudioBuffer<float>& buffer, DrumVoice& voice, DrumBank bank, int startSample,
                           int numSamples, double ppq, float gainStart, float gainEnd, bool labOn);
     void addToOutputBus (juce::AudioBuffer<float>& buffer, int busIndex, const juce::AudioBuffer<float>& source,
@@ -549,13 +552,15 @@ private:
     tolvane::AuditionQueue auditionQueue;
     std::atomic<juce::Thread::ThreadID> audioCallbackThread { nullptr };
 
-    struct PendingMidiNoteOff
+    // MIDI output that falls past the end of its block, sent at its place in the following block.
+    struct PendingMidiNote
     {
         int channel = 1, note = 0, samplesUntilDue = 0;
+        float velocity = 0.0f; // 0 for a note-off
     };
-    static constexpr int maxPendingMidiNoteOffs = 512;
-    std::array<PendingMidiNoteOff, maxPendingMidiNoteOffs> pendingMidiNoteOffs {};
-    int numPendingMidiNoteOffs = 0;
+    static constexpr int maxPendingMidiNotes = 512;
+    std::array<PendingMidiNote, maxPendingMidiNotes> pendingMidiNotes {};
+    int numPendingMidiNotes = 0;
     int midiOutputBlockLength = std::numeric_limits<int>::max();
 
     juce::Random processorRandom;

@@ -67,7 +67,7 @@ void TolvaneAudioProcessor::refreshDisplayedTempo()
 
 double TolvaneAudioProcessor::getTrackedTempoBpm() const
 {
-    auto usable = [] (double value) { return std::isfinite (value) && value > 1.0; };
+    auto usable = [] (double value) { return std::isfinite (value) && value >= 1.0; };
 
     if (const auto tracked = trackedTempoBpm.load(); usable (tracked))
         return tracked;
@@ -260,7 +260,7 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const bool useHostClock = juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_Standalone;
     const bool hostPlaying = position.hasValue() && position->getIsPlaying();
-    trackedTempoBpm.store (std::isfinite (bpm) && bpm > 1.0 ? bpm : 120.0);
+    trackedTempoBpm.store (std::isfinite (bpm) && bpm >= 1.0 ? bpm : 120.0);
     const auto workingTempo = std::max (1.0, trackedTempoBpm.load() * getTempoScaleFactor());
     const auto internalClockTempo = std::max (40.0, workingTempo);
 
@@ -276,7 +276,7 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     handleIncomingMidi (midi, songPpq, useHostClock ? workingTempo : internalClockTempo);
 
     midi.clear();
-    flushPendingMidiNoteOffs (midi, numSamples);
+    flushPendingMidiNotes (midi, numSamples);
     displayTempoBpm.store (workingTempo);
 
     // Entering the beatbox mute resets playback once; leaving it clears the latch.
@@ -361,33 +361,35 @@ void TolvaneAudioProcessor::publishPlayhead (double songPpq)
     currentStep.store (stepFromPpqForGrid (songPpq, getPatternStepGrid (DrumBank::Core, slot)));
 }
 
-// The host's position anchors every block. While the host plays on without a jump, the new window starts exactly
-// where the previous one ended and ends where the host will be after this block, so no step falls between two
-// windows or into both, whatever the tempo, block size or rounding of the host's position.
+// The host's position anchors every block: the window ends where the host will be after this block at the
+// working tempo. While the host plays on without a jump, the window starts exactly where the previous one ended,
+// so no step falls between two windows or into both, whatever the tempo, the block size, the rounding of the
+// host's position or a tempo that does not match how far the host really moved.
 void TolvaneAudioProcessor::processHostClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples,
                                               double tempo, const juce::AudioPlayHead::PositionInfo& position)
 {
     transportWasRunning = true;
 
     const auto songPpq = getEffectiveSongPpqPosition (position.getPpqPosition().orFallback (0.0));
-    const auto bpm = std::max (1.0, tempo);
-    const auto blockPpq = numSamples * bpm / (60.0 * currentSampleRate.load());
+    const auto blockPpq = numSamples * std::max (1.0, tempo) / (60.0 * currentSampleRate.load());
     const auto hostEnd = songPpq + blockPpq;
+    const auto slack = juce::jlimit (1.0e-9, 0.5, blockPpq);
+    const bool continues = hostWindowValid && std::abs (songPpq - hostWindowEndPpq) <= slack;
+    const auto windowStart = continues ? hostWindowEndPpq : songPpq;
 
-    auto windowStart = songPpq;
-    auto windowBpm = bpm;
-    const auto tolerance = std::min (0.5 * blockPpq, 0.125);
-
-    if (hostWindowValid && std::abs (songPpq - hostWindowEndPpq) <= tolerance && hostEnd > hostWindowEndPpq && numSamples > 0)
+    if (numSamples <= 0 || hostEnd <= windowStart)
     {
-        windowStart = hostWindowEndPpq;
-        windowBpm = bpm * (hostEnd - windowStart) / blockPpq;
+        // The host has not yet reached the end of the previous window: nothing new to schedule.
+        publishPlayhead (windowStart);
+        renderActiveVoices (buffer, 0, numSamples, windowStart);
+        hostWindowEndPpq = windowStart;
+        hostWindowValid = true;
+        return;
     }
 
     publishPlayhead (windowStart);
-    processSequencerWindow (buffer, &midi, 0, numSamples, windowBpm, windowStart);
-
-    hostWindowEndPpq = numSamples > 0 ? hostEnd : windowStart;
+    processSequencerWindowRange (buffer, &midi, 0, numSamples, windowStart, hostEnd);
+    hostWindowEndPpq = hostEnd;
     hostWindowValid = true;
 }
 
@@ -420,7 +422,8 @@ void TolvaneAudioProcessor::advanceInternalClock (juce::AudioBuffer<float>& buff
     hostWindowValid = false;
 
     const auto clockTempo = std::max (40.0, tempo);
+    const auto end = internalSongPpq + numSamples / (60.0 * currentSampleRate.load() / clockTempo);
     publishPlayhead (internalSongPpq);
-    processSequencerWindow (buffer, &midi, 0, numSamples, clockTempo, internalSongPpq);
-    internalSongPpq += numSamples / (60.0 * currentSampleRate.load() / clockTempo);
+    processSequencerWindowRange (buffer, &midi, 0, numSamples, internalSongPpq, end);
+    internalSongPpq = end;
 }

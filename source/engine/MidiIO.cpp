@@ -79,8 +79,9 @@ void TolvaneAudioProcessor::captureIncomingMidiMessage (const juce::MidiMessage&
     setBassStepNoteOffset (slot, storageStep, offset);
 }
 
-// A note-on at the event and its note-off 24 samples later; a note-off that falls past the end of this block
-// is held back and sent at its place in the next block, so it always reaches the host.
+// A note-on at the event and its note-off 24 samples later. What falls past the end of this block (a note-off, or
+// a note-on on the block's last boundary) is held back and sent at its place in the next block, so every note
+// reaches the host and none hangs.
 void TolvaneAudioProcessor::addMidiOutputEvent (juce::MidiBuffer& midi, int samplePosition, int lane, float velocity, bool isBass)
 {
     const auto note = juce::jlimit (0, 127, midiNoteForLane (getMidiOutputMap(), lane, isBass));
@@ -88,43 +89,52 @@ void TolvaneAudioProcessor::addMidiOutputEvent (juce::MidiBuffer& midi, int samp
     const auto position = std::max (0, samplePosition);
     const auto v = std::isfinite (velocity) ? juce::jlimit (0.0f, 1.0f, velocity) : 0.0f;
 
-    midi.addEvent (juce::MidiMessage::noteOn (channel, note, v), position);
-
-    const auto offPosition = position + midiNoteLengthSamples;
-    if (offPosition < midiOutputBlockLength)
-    {
-        midi.addEvent (juce::MidiMessage::noteOff (channel, note), offPosition);
-        return;
-    }
-
-    if (numPendingMidiNoteOffs < maxPendingMidiNoteOffs)
-    {
-        pendingMidiNoteOffs[static_cast<size_t> (numPendingMidiNoteOffs++)] = { channel, note, offPosition - midiOutputBlockLength };
-        return;
-    }
-
-    // No room to hold it back: end the note on the last sample of this block rather than let it hang.
-    midi.addEvent (juce::MidiMessage::noteOff (channel, note), std::max (position, midiOutputBlockLength - 1));
+    addMidiNoteAt (midi, position, channel, note, v);
+    addMidiNoteAt (midi, position + midiNoteLengthSamples, channel, note, 0.0f);
 }
 
-void TolvaneAudioProcessor::flushPendingMidiNoteOffs (juce::MidiBuffer& midi, int numSamples)
+void TolvaneAudioProcessor::addMidiNoteAt (juce::MidiBuffer& midi, int position, int channel, int note, float velocity)
+{
+    const auto message = velocity > 0.0f ? juce::MidiMessage::noteOn (channel, note, velocity)
+                                         : juce::MidiMessage::noteOff (channel, note);
+
+    if (position < midiOutputBlockLength)
+    {
+        midi.addEvent (message, position);
+        return;
+    }
+
+    if (numPendingMidiNotes < maxPendingMidiNotes)
+    {
+        pendingMidiNotes[static_cast<size_t> (numPendingMidiNotes++)] = { channel, note, position - midiOutputBlockLength, velocity };
+        return;
+    }
+
+    // No room to hold it back: a note-off still ends its note on the last sample of this block.
+    if (velocity <= 0.0f)
+        midi.addEvent (message, std::max (0, midiOutputBlockLength - 1));
+}
+
+void TolvaneAudioProcessor::flushPendingMidiNotes (juce::MidiBuffer& midi, int numSamples)
 {
     int kept = 0;
 
-    for (int i = 0; i < numPendingMidiNoteOffs; ++i)
+    for (int i = 0; i < numPendingMidiNotes; ++i)
     {
-        auto pending = pendingMidiNoteOffs[static_cast<size_t> (i)];
+        auto pending = pendingMidiNotes[static_cast<size_t> (i)];
 
         if (pending.samplesUntilDue < numSamples)
         {
-            midi.addEvent (juce::MidiMessage::noteOff (pending.channel, pending.note), std::max (0, pending.samplesUntilDue));
+            const auto message = pending.velocity > 0.0f ? juce::MidiMessage::noteOn (pending.channel, pending.note, pending.velocity)
+                                                         : juce::MidiMessage::noteOff (pending.channel, pending.note);
+            midi.addEvent (message, std::max (0, pending.samplesUntilDue));
         }
         else
         {
             pending.samplesUntilDue -= numSamples;
-            pendingMidiNoteOffs[static_cast<size_t> (kept++)] = pending;
+            pendingMidiNotes[static_cast<size_t> (kept++)] = pending;
         }
     }
 
-    numPendingMidiNoteOffs = kept;
+    numPendingMidiNotes = kept;
 }

@@ -40,7 +40,7 @@ namespace
 
     double samplesPerQuarterNote (double sampleRate, double bpm) noexcept
     {
-        return 60.0 * sampleRate / std::max (1.0, bpm);
+        return 60.0 * sampleRate / std::max (1.0e-3, bpm);
     }
 }
 
@@ -84,12 +84,11 @@ int TolvaneAudioProcessor::getPlaybackPatternSlotForBar (int bar) const
 
 // Collects every event whose played time falls in [ppq, ppq + numSamples / q). Returns false, with the list
 // incomplete, when the reserved storage cannot hold them all.
-bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double bpm, double ppq)
+bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, double end)
 {
     scheduledEvents.clear();
     const auto capacity = scheduledEvents.capacity();
-    const auto q = samplesPerQuarterNote (currentSampleRate.load(), bpm);
-    const auto end = ppq + numSamples / q;
+    const auto q = numSamples / (end - ppq);
     const auto margin = 1.04 / 3.0;
     const auto barCount = std::max (1, getArrangementBarCount());
     const bool shadowOn = isShadowEnabled();
@@ -180,22 +179,32 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double bpm, dou
 void TolvaneAudioProcessor::processSequencerWindow (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midiOut,
                                                     int startSample, int numSamples, double bpm, double ppq)
 {
+    const auto end = ppq + numSamples / samplesPerQuarterNote (currentSampleRate.load(), bpm);
+    processSequencerWindowRange (buffer, midiOut, startSample, numSamples, ppq, end);
+}
+
+// Schedules and renders the stretch whose first sample sits at song position ppq and which ends, one sample past
+// its last, at song position end. Clocks pass the exact end so that consecutive windows meet without a gap.
+void TolvaneAudioProcessor::processSequencerWindowRange (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midiOut,
+                                                         int startSample, int numSamples, double ppq, double end)
+{
     publishPlayhead (ppq);
 
-    if (shouldMuteGroovePlaybackForBeatboxCapture() || numSamples <= 0)
+    if (shouldMuteGroovePlaybackForBeatboxCapture() || numSamples <= 0 || ! (end > ppq))
         return;
 
-    const auto q = samplesPerQuarterNote (currentSampleRate.load(), bpm);
+    const auto q = numSamples / (end - ppq);
 
     // A window too crowded for the reserved event storage is played as two halves, so nothing is dropped and
     // nothing is allocated. Even one sample's worth of events fits: at most four per lane source.
-    if (! collectWindowEvents (numSamples, bpm, ppq))
+    if (! collectWindowEvents (numSamples, ppq, end))
     {
         if (numSamples > 1)
         {
             const auto half = numSamples / 2;
-            processSequencerWindow (buffer, midiOut, startSample, half, bpm, ppq);
-            processSequencerWindow (buffer, midiOut, startSample + half, numSamples - half, bpm, ppq + half / q);
+            const auto middle = ppq + half / q;
+            processSequencerWindowRange (buffer, midiOut, startSample, half, ppq, middle);
+            processSequencerWindowRange (buffer, midiOut, startSample + half, numSamples - half, middle, end);
             return;
         }
 
