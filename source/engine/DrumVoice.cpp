@@ -63,6 +63,7 @@ void DrumVoice::reset() noexcept
 
     phaseA = phaseB = 0.0f;
     elapsed = 0.0f;
+    elapsedSamples = 0;
     toneState = {};
     readPosition = 0.0;
     playbackRate = 1.0;
@@ -77,6 +78,7 @@ void DrumVoice::reset() noexcept
 void DrumVoice::clearHitState() noexcept
 {
     elapsed = 0.0f;
+    elapsedSamples = 0;
     phaseA = phaseB = 0.0f;
     toneState = {};
 
@@ -225,6 +227,13 @@ void DrumVoice::addTail (float& outLeft, float& outRight, int fadeLength) noexce
         heldLeft = heldRight = 0.0f;
 }
 
+// Counted in samples so that long hits end on time; a running float sum of 1 / rate drifts.
+void DrumVoice::advanceElapsed() noexcept
+{
+    ++elapsedSamples;
+    elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
+}
+
 float DrumVoice::nextAttackGain (int fadeLength) noexcept
 {
     if (attackRemaining <= 0)
@@ -347,7 +356,7 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, int fadeLeng
     }
 
     readPosition += playbackRate;
-    elapsed += static_cast<float> (1.0 / sampleRate);
+    advanceElapsed();
 
     if (elapsed > std::max (0.06f, 2.3f * decay) || (std::abs (v) < 0.00003f && elapsed > 0.18f))
     {
@@ -445,7 +454,6 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
     auto* left = buffer.getWritePointer (0, startSample);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
     const auto fadeLength = std::max (1, deClickFadeSampleCount (sampleRate));
-    const auto step = static_cast<float> (1.0 / sampleRate);
     const auto endTime = synthEndTime();
 
     for (int n = 0; n < numSamples; ++n)
@@ -465,7 +473,7 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
             {
                 const auto v = nextSynthValue (elapsed) * gain;
                 placeMono (v * nextAttackGain (fadeLength), outLeft, outRight);
-                elapsed += step;
+                advanceElapsed();
 
                 if (elapsed > endTime || (std::abs (v) < 0.00005f && elapsed > 0.14f))
                 {

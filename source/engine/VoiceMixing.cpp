@@ -6,6 +6,9 @@ namespace
 {
     constexpr float audibleGain = 0.0001f;
     constexpr float reverbSilence = 1.0e-8f;
+    // The room's float arithmetic settles into a faint residue around 3e-7 instead of decaying to zero;
+    // below this the tail counts as finished.
+    constexpr float reverbTailFloor = 1.0e-6f;
 
     float depthFraction (float depth) noexcept
     {
@@ -136,7 +139,7 @@ bool TolvaneAudioProcessor::processBridgeDepthReverbSend (juce::AudioBuffer<floa
     }
 
     // A short stretch can catch the tail at a zero crossing; only a stretch of some length decides it has died away.
-    if (input <= reverbSilence && tail <= reverbSilence && numSamples >= 32)
+    if (input <= reverbSilence && tail <= reverbTailFloor && numSamples >= 32)
     {
         reverb.reset();
         return false;

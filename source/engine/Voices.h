@@ -57,6 +57,7 @@ private:
     float nextSynthValue (float t) noexcept;
     float synthEndTime() const noexcept;
     float nextAttackGain (int fadeLength) noexcept;
+    void advanceElapsed() noexcept;
     void placeMono (float v, float& outLeft, float& outRight) noexcept;
     void placeStereo (float l, float r, float& outLeft, float& outRight) noexcept;
     void binauralFilter (float x, int ring, int tapSet, float& outLeft, float& outRight) noexcept;
@@ -79,7 +80,8 @@ private:
     float synthFrequency = 80.0f;
     float decay = 0.35f;
     float phaseA = 0.0f, phaseB = 0.0f;
-    float elapsed = 0.0f;
+    float elapsed = 0.0f;           // seconds since the hit started, from the sample count below
+    int64_t elapsedSamples = 0;
     std::array<float, 2> toneState {};
     double readPosition = 0.0;
     double playbackRate = 1.0;
