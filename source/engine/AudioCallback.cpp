@@ -319,9 +319,22 @@ void TolvaneAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, 
 {
     const auto [first, count] = busChannels (*this, buffer, false, 0);
 
-    const auto g0 = masterGainSmoother.getCurrentValue();
-    masterGainSmoother.skip (numSamples);
-    const auto g1 = masterGainSmoother.getCurrentValue();
+    // The gain follows its ramp sample by sample, so a change fades linearly over 0.02 s whatever the block size.
+    if (masterGainSmoother.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gain = masterGainSmoother.getCurrentValue();
+            masterGainSmoother.getNextValue();
+            for (int ch = first; ch < first + count; ++ch)
+                buffer.getWritePointer (ch)[i] *= gain;
+        }
+    }
+    else
+    {
+        for (int ch = first; ch < first + count; ++ch)
+            buffer.applyGain (ch, 0, numSamples, masterGainSmoother.getCurrentValue());
+    }
 
     float peak = 0.0f;
     double sumSquares = 0.0;
@@ -329,7 +342,6 @@ void TolvaneAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, 
 
     for (int ch = first; ch < first + count; ++ch)
     {
-        buffer.applyGainRamp (ch, 0, numSamples, g0, g1);
         auto* data = buffer.getWritePointer (ch);
 
         for (int i = 0; i < numSamples; ++i)
