@@ -38,6 +38,13 @@ namespace
         }
     }
 
+    // No timing offset moves a step further than 1.04 of its grid's steps; steps beyond that reach of a window
+    // cannot play in it and are not evaluated.
+    double maximumTimingReach (PatternStepGrid grid) noexcept
+    {
+        return 1.04 * stepLengthPpqForGrid (grid) + 1.0e-9;
+    }
+
     double samplesPerQuarterNote (double sampleRate, double bpm) noexcept
     {
         return 60.0 * sampleRate / std::max (1.0e-3, bpm);
@@ -130,11 +137,15 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
 
             const auto grid = getPatternStepGrid (bank, slot);
             const auto stepCount = patternStepCountForGrid (grid);
+            const auto reach = maximumTimingReach (grid);
 
             for (int s = 0; s < stepCount; ++s)
             {
                 const auto t = logicalGridStepToStorageStep (grid, s);
                 const auto stepPpq = barStart + logicalGridStepToPpq (grid, s);
+
+                if (stepPpq < ppq - reach || stepPpq >= end + reach)
+                    continue;
 
                 for (int lane = 0; lane < numLanes; ++lane)
                 {
@@ -160,14 +171,20 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
         const auto coreGrid = getPatternStepGrid (DrumBank::Core, slot);
         const auto coreSteps = patternStepCountForGrid (coreGrid);
 
+        const auto coreReach = maximumTimingReach (coreGrid);
+
         for (int s = 0; s < coreSteps; ++s)
         {
+            const auto stepPpq = barStart + logicalGridStepToPpq (coreGrid, s);
+            if (stepPpq < ppq - coreReach || stepPpq >= end + coreReach)
+                continue;
+
             const auto t = logicalGridStepToStorageStep (coreGrid, s);
             const auto v = getEffectiveBassStepVelocity (slot, t);
             if (v <= 0.001f)
                 continue;
 
-            const auto time = barStart + logicalGridStepToPpq (coreGrid, s) + getBassTimingOffsetPpqForPattern (slot, t);
+            const auto time = stepPpq + getBassTimingOffsetPpqForPattern (slot, t);
             if (! add (time, slot, -1, v, true, getBassStepNoteOffset (slot, t), DrumBank::Core))
                 return false;
         }
