@@ -51,12 +51,12 @@ void DrumVoice::reset() noexcept
     active = false;
     playingSample = false;
     pan = 0.0f;
-    leftGain = rightGain = 0.70710678f;
-    tapCount = 0;
-    pairedTaps = false;
+    placement.leftGain = placement.rightGain = 0.70710678f;
+    placement.tapCount = 0;
+    placement.paired = false;
     historyWrite = {};
 
-    for (auto& set : taps)
+    for (auto& set : placement.taps)
         set.fill (0.0f);
     for (auto& ring : history)
         ring.fill (0.0f);
@@ -73,42 +73,29 @@ void DrumVoice::reset() noexcept
     sample.reset();
 }
 
-// Resets what every new hit starts from. The tap arrays and history rings are only read while taps are in use,
-// so they are cleared only when the previous hit used them.
+// Resets what every new hit starts from; the placement is rebuilt by place().
 void DrumVoice::clearHitState() noexcept
 {
     elapsed = 0.0f;
     elapsedSamples = 0;
     phaseA = phaseB = 0.0f;
     toneState = {};
-
-    if (tapCount > 0)
-    {
-        for (auto& set : taps)
-            set.fill (0.0f);
-        for (auto& ring : history)
-            ring.fill (0.0f);
-    }
-
-    tapCount = 0;
-    pairedTaps = false;
     historyWrite = {};
     readPosition = 0.0;
 }
 
-void DrumVoice::applyPlacement (const PanRenderConfig& config) noexcept
+void DrumVoice::place (const LaneSnapshot& snapshot, BinauralHrtfProfile profile, bool stereoSample, float width,
+                       float bias) noexcept
 {
-    leftGain = config.leftGain;
-    rightGain = config.rightGain;
-    tapCount = juce::jlimit (0, maxBinauralTaps, config.tapCount);
-    pairedTaps = config.paired;
+    const bool hadTaps = placement.tapCount > 0;
+    makePanRenderConfig (placement, snapshot.pan, snapshot.depth, snapshot.elevation, snapshot.rear, panMode, profile,
+                         sampleRate, stereoSample, width, bias);
+    placement.tapCount = juce::jlimit (0, maxBinauralTaps, placement.tapCount);
 
-    if (tapCount > 0)
-    {
-        taps = config.taps;
+    // The history rings are only read while taps are in use.
+    if (hadTaps || placement.tapCount > 0)
         for (auto& ring : history)
             ring.fill (0.0f);
-    }
 }
 
 void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float velocity,
@@ -139,9 +126,7 @@ void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float ve
     playbackRate = std::pow (2.0, static_cast<double> (snapshot.tune) / 12.0) * (sourceRate / sampleRate);
 
     const bool stereoSample = sample->buffer.getNumChannels() > 1 && panMode == PanMode::Binaural;
-    applyPlacement (makePanRenderConfig (snapshot.pan, snapshot.depth, snapshot.elevation, snapshot.rear, panMode,
-                                         hrtfProfile, sampleRate, stereoSample, sample->stereoWidth,
-                                         sample->stereoBias));
+    place (snapshot, hrtfProfile, stereoSample, sample->stereoWidth, sample->stereoBias);
 
     attackRemaining = deClickFadeSampleCount (sampleRate);
     active = true;
@@ -165,8 +150,7 @@ void DrumVoice::startSynth (int newLane, const LaneSnapshot& snapshot, float vel
 
     clearHitState();
 
-    applyPlacement (makePanRenderConfig (snapshot.pan, snapshot.depth, snapshot.elevation, snapshot.rear, panMode,
-                                         hrtfProfile, sampleRate, false, 0.0f, 0.0f));
+    place (snapshot, hrtfProfile, false, 0.0f, 0.0f);
 
     attackRemaining = deClickFadeSampleCount (sampleRate);
     active = true;
@@ -246,6 +230,7 @@ float DrumVoice::nextAttackGain (int fadeLength) noexcept
 
 void DrumVoice::binauralFilter (float x, int ring, int tapSet, float& outLeft, float& outRight) noexcept
 {
+    const auto tapCount = placement.tapCount;
     if (tapCount <= 0)
     {
         outLeft += 0.70710678f * x;
@@ -255,8 +240,8 @@ void DrumVoice::binauralFilter (float x, int ring, int tapSet, float& outLeft, f
 
     auto& h = history[static_cast<size_t> (ring)];
     auto& w = historyWrite[static_cast<size_t> (ring)];
-    const auto& leftTaps = taps[static_cast<size_t> (tapSet * 2)];
-    const auto& rightTaps = taps[static_cast<size_t> (tapSet * 2 + 1)];
+    const auto& leftTaps = placement.taps[static_cast<size_t> (tapSet * 2)];
+    const auto& rightTaps = placement.taps[static_cast<size_t> (tapSet * 2 + 1)];
     h[static_cast<size_t> (w)] = x;
 
     float sumLeft = 0.0f, sumRight = 0.0f;
@@ -280,8 +265,8 @@ void DrumVoice::placeMono (float v, float& outLeft, float& outRight) noexcept
         return;
     }
 
-    outLeft += v * leftGain;
-    outRight += v * rightGain;
+    outLeft += v * placement.leftGain;
+    outRight += v * placement.rightGain;
 }
 
 void DrumVoice::placeStereo (float l, float r, float& outLeft, float& outRight) noexcept
@@ -293,7 +278,7 @@ void DrumVoice::placeStereo (float l, float r, float& outLeft, float& outRight) 
         return;
     }
 
-    if (pairedTaps)
+    if (placement.paired)
     {
         binauralFilter (l, 0, 0, outLeft, outRight);
         binauralFilter (r, 1, 1, outLeft, outRight);

@@ -40,15 +40,15 @@ public:
     bool isIdle() const noexcept { return ! active && tailRemaining <= 0; }
     int getLane() const noexcept { return lane; }
     bool isPlayingSample() const noexcept { return playingSample; }
-    float getLeftGain() const noexcept { return leftGain; }
-    float getRightGain() const noexcept { return rightGain; }
+    float getLeftGain() const noexcept { return placement.leftGain; }
+    float getRightGain() const noexcept { return placement.rightGain; }
     float getGain() const noexcept { return gain; }
     float getSynthFrequency() const noexcept { return synthFrequency; }
     double getPlaybackRate() const noexcept { return playbackRate; }
     PanMode getPanMode() const noexcept { return panMode; }
 
 private:
-    void applyPlacement (const PanRenderConfig& config) noexcept;
+    void place (const LaneSnapshot& snapshot, BinauralHrtfProfile profile, bool stereoSample, float width, float bias) noexcept;
     void clearHitState() noexcept;
     void beginTail (float fromLeft, float fromRight, int fadeLength) noexcept;
     void addTail (float& outLeft, float& outRight, int fadeLength) noexcept;
@@ -69,11 +69,8 @@ private:
     bool playingSample = false;
     int lane = 0;
     float pan = 0.0f;
-    float leftGain = 0.70710678f, rightGain = 0.70710678f;
-    int tapCount = 0;
-    bool pairedTaps = false;
+    PanRenderConfig placement;     // gains, tap count, paired flag and the four tap sets of the hit
     std::array<int, 2> historyWrite {};
-    std::array<std::array<float, maxBinauralTaps>, 4> taps {};
     std::array<std::array<float, maxBinauralTaps>, 2> history {};
     float gain = 0.0f;
     float tone = 0.5f;
