@@ -100,7 +100,7 @@ namespace
     // As a voice runs it: frames queued and filtered several at a time.
     void binauralWorstCaseQueued (benchmark::State& state)
     {
-        const auto configs = makeWorstCaseConfigs();
+        auto configs = makeWorstCaseConfigs();
         std::vector<BinauralVoiceFilter> filters (voiceCount);
         for (int v = 0; v < voiceCount; ++v)
             filters[static_cast<size_t> (v)].start (configs[static_cast<size_t> (v)]);
@@ -118,12 +118,12 @@ namespace
             auto* outLeft = output.getWritePointer (0);
             auto* outRight = output.getWritePointer (1);
 
-            for (auto& filter : filters)
+            for (size_t v = 0; v < filters.size(); ++v)
                 for (int n = 0; n < benchBlock; n += BinauralVoiceFilter::maxPending)
                 {
                     for (int j = 0; j < BinauralVoiceFilter::maxPending && n + j < benchBlock; ++j)
-                        filter.pushStereo (input.getSample (0, n + j), input.getSample (1, n + j));
-                    filter.flush (outLeft + n, outRight + n);
+                        filters[v].pushStereo (configs[v], input.getSample (0, n + j), input.getSample (1, n + j));
+                    filters[v].flush (configs[v], outLeft + n, outRight + n);
                 }
 
             benchmark::DoNotOptimize (outLeft);

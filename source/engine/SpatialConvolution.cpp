@@ -140,42 +140,35 @@ void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, max
 //==============================================================================
 void BinauralVoiceFilter::reset() noexcept
 {
-    for (auto& set : taps)
-        set.fill (0.0f);
     for (auto& ring : rings)
         ring.clear();
 
-    tapCount = 0;
-    paired = false;
     pending = 0;
 }
 
-void BinauralVoiceFilter::start (const PanRenderConfig& config) noexcept
+void BinauralVoiceFilter::start (PanRenderConfig& config) noexcept
 {
-    tapCount = juce::jlimit (0, maxBinauralTaps, config.tapCount);
-    paired = config.paired && tapCount > 0;
-    taps = config.taps;
+    config.tapCount = juce::jlimit (0, maxBinauralTaps, config.tapCount);
+    config.paired = config.paired && config.tapCount > 0;
 
     // The vectorised sums read up to the next multiple of 8: those taps must be silent.
-    for (auto& set : taps)
-        std::fill (set.begin() + tapCount, set.end(), 0.0f);
+    const auto padded = static_cast<size_t> (juce::jmin (maxBinauralTaps, (config.tapCount + 7) / 8 * 8));
+    for (auto& set : config.taps)
+        std::fill (set.begin() + config.tapCount, set.begin() + static_cast<std::ptrdiff_t> (padded), 0.0f);
 
-    for (auto& ring : rings)
-        ring.clear();
-
-    pending = 0;
+    reset();
 }
 
 void BinauralVoiceFilter::pushMono (float x) noexcept
 {
     jassert (pending < maxPending);
     rings[0].push (x);
-    ++pending;
+    pending = juce::jmin (pending + 1, maxPending);
 }
 
-void BinauralVoiceFilter::pushStereo (float left, float right) noexcept
+void BinauralVoiceFilter::pushStereo (const PanRenderConfig& config, float left, float right) noexcept
 {
-    if (! paired)
+    if (! config.paired)
     {
         pushMono ((left + right) * 0.5f);
         return;
@@ -184,18 +177,18 @@ void BinauralVoiceFilter::pushStereo (float left, float right) noexcept
     jassert (pending < maxPending);
     rings[0].push (left);
     rings[1].push (right);
-    ++pending;
+    pending = juce::jmin (pending + 1, maxPending);
 }
 
-void BinauralVoiceFilter::flush (float* outLeft, float* outRight) noexcept
+void BinauralVoiceFilter::flush (const PanRenderConfig& config, float* outLeft, float* outRight) noexcept
 {
-    const auto count = juce::jmin (pending, maxPending);
+    const auto count = pending;
     pending = 0;
 
     if (count <= 0)
         return;
 
-    if (tapCount <= 0)
+    if (config.tapCount <= 0)
     {
         const auto* history = rings[0].history();
         for (int j = 0; j < count; ++j)
@@ -208,7 +201,8 @@ void BinauralVoiceFilter::flush (float* outLeft, float* outRight) noexcept
     }
 
     float leftSums[maxPending], rightSums[maxPending];
-    binauralTapDotProducts (rings[0].history(), taps[0].data(), taps[1].data(), tapCount, count, leftSums, rightSums);
+    const auto& taps = config.taps;
+    binauralTapDotProducts (rings[0].history(), taps[0].data(), taps[1].data(), config.tapCount, count, leftSums, rightSums);
 
     for (int j = 0; j < count; ++j)
     {
@@ -216,9 +210,9 @@ void BinauralVoiceFilter::flush (float* outLeft, float* outRight) noexcept
         outRight[j] += rightSums[j];
     }
 
-    if (paired)
+    if (config.paired)
     {
-        binauralTapDotProducts (rings[1].history(), taps[2].data(), taps[3].data(), tapCount, count, leftSums, rightSums);
+        binauralTapDotProducts (rings[1].history(), taps[2].data(), taps[3].data(), config.tapCount, count, leftSums, rightSums);
 
         for (int j = 0; j < count; ++j)
         {

@@ -38,36 +38,32 @@ void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, max
                           const std::array<float, maxBinauralTaps>& rightTaps, int tapCount, float x,
                           float& outLeft, float& outRight) noexcept;
 
-// A voice's binaural placement: the tap sets of its hit and the history rings. Input frames are queued one at a
-// time and filtered a few at a time (`flush`), which lets the filter share every tap load between several
-// outputs. The result equals filtering each frame on its own.
+// The history of a voice's binaural placement. Input frames are queued one at a time and filtered through the
+// hit's tap sets (a PanRenderConfig) a few at a time (`flush`), which lets the filter share every tap load between
+// several outputs. The result equals filtering each frame on its own.
 class BinauralVoiceFilter
 {
 public:
     static constexpr int maxPending = maxBinauralOutputsPerCall;
 
-    // No taps, silent history.
+    // Silent history, empty queue.
     void reset() noexcept;
-    // Takes the tap sets of a new hit; the history starts silent.
-    void start (const PanRenderConfig& config) noexcept;
+    // Readies the tap sets of a new hit (count clamped to 0..1024, taps past it silenced) and silences the history.
+    void start (PanRenderConfig& config) noexcept;
 
-    int getTapCount() const noexcept { return tapCount; }
-    bool isPaired() const noexcept { return paired; }
     int getPendingCount() const noexcept { return pending; }
 
     // Queue a mono value (first set), or a stereo pair: with paired sets the left value runs through the first set
     // and the right through the second, otherwise their mean runs through the first. Flush before the queue is full.
     void pushMono (float x) noexcept;
-    void pushStereo (float left, float right) noexcept;
+    void pushStereo (const PanRenderConfig& config, float left, float right) noexcept;
 
     // Adds the outputs of the queued frames, oldest first, to outLeft[i] and outRight[i], and empties the queue.
-    void flush (float* outLeft, float* outRight) noexcept;
+    // `config` is the one given to start().
+    void flush (const PanRenderConfig& config, float* outLeft, float* outRight) noexcept;
 
 private:
-    alignas (64) std::array<std::array<float, maxBinauralTaps>, 4> taps {};
     std::array<BinauralHistoryRing, 2> rings;
-    int tapCount = 0;
-    bool paired = false;
     int pending = 0;
 };
 

@@ -24,6 +24,6 @@ bool TolvaneAudioProcessor::getLaneRearHemisphere (DrumBank bank, int lane) cons
 // Called by prepare: in Binaural mode the HRIR sets are read here, never by the first hit on the audio thread.
 void TolvaneAudioProcessor::prepareBinauralPlacement()
 {
-    if (panModeFromChoiceValue (readRaw (globalParameterRefs.panMode, 0.0f)) == PanMode::Binaural)
+    if (getPanMode() == PanMode::Binaural)
         ensureBinauralHrirSetsLoaded();
 }

@@ -505,7 +505,8 @@ TEST (BinauralFilter, QueuedFramesMatchFilteringOneByOne)
     {
         SCOPED_TRACE (c.name);
         BinauralVoiceFilter filter;
-        filter.start (*c.config);
+        auto config = *c.config;
+        filter.start (config);
         BinauralHistoryRing first, second;
 
         std::array<float, BinauralVoiceFilter::maxPending> queuedLeft {}, queuedRight {}, plainLeft {}, plainRight {};
@@ -533,18 +534,18 @@ TEST (BinauralFilter, QueuedFramesMatchFilteringOneByOne)
                 }
                 else if (c.config->paired)
                 {
-                    filter.pushStereo (l, r);
+                    filter.pushStereo (config, l, r);
                     applyBinauralFilter (first, t[0], t[1], count, l, outL, outR);
                     applyBinauralFilter (second, t[2], t[3], count, r, outL, outR);
                 }
                 else
                 {
-                    filter.pushStereo (l, r);
+                    filter.pushStereo (config, l, r);
                     applyBinauralFilter (first, t[0], t[1], count, (l + r) * 0.5f, outL, outR);
                 }
             }
 
-            filter.flush (queuedLeft.data(), queuedRight.data());
+            filter.flush (config, queuedLeft.data(), queuedRight.data());
             EXPECT_EQ (filter.getPendingCount(), 0);
             ASSERT_EQ (queuedLeft, plainLeft) << "frame " << n;
             ASSERT_EQ (queuedRight, plainRight) << "frame " << n;
