@@ -4,6 +4,7 @@
 
 #include "engine/Spatial.h"
 #include "engine/SpatialConvolution.h"
+#include "engine/Voices.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -143,6 +144,67 @@ namespace
         });
     }
 
+    // The drum voices themselves: all sixteen (Core and Shadow) playing long stereo samples binaurally, with the
+    // tap counts their placements really get at 48 kHz.
+    void binauralDrumVoicesPlayingStereoSamples (benchmark::State& state)
+    {
+        ensureBinauralHrirSetsLoaded();
+        auto sample = std::make_shared<LoadedSample>();
+        sample->buffer.setSize (2, 48000 * 4);
+        juce::Random random (11);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < sample->buffer.getNumSamples(); ++i)
+                sample->buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+        sample->sampleRate = benchRate;
+        sample->stereoWidth = 0.7f;
+
+        std::vector<DrumVoice> voices (16);
+        const auto restart = [&]
+        {
+            for (size_t v = 0; v < voices.size(); ++v)
+            {
+                LaneSnapshot snapshot;
+                snapshot.level = 0.8f;
+                snapshot.decay = 1.4f;
+                snapshot.tone = 0.5f;
+                snapshot.pan = -1.0f + 2.0f * static_cast<float> (v) / 15.0f;
+                snapshot.depth = static_cast<float> (v % 4) / 3.0f;
+                snapshot.elevation = 12.0f;
+                voices[v].startSample (static_cast<int> (v % 8), snapshot, 1.0f, sample, PanMode::Binaural,
+                                       BinauralHrtfProfile::MitNormal);
+            }
+        };
+
+        for (auto& voice : voices)
+            voice.prepare (benchRate);
+        restart();
+
+        juce::AudioBuffer<float> output (2, benchBlock);
+        int64_t samples = 0, sinceStart = 0;
+        for (auto _ : state)
+        {
+            // A hit may end at a quiet sample from 0.18 s on: start them again before that, outside the timed part.
+            if (sinceStart > static_cast<int64_t> (benchRate * 0.15))
+            {
+                state.PauseTiming();
+                restart();
+                sinceStart = 0;
+                state.ResumeTiming();
+            }
+
+            output.clear();
+            for (auto& voice : voices)
+                voice.render (output, 0, benchBlock);
+
+            benchmark::DoNotOptimize (output.getReadPointer (0));
+            samples += benchBlock;
+            sinceStart += benchBlock;
+        }
+        reportRealTime (state, samples);
+        state.counters["activeVoices"] = static_cast<double> (std::count_if (voices.begin(), voices.end(), [] (const DrumVoice& v) { return v.isActive(); }));
+        state.counters["peak"] = output.getMagnitude (0, benchBlock);
+    }
+
     // Placement of one stereo-sample hit (two tap sets), as done when a voice starts.
     void binauralPlacementPerHit (benchmark::State& state)
     {
@@ -162,4 +224,5 @@ namespace
 BENCHMARK (binauralWorstCaseQueued)->Unit (benchmark::kMillisecond);
 BENCHMARK (binauralWorstCaseOneByOne)->Unit (benchmark::kMillisecond);
 BENCHMARK (binauralWorstCasePlainRing)->Unit (benchmark::kMillisecond);
+BENCHMARK (binauralDrumVoicesPlayingStereoSamples)->Unit (benchmark::kMillisecond);
 BENCHMARK (binauralPlacementPerHit)->Unit (benchmark::kMicrosecond);

@@ -69,13 +69,16 @@ TEST (Allocation, CounterSeesAllocations)
 }
 
 // A dense groove on every lane of both banks and the bass, with MIDI output, renders 1000 blocks without a
-// single heap allocation.
-TEST (Allocation, ProcessBlockAllocatesNothing)
+// single heap allocation, placed in stereo and binaurally.
+class AllocationInPanMode : public ::testing::TestWithParam<float> {};
+
+TEST_P (AllocationInPanMode, ProcessBlockAllocatesNothing)
 {
 #if ! MERIDUNE_COUNT_ALLOCATIONS
     GTEST_SKIP() << "sanitizer builds keep their own allocator";
 #endif
     Processor p;
+    setParameter (p, "pan_mode", GetParam());
     prepare (p, 48000.0, 256);
     setParameter (p, "shadow_enable", 1.0f);
     setParameter (p, "shadow_mix", 1.0f);
@@ -122,3 +125,5 @@ TEST (Allocation, ProcessBlockAllocatesNothing)
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Allocation, AllocationInPanMode, ::testing::Values (0.0f, 1.0f));
