@@ -35,8 +35,9 @@ SpaceClusterLayout clusterLayoutForCategory (SampleCategory category)
 
 float hashToUnit (const juce::String& text, int salt)
 {
-    const auto salted = (text + juce::String (salt)).toUTF8();
-    const auto hash = cityHash64 (salted.getAddress(), salted.sizeInBytes() - 1);
+    const auto salted = text + juce::String (salt);
+    const auto utf8 = salted.toUTF8();
+    const auto hash = cityHash64 (utf8.getAddress(), utf8.sizeInBytes() - 1);
     return static_cast<float> (hash & 0xFFFFu) / 65535.0f;
 }
 

@@ -267,7 +267,8 @@ TEST (SampleMap, PositionsAreDeterministicAndInside)
 
 TEST (SampleMap, HashToUnit)
 {
-    const auto utf8 = juce::String ("abc71").toUTF8();
+    const juce::String salted ("abc71");
+    const auto utf8 = salted.toUTF8();
     const auto hash = cityHash64 (utf8.getAddress(), utf8.sizeInBytes() - 1);
     EXPECT_EQ (hashToUnit ("abc", 71), static_cast<float> (hash & 0xFFFFu) / 65535.0f);
     EXPECT_NE (hashToUnit ("abc", 71), hashToUnit ("abc", 97));

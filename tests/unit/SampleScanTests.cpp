@@ -348,7 +348,8 @@ TEST (SampleScan, UsesTheCacheAndFollowsChanges)
     // The user's content type wins and reaches the cache.
     Access::setOverride (p, fixture.path ("Noise Burst.aiff"), SampleContentType::Tambourine);
     p.runSampleScan();
-    const auto* overridden = findPoint (Access::points (p), "Noise Burst.aiff");
+    const auto third = Access::points (p);
+    const auto* overridden = findPoint (third, "Noise Burst.aiff");
     EXPECT_EQ (overridden->contentType, SampleContentType::Tambourine);
     EXPECT_EQ (overridden->confidence, 1.0f);
     EXPECT_EQ (Access::cache (p).at (fixture.path ("Noise Burst.aiff")).analysis.contentType, SampleContentType::Tambourine);
