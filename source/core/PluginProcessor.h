@@ -5,6 +5,7 @@
 
 #include "core/Vocabulary.h"
 #include "engine/PatternTypes.h"
+#include "engine/StepTiming.h"
 #include "engine/Voices.h"
 #include "generation/GrooveCvaeModel.h"
 #include "lab/LabSlotRuntime.h"
@@ -176,9 +177,79 @@ public:
     float getGenerationMorphBlend() const;
 
     //============================================================================== pattern store (engine)
+    // Slots are clamped to 0..8; lanes (0..7) and storage steps (0..15) are range-tested: readers give 0,
+    // writers do nothing. Every cell is atomic and no accessor locks or allocates.
+    static int normalizePatternSlot (int slot) noexcept { return tolvane::normalizePatternSlot (slot); }
+    static float clampVelocity (float value) noexcept;
+    static float clampStoredPatternTimingOffset (float value) noexcept;
+    static PatternStepGrid patternStepGridForRhythmMode (GenerationRhythmMode mode) noexcept;
+    static int getPatternStepCount (PatternStepGrid grid) noexcept;
+    static double wrapPatternPpq (double ppq) noexcept;
+
+    PatternStepGrid getPatternStepGrid (DrumBank bank, int slot) const noexcept;
+    PatternStepGrid getPatternStepGrid (DrumBank bank) const noexcept;
+    void setPatternStepGrid (DrumBank bank, int slot, PatternStepGrid grid) noexcept;
+    int getPatternStepCount (DrumBank bank) const noexcept;
+    int mapPatternGridStepToStorageStep (DrumBank bank, int slot, int logicalStep) const noexcept;
+
+    float getStepVelocity (DrumBank bank, int slot, int lane, int step) const noexcept;
+    float getStepVelocity (DrumBank bank, int lane, int step) const noexcept;
+    float getStepTimingOffset (DrumBank bank, int slot, int lane, int step) const noexcept;
+    float getStepTimingOffset (DrumBank bank, int lane, int step) const noexcept;
+    void setStepVelocity (DrumBank bank, int slot, int lane, int step, float velocity) noexcept;
+    void setStepVelocity (DrumBank bank, int lane, int step, float velocity) noexcept;
+    void setStepTimingOffset (DrumBank bank, int slot, int lane, int step, float offsetSteps) noexcept;
+    void setStepTimingOffset (DrumBank bank, int lane, int step, float offsetSteps) noexcept;
+    void storeStepTimingOffsetRaw (DrumBank bank, int slot, int lane, int step, float offsetSteps) noexcept;
+
+    float getBassStepVelocity (int slot, int step) const noexcept;
+    float getBassStepVelocity (int step) const noexcept;
+    float getBassStepTimingOffset (int slot, int step) const noexcept;
+    float getBassStepTimingOffset (int step) const noexcept;
+    int getBassStepNoteOffset (int slot, int step) const noexcept;
+    int getBassStepNoteOffset (int step) const noexcept;
+    void setBassStepVelocity (int slot, int step, float velocity) noexcept;
+    void setBassStepVelocity (int step, float velocity) noexcept;
+    void setBassStepTimingOffset (int slot, int step, float offsetSteps) noexcept;
+    void setBassStepTimingOffset (int step, float offsetSteps) noexcept;
+    void setBassStepNoteOffset (int slot, int step, int semitones) noexcept;
+    void setBassStepNoteOffset (int step, int semitones) noexcept;
+
+    void setBeatboxRetriggerEvent (int slot, int lane, int step, int index, float velocity, float offsetSteps) noexcept;
+    float getBeatboxRetriggerVelocity (int slot, int lane, int step, int index) const noexcept;
+    float getBeatboxRetriggerTimingOffsetSteps (int slot, int lane, int step, int index) const noexcept;
+
     void clearPatternSlot (int slot);
     void clearPatternSlot (DrumBank bank, int slot);
     void clearGroove();
+    void copyPatternSlot (DrumBank bank, int sourceSlot, int destinationSlot) noexcept;
+    void copyPatternSlot (int sourceSlot, int destinationSlot) noexcept;
+
+    //============================================================================== step timing and groove feel (engine)
+    GlobalGrooveType getGlobalGrooveType() const noexcept;
+    double getLaneTimingOffsetPpqForPattern (DrumBank bank, int slot, int lane, int storageStep, float offsetSteps) const noexcept;
+    double getLaneTimingOffsetPpqForPattern (DrumBank bank, int slot, int lane, int storageStep) const noexcept;
+    double getBassTimingOffsetPpqForPattern (int slot, int storageStep) const noexcept;
+    float getLaneEffectiveTimingOffsetSteps (DrumBank bank, int slot, int lane, int step) const noexcept;
+    float getLaneEffectiveTimingOffsetSteps (DrumBank bank, int lane, int step) const noexcept;
+    float getBassEffectiveTimingOffsetSteps (int slot, int step) const noexcept;
+    float getBassEffectiveTimingOffsetSteps (int step) const noexcept;
+
+    // Deterministic 32-bit hash of one pattern event (probability gate, timing and pan jitter).
+    static uint32_t patternEventHash (DrumBank bank, int a, int b, int c, int d) noexcept;
+
+    //============================================================================== groove macros (engine)
+    GrooveMacroState getGrooveMacroState (DrumBank bank, int slot) const noexcept;
+    void setGrooveMacroState (DrumBank bank, int slot, const GrooveMacroState& state) noexcept;
+    GrooveMacroState getCurrentGrooveMacroState() const noexcept;
+    void setGrooveMacroStateToCurrent (DrumBank bank, int slot) noexcept;
+    float getMacroDensityDelta (DrumBank bank, int slot) const noexcept;
+    float getMacroHumanizeDelta (DrumBank bank, int slot) const noexcept;
+    float getMacroAccentDelta (DrumBank bank, int slot) const noexcept;
+    float getEffectiveStepVelocity (DrumBank bank, int slot, int lane, int storageStep) const noexcept;
+    float getEffectiveStepVelocity (DrumBank bank, int lane, int storageStep) const noexcept;
+    float getEffectiveBassStepVelocity (int slot, int storageStep) const noexcept;
+    float getEffectiveBassStepVelocity (int storageStep) const noexcept;
 
     //============================================================================== lane settings (engine)
     float getLaneProbability (DrumBank bank, int lane) const;
@@ -302,6 +373,7 @@ private:
     void writeParameterValue (const juce::String& parameterId, float value, bool asGesture);
     void writeLaneParameter (DrumBank bank, int lane, const char* key, float value, bool asGesture);
     void prepareLabScratchBuffer (juce::AudioBuffer<float>& buffer, int numSamples);
+    void markPatternSlotUsed (DrumBank bank, int slot) noexcept;
 
     //============================================================================== members, in construction order
     RuntimeMode runtimeMode = 0;

@@ -31,12 +31,30 @@ struct BeatboxRetriggerCell
 
 enum class PatternStepGrid : int { Straight = 0, Triplet = 1 };
 
-// Density, humanize and accent stored with a pattern slot.
+// Density, humanize and accent stored with a pattern slot. Each field is atomic so the table can be
+// written while the audio thread reads it; copies load and store field by field, so the type also
+// serves as a plain value.
 struct GrooveMacroState
 {
     std::atomic<float> density { 0.72f };
     std::atomic<float> humanize { 0.35f };
     std::atomic<float> accent { 0.55f };
+
+    GrooveMacroState() noexcept = default;
+
+    GrooveMacroState (float densityValue, float humanizeValue, float accentValue) noexcept
+        : density (densityValue), humanize (humanizeValue), accent (accentValue) {}
+
+    GrooveMacroState (const GrooveMacroState& other) noexcept
+        : density (other.density.load()), humanize (other.humanize.load()), accent (other.accent.load()) {}
+
+    GrooveMacroState& operator= (const GrooveMacroState& other) noexcept
+    {
+        density.store (other.density.load());
+        humanize.store (other.humanize.load());
+        accent.store (other.accent.load());
+        return *this;
+    }
 };
 
 // The last trigger of a lane, for the user interface.

@@ -1,19 +1,12 @@
 #include "core/PluginProcessor.h"
 
-#include "BinaryData.h"
+#include "core/ModelAssets.h"
 
 using namespace tolvane;
 
 bool TolvaneAudioProcessor::loadGrooveCvaeModelAsset()
 {
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource ("meridune_groove_cvae_json", size);
-
-    auto model = std::make_unique<GrooveCvaeModel>();
-    if (model->loadFromJson (data, static_cast<size_t> (juce::jmax (0, size)), nullptr))
-        grooveDecoder = std::move (model);
-    else
-        grooveDecoder.reset();
+    grooveDecoder = loadModelFromResource<GrooveCvaeModel> ("meridune_groove_cvae_json", nullptr);
 
     return grooveDecoder != nullptr;
 }

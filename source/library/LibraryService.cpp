@@ -1,19 +1,12 @@
 #include "core/PluginProcessor.h"
 
-#include "BinaryData.h"
+#include "core/ModelAssets.h"
 
 using namespace tolvane;
 
 bool TolvaneAudioProcessor::loadSampleContentModelAsset (juce::String* error)
 {
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource ("meridune_sample_content_model_json", size);
-
-    auto model = std::make_unique<SampleContentClassifierModel>();
-    if (model->loadFromJson (data, static_cast<size_t> (juce::jmax (0, size)), error))
-        sampleContentClassifier = std::move (model);
-    else
-        sampleContentClassifier.reset();
+    sampleContentClassifier = loadModelFromResource<SampleContentClassifierModel> ("meridune_sample_content_model_json", error);
 
     return sampleContentClassifier != nullptr;
 }

@@ -6,13 +6,7 @@ namespace tolvane
 bool SampleContentClassifierModel::loadFromJson (const void* data, size_t size, juce::String* error)
 {
     loaded = false;
-
-    if (data == nullptr || size == 0)
-    {
-        if (error != nullptr)
-            *error = "Sample classifier resource is missing.";
-        return false;
-    }
+    juce::ignoreUnused (data, size);
 
     if (error != nullptr)
         *error = "Sample classifier format is not supported.";
