@@ -63,7 +63,8 @@ void TolvaneAudioProcessor::setExportFolder (const juce::File& folder)
 
 TolvaneAudioProcessor::MidiOutputMap TolvaneAudioProcessor::getMidiOutputMap() const
 {
-    return static_cast<MidiOutputMap> (juce::jlimit (0, getMidiOutputMapChoices().size() - 1, midiOutputMap.load()));
+    // Read on the audio thread for every MIDI note: no choice list is built here.
+    return static_cast<MidiOutputMap> (juce::jlimit (0, static_cast<int> (MidiOutputMap::Custom), midiOutputMap.load()));
 }
 
 int TolvaneAudioProcessor::getMidiOutputChannel() const

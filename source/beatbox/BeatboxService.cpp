@@ -31,3 +31,9 @@ void TolvaneAudioProcessor::resetBeatboxCaptureForPrepare()
     const juce::ScopedLock lock (beatboxLock);
     beatboxStatusText = "Beatbox capture idle.";
 }
+
+// The capture's audio-thread step arrives with beatbox capture; until then the input is only metered.
+void TolvaneAudioProcessor::processBeatboxCapture (const juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, int,
+                                                   double, const PlayPosition&, bool)
+{
+}

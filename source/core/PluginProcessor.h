@@ -4,7 +4,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "core/Vocabulary.h"
+#include "engine/AuditionQueue.h"
 #include "engine/PatternTypes.h"
+#include "engine/PlaybackTypes.h"
 #include "engine/StepTiming.h"
 #include "engine/Voices.h"
 #include "generation/GrooveCvaeModel.h"
@@ -57,6 +59,14 @@ public:
     using PatternStepGrid = tolvane::PatternStepGrid;
     using GrooveMacroState = tolvane::GrooveMacroState;
     using SpaceTriggerVisualState = tolvane::SpaceTriggerVisualState;
+    using SpaceTriggerVisualStateAtomic = tolvane::SpaceTriggerVisualStateAtomic;
+    using LaneSnapshot = tolvane::LaneSnapshot;
+    using ScheduledLaneEvent = tolvane::ScheduledLaneEvent;
+    using BridgeMovementState = tolvane::BridgeMovementState;
+    using LaneBridgePlacement = tolvane::LaneBridgePlacement;
+    using PanRenderConfig = tolvane::PanRenderConfig;
+    using InputMeterState = tolvane::InputMeterState;
+    using OutputMeterState = tolvane::OutputMeterState;
     using DrumVoice = tolvane::DrumVoice;
     using BassVoice = tolvane::BassVoice;
     using BridgeDepthLaneRuntime = tolvane::BridgeDepthLaneRuntime;
@@ -362,6 +372,86 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
     int getCurrentBlockSize() const noexcept { return currentBlockSize.load(); }
 
+    double getTempoScaleFactor() const noexcept { return tempoHalved.load() ? 0.5 : 1.0; }
+    double getEffectiveSongPpqPosition (double ppq) const noexcept;
+    bool isTempoHalved() const noexcept { return tempoHalved.load(); }
+    void setTempoHalved (bool halved);
+    void refreshDisplayedTempo();
+    double getTrackedTempoBpm() const;
+    double getDisplayTempo() const noexcept { return displayTempoBpm.load(); }
+    bool isStandaloneTransportRunning() const noexcept { return standaloneTransportRunning.load(); }
+    void setStandaloneTransportRunning (bool running) noexcept { standaloneTransportRunning.store (running); }
+    void resetSequencerPlaybackState();
+    InputMeterState getInputMeterState() const noexcept { return { inputPeakMeter.load(), inputRmsMeter.load() }; }
+    OutputMeterState getOutputMeterState() const noexcept { return { outputPeakMeter.load(), outputRmsMeter.load(), outputClipMeter.load() }; }
+    float getBassDuckMeter() const noexcept { return bassDuckMeter.load(); }
+
+    //============================================================================== sequencer window (engine)
+    void processSequencerWindow (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midiOut, int startSample,
+                                 int numSamples, double bpm, double ppq);
+    int getSongBarIndexForPpq (double ppq) const;
+    int getPlaybackPatternSlotForBar (int bar) const;
+    int getCurrentStep() const noexcept { return currentStep.load(); }
+    double getPlayheadProgress() const noexcept { return barPosition.load(); }
+
+    //============================================================================== lane triggering (engine)
+    void triggerLaneAtPpq (DrumBank bank, int slot, int lane, float velocity, double ppq);
+    void triggerLane (DrumBank bank, int lane, float velocity);
+    void auditionLane (DrumBank bank, int lane, float velocity);
+    void auditionLane (int lane, float velocity);
+    void triggerBass (int slot, int noteOffset, float velocity);
+    void auditionBass (int noteOffset, float velocity);
+    void startBassVoice (int slot, int noteOffset, float velocity, bool audition);
+    void triggerLoadedSample (DrumBank bank, int lane, float velocity, std::shared_ptr<LoadedSample> sample, int64_t sampleId);
+    bool laneIsAudible (DrumBank bank, int lane) const;
+    bool anySoloed (DrumBank bank) const;
+    bool bassIsAudible() const;
+    bool isShadowEnabled() const;
+    PanMode getPanMode() const;
+    BinauralHrtfProfile getBinauralHrtfProfile() const;
+    void noteSpaceSampleTrigger (DrumBank bank, int lane, int64_t sampleId, float velocity);
+    void noteBassSpaceSampleTrigger (int64_t sampleId, float velocity);
+    std::array<SpaceTriggerVisualState, tolvane::numLanes> getSpaceTriggerVisualStates (DrumBank bank) const;
+    LaneSnapshot getLaneSnapshot (DrumBank bank, int lane) const;
+    LaneSnapshot getLaneSnapshot (int lane) const { return getLaneSnapshot (DrumBank::Core, lane); }
+    LaneSnapshot getLanePlaybackSnapshotAtPpq (DrumBank bank, int slot, int lane, double ppq) const;
+    SampleCategory getAssignedSampleCategory (DrumBank bank, int lane) const;
+    const DrumVoice& getDrumVoice (DrumBank bank, int lane) const;
+    const BassVoice& getBassVoice() const noexcept { return bassVoice; }
+
+    //============================================================================== voice mixing and depth (engine)
+    void renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double ppq);
+    static int getDirectOutputBusIndexForLane (DrumBank bank, int lane);
+    static int getDirectOutputBusIndexForBass() { return 10; }
+    static void applyBridgeDepthToScratch (juce::AudioBuffer<float>& scratch, int numSamples, float depth,
+                                           BridgeDepthLaneRuntime& state);
+    static void configureBridgeDepthReverb (juce::dsp::Reverb& reverb);
+    static bool processBridgeDepthReverbSend (juce::AudioBuffer<float>& send, juce::dsp::Reverb& reverb,
+                                              juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                              bool tailRinging);
+    float getShadowMix() const;
+
+    //============================================================================== bridge movement (engine)
+    double getCurrentBridgePpq() const;
+    BridgeMovementState getLaneBridgeMovementState (DrumBank bank, int lane) const;
+    float getLaneDepth (DrumBank bank, int lane) const;
+    LaneBridgePlacement getLaneBridgePlacement (DrumBank bank, int lane, double ppq) const;
+    LaneBridgePlacement getLaneBridgePlacement (DrumBank bank, int lane) const;
+    void setLaneRearHemisphere (DrumBank bank, int lane, bool rear);
+    void setLaneBridgeMovementEnabled (DrumBank bank, int lane, bool enabled);
+    void setLaneBridgeMovementTimeIndex (DrumBank bank, int lane, int index);
+    void setLaneBridgeMovementSignature (DrumBank bank, int lane, int signature);
+    void setLaneBridgeMovementAmount (DrumBank bank, int lane, float amount);
+    void setLaneBridgeMovementLeftRight (DrumBank bank, int lane, float depth);
+    void setLaneBridgeMovementFrontBack (DrumBank bank, int lane, float depth);
+    void generateBridgeMovementForLane (DrumBank bank, int lane);
+    void generateBridgeMovementForBank (DrumBank bank);
+
+    //============================================================================== MIDI input and output (engine)
+    int findLaneForMidiNote (int note) const;
+    void captureIncomingMidiMessage (const juce::MidiMessage& message, int samplePosition, double songPpq, double tempoBpm);
+    void addMidiOutputEvent (juce::MidiBuffer& midi, int samplePosition, int lane, float velocity, bool isBass);
+
 private:
     //============================================================================== helpers
     static float readRaw (const std::atomic<float>* ref, float fallback) noexcept
@@ -374,6 +464,36 @@ private:
     void writeLaneParameter (DrumBank bank, int lane, const char* key, float value, bool asGesture);
     void prepareLabScratchBuffer (juce::AudioBuffer<float>& buffer, int numSamples);
     void markPatternSlotUsed (DrumBank bank, int slot) noexcept;
+
+    // playback engine
+    using PlayPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;
+    void processHostClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, double tempo,
+                           const juce::AudioPlayHead::PositionInfo& position);
+    void processStoppedHostTransport (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples,
+                                      const PlayPosition& position);
+    void advanceInternalClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, double tempo);
+    void publishPlayhead (double songPpq);
+    void silenceAfterStop();
+    void runPendingAuditions();
+    bool isOnAudioCallbackThread() const noexcept;
+    void handleIncomingMidi (juce::MidiBuffer& midi, double songPpq, double tempo);
+    void flushPendingMidiNotes (juce::MidiBuffer& midi, int numSamples);
+    void addMidiNoteAt (juce::MidiBuffer& midi, int position, int channel, int note, float velocity);
+    void applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples);
+    void updateInputMeter (const juce::AudioBuffer<float>& input, int channels, int numSamples);
+    void processSequencerWindowRange (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midiOut, int startSample,
+                                      int numSamples, double ppqStart, double ppqEnd);
+    bool collectWindowEvents (int numSamples, double ppqStart, double ppqEnd);
+    void renderDrumVoice (juce::AudioBuffer<float>& buffer, DrumVoice& voice, DrumBank bank, int startSample,
+                          int numSamples, double ppq, float gainStart, float gainEnd, bool labOn);
+    void addToOutputBus (juce::AudioBuffer<float>& buffer, int busIndex, const juce::AudioBuffer<float>& source,
+                         int startSample, int numSamples, float gainStart, float gainEnd);
+    DrumVoice& drumVoiceFor (DrumBank bank, int lane);
+
+    // Lab chain and beatbox capture steps of the audio callback.
+    void applyLabProcessing (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double tempoBpm);
+    void processBeatboxCapture (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples,
+                                double tempoBpm, const PlayPosition& position, bool hostPlaying);
 
     //============================================================================== members, in construction order
     RuntimeMode runtimeMode = 0;
@@ -433,6 +553,26 @@ private:
     double internalSongPpq = 0.0;
     bool transportWasRunning = false;
 
+    // Playback engine, audio thread only unless atomic.
+    bool captureMuteLatched = false;
+    bool roomReverbRinging = false;
+    bool hostWindowValid = false;       // the previous block ran the host clock; its window ended at hostWindowEndPpq
+    double hostWindowEndPpq = 0.0;
+    std::vector<ScheduledLaneEvent> scheduledEvents;   // reserved by prepareToPlay, never grown while playing
+    tolvane::AuditionQueue auditionQueue;
+    std::atomic<juce::Thread::ThreadID> audioCallbackThread { nullptr };
+
+    // MIDI output that falls past the end of its block, sent at its place in the following block.
+    struct PendingMidiNote
+    {
+        int channel = 1, note = 0, samplesUntilDue = 0;
+        float velocity = 0.0f; // 0 for a note-off
+    };
+    static constexpr int maxPendingMidiNotes = 512;
+    std::array<PendingMidiNote, maxPendingMidiNotes> pendingMidiNotes {};
+    int numPendingMidiNotes = 0;
+    int midiOutputBlockLength = std::numeric_limits<int>::max();
+
     juce::Random processorRandom;
 
     juce::CriticalSection presetLock;
@@ -458,8 +598,8 @@ private:
     std::array<std::array<LaneSampleAssignment, tolvane::numLanes>, tolvane::numBanks> laneSampleAssignments;
     LaneSampleAssignment bassSampleAssignment;
 
-    std::array<std::array<SpaceTriggerVisualState, tolvane::numLanes>, tolvane::numBanks> spaceTriggerStates;
-    SpaceTriggerVisualState bassSpaceTriggerState;
+    std::array<std::array<SpaceTriggerVisualStateAtomic, tolvane::numLanes>, tolvane::numBanks> spaceTriggerStates;
+    SpaceTriggerVisualStateAtomic bassSpaceTriggerState;
 
     std::unique_ptr<GrooveCvaeModel> grooveDecoder;
     std::unique_ptr<SampleContentClassifierModel> sampleContentClassifier;

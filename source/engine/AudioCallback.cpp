@@ -2,9 +2,83 @@
 
 using namespace tolvane;
 
+namespace
+{
+    constexpr double smootherRampSeconds = 0.02;
+    constexpr size_t scheduledEventCapacity = 192; // both banks; the Core bank alone needs 96
+
+    float clampedParameter (const std::atomic<float>* ref, float fallback, float low, float high)
+    {
+        const auto value = ref != nullptr ? ref->load() : fallback;
+        return std::isfinite (value) ? juce::jlimit (low, high, value) : fallback;
+    }
+
+    // The first channel and the channel count of a bus inside the process buffer, limited to what it holds.
+    std::pair<int, int> busChannels (const juce::AudioProcessor& processor, const juce::AudioBuffer<float>& buffer,
+                                     bool isInput, int busIndex)
+    {
+        const auto* bus = processor.getBus (isInput, busIndex);
+        if (bus == nullptr || ! bus->isEnabled())
+            return { 0, 0 };
+
+        const auto first = processor.getChannelIndexInProcessBlockBuffer (isInput, busIndex, 0);
+        const auto count = juce::jmin (bus->getNumberOfChannels(), buffer.getNumChannels() - first);
+        return { first, juce::jmax (0, count) };
+    }
+}
+
+float tolvane::applyMasterSafetyShaper (float x) noexcept
+{
+    constexpr float knee = 0.92f;
+    constexpr float headroom = 1.0f - knee;
+    const auto magnitude = std::abs (x);
+
+    if (magnitude <= knee)
+        return x;
+
+    const auto shaped = knee + headroom * std::tanh ((magnitude - knee) / headroom);
+    return x < 0.0f ? -shaped : shaped;
+}
+
 int TolvaneAudioProcessor::getMainOutputChannelCount() const
 {
-    return juce::jmax (2, getChannelCountOfBus (false, 0));
+    const auto* bus = getBus (false, 0);
+    if (bus == nullptr)
+        return 2;
+
+    return juce::jmax (1, bus->getNumberOfChannels());
+}
+
+double TolvaneAudioProcessor::getEffectiveSongPpqPosition (double ppq) const noexcept
+{
+    return std::max (0.0, ppq) * getTempoScaleFactor();
+}
+
+void TolvaneAudioProcessor::setTempoHalved (bool halved)
+{
+    tempoHalved.store (halved);
+    refreshDisplayedTempo();
+}
+
+void TolvaneAudioProcessor::refreshDisplayedTempo()
+{
+    displayTempoBpm.store (std::max (1.0, getTrackedTempoBpm() * getTempoScaleFactor()));
+}
+
+double TolvaneAudioProcessor::getTrackedTempoBpm() const
+{
+    auto usable = [] (double value) { return std::isfinite (value) && value >= 1.0; };
+
+    if (const auto tracked = trackedTempoBpm.load(); usable (tracked))
+        return tracked;
+
+    if (const auto parameter = static_cast<double> (readRaw (globalParameterRefs.tempo, 120.0f)); usable (parameter))
+        return parameter;
+
+    if (const auto display = displayTempoBpm.load(); usable (display))
+        return display;
+
+    return 120.0;
 }
 
 void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -12,25 +86,46 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     const auto rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     const auto preparedBlockSize = juce::jmax (32, samplesPerBlock);
     currentSampleRate.store (rate);
-    currentBlockSize.store (samplesPerBlock);
+    currentBlockSize.store (preparedBlockSize);
 
-    for (auto* voices : { &coreDrumVoices, &shadowDrumVoices })
-        for (auto& voice : *voices)
+    masterGainSmoother.reset (rate, smootherRampSeconds);
+    masterGainSmoother.setCurrentAndTargetValue (clampedParameter (globalParameterRefs.masterGain, 0.85f, 0.0f, 1.5f));
+    shadowMixSmoother.reset (rate, smootherRampSeconds);
+    shadowMixSmoother.setCurrentAndTargetValue (getShadowMix());
+
+    internalSongPpq = 0.0;
+    currentStep.store (-1);
+    transportWasRunning = false;
+    hostWindowValid = false;
+    captureMuteLatched = false;
+
+    for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            auto& voice = drumVoiceFor (bank, lane);
+            voice.setNoiseSeed (0x5EED0000 + bankIndex (bank) * numLanes + lane);
             voice.prepare (rate);
+        }
 
     bassVoice.prepare (rate);
 
+    const auto inputChannels = juce::jmax (1, getTotalNumInputChannels() > 0 ? getChannelCountOfBus (true, 0) : 1);
+    captureInputBuffer.setSize (inputChannels, preparedBlockSize);
+    captureInputBuffer.clear();
+
     const auto channels = getMainOutputChannelCount();
-    voiceScratchBuffer.setSize (channels, preparedBlockSize);
-    labScratchBufferA.setSize (channels, preparedBlockSize);
-    labScratchBufferB.setSize (channels, preparedBlockSize);
-    roomSendBuffer.setSize (channels, preparedBlockSize);
+    for (auto* scratch : { &voiceScratchBuffer, &labScratchBufferA, &labScratchBufferB, &roomSendBuffer })
+    {
+        scratch->setSize (channels, preparedBlockSize);
+        scratch->clear();
+    }
 
     for (auto* buses : { &labDryBuses, &labWorkBuffersA, &labWorkBuffersB })
         for (auto& bus : *buses)
+        {
             bus.setSize (channels, preparedBlockSize);
-
-    captureInputBuffer.setSize (1, preparedBlockSize);
+            bus.clear();
+        }
 
     for (auto& runtime : labSlotRuntimes)
     {
@@ -40,24 +135,307 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     roomReverb.prepare ({ rate, static_cast<juce::uint32> (preparedBlockSize), 2 });
     roomReverb.reset();
+    configureBridgeDepthReverb (roomReverb);
+    roomReverbRinging = false;
+    bridgeDepthRuntimes = {};
+
+    scheduledEvents.clear();
+    scheduledEvents.reserve (scheduledEventCapacity);
 
     resetBeatboxCaptureForPrepare();
 }
 
 void TolvaneAudioProcessor::releaseResources()
 {
+    captureInputBuffer.setSize (0, 0);
     voiceScratchBuffer.setSize (0, 0);
     labScratchBufferA.setSize (0, 0);
     labScratchBufferB.setSize (0, 0);
-    roomSendBuffer.setSize (0, 0);
+
+    for (auto& bus : labDryBuses)
+        bus.setSize (0, 0);
 }
 
-// Playback arrives with the sequencer; until then every output is silent.
+void TolvaneAudioProcessor::resetSequencerPlaybackState()
+{
+    for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+        for (int lane = 0; lane < numLanes; ++lane)
+            drumVoiceFor (bank, lane).reset();
+
+    bassVoice.reset();
+    roomReverb.reset();
+    roomReverbRinging = false;
+    bridgeDepthRuntimes = {};
+}
+
+void TolvaneAudioProcessor::silenceAfterStop()
+{
+    resetSequencerPlaybackState();
+}
+
+bool TolvaneAudioProcessor::isOnAudioCallbackThread() const noexcept
+{
+    const auto audioThread = audioCallbackThread.load();
+    return audioThread != nullptr && audioThread == juce::Thread::getCurrentThreadId();
+}
+
+void TolvaneAudioProcessor::updateInputMeter (const juce::AudioBuffer<float>& input, int channels, int numSamples)
+{
+    float peak = 0.0f;
+    double sumSquares = 0.0;
+    const auto count = juce::jmin (channels, input.getNumChannels());
+
+    for (int ch = 0; ch < count; ++ch)
+    {
+        const auto* data = input.getReadPointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            peak = std::max (peak, std::abs (data[i]));
+            sumSquares += static_cast<double> (data[i]) * data[i];
+        }
+    }
+
+    const auto values = count * numSamples;
+    const auto rms = values > 0 ? static_cast<float> (std::sqrt (sumSquares / values)) : 0.0f;
+    inputPeakMeter.store (std::max (peak, inputPeakMeter.load() * 0.82f));
+    inputRmsMeter.store (inputRmsMeter.load() * 0.78f + 0.22f * rms);
+}
+
 void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     const juce::ScopedLock lock (renderLock);
+    audioCallbackThread.store (juce::Thread::getCurrentThreadId());
 
-    buffer.clear();
+    const auto numSamples = buffer.getNumSamples();
+    midiOutputBlockLength = numSamples;
+
+    // Input, its hand-off to beatbox capture and its meter, before any output channel is cleared.
+    const auto [inputFirst, inCh] = busChannels (*this, buffer, true, 0);
+    const juce::AudioBuffer<float> input (buffer.getArrayOfWritePointers() + inputFirst, inCh, numSamples);
+    const auto captureState = beatboxCaptureState.load();
+    const bool captureRunning = captureState == 1 || captureState == 2;
+    const bool inputWanted = inCh > 0 && (beatboxStartPending.load() || captureRunning);
+
+    if (! inputWanted)
+    {
+        if (captureInputBuffer.getNumSamples() >= numSamples)
+            captureInputBuffer.clear();
+    }
+    else
+    {
+        if (captureInputBuffer.getNumChannels() < inCh || captureInputBuffer.getNumSamples() < numSamples)
+            captureInputBuffer.setSize (inCh, numSamples, false, false, true);
+
+        for (int ch = 0; ch < inCh; ++ch)
+            captureInputBuffer.copyFrom (ch, 0, input, ch, 0, numSamples);
+    }
+
+    updateInputMeter (input, inCh, numSamples);
+
+    // Every enabled output bus and the Lab dry buses start silent; each stretch adds its voices at its position.
+    for (int bus = 0; bus < getBusCount (false); ++bus)
+    {
+        const auto [first, count] = busChannels (*this, buffer, false, bus);
+        for (int ch = first; ch < first + count; ++ch)
+            buffer.clear (ch, 0, numSamples);
+    }
+
+    for (auto& dry : labDryBuses)
+        prepareLabScratchBuffer (dry, numSamples);
+
+    for (auto* scratch : { &voiceScratchBuffer, &roomSendBuffer })
+        if (scratch->getNumChannels() < getMainOutputChannelCount() || scratch->getNumSamples() < numSamples)
+            scratch->setSize (getMainOutputChannelCount(), juce::jmax (numSamples, 32), false, false, true);
+
+    // Tempo and song position.
+    auto bpm = static_cast<double> (readRaw (globalParameterRefs.tempo, 120.0f));
+    PlayPosition position;
+    if (auto* hostPlayHead = getPlayHead())
+        position = hostPlayHead->getPosition();
+
+    if (position.hasValue())
+        if (const auto hostBpm = position->getBpm())
+            bpm = *hostBpm;
+
+    const bool useHostClock = juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_Standalone;
+    const bool hostPlaying = position.hasValue() && position->getIsPlaying();
+    trackedTempoBpm.store (std::isfinite (bpm) && bpm >= 1.0 ? bpm : 120.0);
+    const auto workingTempo = std::max (1.0, trackedTempoBpm.load() * getTempoScaleFactor());
+    const auto internalClockTempo = std::max (40.0, workingTempo);
+
+    auto songPpq = internalSongPpq;
+    if (useHostClock && position.hasValue())
+        if (const auto ppq = position->getPpqPosition())
+            songPpq = getEffectiveSongPpqPosition (*ppq);
+
+    masterGainSmoother.setTargetValue (clampedParameter (globalParameterRefs.masterGain, 0.85f, 0.0f, 1.5f));
+    shadowMixSmoother.setTargetValue (getShadowMix());
+
+    runPendingAuditions();
+    handleIncomingMidi (midi, songPpq, useHostClock ? workingTempo : internalClockTempo);
+
     midi.clear();
+    flushPendingMidiNotes (midi, numSamples);
+    displayTempoBpm.store (workingTempo);
+
+    // Entering the beatbox mute resets playback once; leaving it clears the latch.
+    if (! shouldMuteGroovePlaybackForBeatboxCapture())
+        captureMuteLatched = false;
+    else if (! captureMuteLatched)
+    {
+        resetSequencerPlaybackState();
+        captureMuteLatched = true;
+    }
+
+    if (useHostClock)
+    {
+        // A playing host drives the sequencer as long as it reports where it is; the bar follows from that.
+        if (hostPlaying && position->getPpqPosition().hasValue())
+            processHostClock (buffer, midi, numSamples, workingTempo, *position);
+        else
+            processStoppedHostTransport (buffer, midi, numSamples, position);
+    }
+    else if (standaloneTransportRunning.load())
+    {
+        advanceInternalClock (buffer, midi, numSamples, workingTempo);
+    }
+    else
+    {
+        processStoppedHostTransport (buffer, midi, numSamples, {});
+    }
+
+    if (inputWanted || beatboxCaptureState.load() == 1 || beatboxCaptureState.load() == 2)
+        processBeatboxCapture (captureInputBuffer, buffer, numSamples, workingTempo, position, hostPlaying);
+
+    applyLabProcessing (buffer, 0, numSamples, workingTempo);
+    applyMasterStage (buffer, numSamples);
+
+    midiOutputBlockLength = std::numeric_limits<int>::max();
+    audioCallbackThread.store (nullptr);
+}
+
+void TolvaneAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto [first, count] = busChannels (*this, buffer, false, 0);
+
+    // The gain follows its ramp sample by sample, so a change fades linearly over 0.02 s whatever the block size.
+    if (masterGainSmoother.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gain = masterGainSmoother.getCurrentValue();
+            masterGainSmoother.getNextValue();
+            for (int ch = first; ch < first + count; ++ch)
+                buffer.getWritePointer (ch)[i] *= gain;
+        }
+    }
+    else
+    {
+        for (int ch = first; ch < first + count; ++ch)
+            buffer.applyGain (ch, 0, numSamples, masterGainSmoother.getCurrentValue());
+    }
+
+    float peak = 0.0f;
+    double sumSquares = 0.0;
+    bool clipped = false;
+
+    for (int ch = first; ch < first + count; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto y = applyMasterSafetyShaper (data[i]);
+            data[i] = y;
+            const auto magnitude = std::abs (y);
+            peak = std::max (peak, magnitude);
+            sumSquares += static_cast<double> (y) * y;
+            clipped = clipped || magnitude >= 0.985f;
+        }
+    }
+
+    const auto values = count * numSamples;
+    const auto rms = values > 0 ? static_cast<float> (std::sqrt (sumSquares / values)) : 0.0f;
+    outputPeakMeter.store (std::max (peak, outputPeakMeter.load() * 0.82f));
+    outputRmsMeter.store (outputRmsMeter.load() * 0.78f + 0.22f * rms);
+    outputClipMeter.store (clipped ? 1.0f : outputClipMeter.load() * 0.94f);
+}
+
+//============================================================================== clocks
+void TolvaneAudioProcessor::publishPlayhead (double songPpq)
+{
+    const auto bar = getSongBarIndexForPpq (songPpq);
+    const auto slot = getPlaybackPatternSlotForBar (bar);
+    currentArrangementBar.store (bar);
+    currentPlaybackSlot.store (slot);
+    barPosition.store (wrapPatternPpq (songPpq) / 4.0);
+    currentStep.store (stepFromPpqForGrid (songPpq, getPatternStepGrid (DrumBank::Core, slot)));
+}
+
+// The host's position anchors every block: the window ends where the host will be after this block at the
+// working tempo. While the host plays on without a jump, the window starts exactly where the previous one ended,
+// so no step falls between two windows or into both, whatever the tempo, the block size, the rounding of the
+// host's position or a tempo that does not match how far the host really moved.
+void TolvaneAudioProcessor::processHostClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples,
+                                              double tempo, const juce::AudioPlayHead::PositionInfo& position)
+{
+    transportWasRunning = true;
+
+    const auto songPpq = getEffectiveSongPpqPosition (position.getPpqPosition().orFallback (0.0));
+    const auto blockPpq = numSamples * std::max (1.0, tempo) / (60.0 * currentSampleRate.load());
+    const auto hostEnd = songPpq + blockPpq;
+    const auto slack = juce::jlimit (1.0e-9, 0.5, blockPpq);
+    const bool continues = hostWindowValid && std::abs (songPpq - hostWindowEndPpq) <= slack;
+    const auto windowStart = continues ? hostWindowEndPpq : songPpq;
+
+    if (numSamples <= 0 || hostEnd <= windowStart)
+    {
+        // The host has not yet reached the end of the previous window: nothing new to schedule.
+        publishPlayhead (windowStart);
+        renderActiveVoices (buffer, 0, numSamples, windowStart);
+        hostWindowEndPpq = windowStart;
+        hostWindowValid = true;
+        return;
+    }
+
+    publishPlayhead (windowStart);
+    processSequencerWindowRange (buffer, &midi, 0, numSamples, windowStart, hostEnd);
+    hostWindowEndPpq = hostEnd;
+    hostWindowValid = true;
+}
+
+void TolvaneAudioProcessor::processStoppedHostTransport (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&,
+                                                         int numSamples, const PlayPosition& position)
+{
+    const auto wasRunning = transportWasRunning;
+    transportWasRunning = false;
+    hostWindowValid = false;
+
+    if (position.hasValue())
+        if (const auto ppq = position->getPpqPosition())
+        {
+            const auto songPpq = getEffectiveSongPpqPosition (*ppq);
+            internalSongPpq = songPpq;
+            publishPlayhead (songPpq);
+        }
+
+    if (wasRunning)
+        silenceAfterStop();
+
+    renderActiveVoices (buffer, 0, numSamples, getCurrentBridgePpq());
+}
+
+// The stand-alone clock never runs slower than 40 quarter notes per minute; its window uses the same rate.
+void TolvaneAudioProcessor::advanceInternalClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                                  int numSamples, double tempo)
+{
+    transportWasRunning = true;
+    hostWindowValid = false;
+
+    const auto clockTempo = std::max (40.0, tempo);
+    const auto end = internalSongPpq + numSamples / (60.0 * currentSampleRate.load() / clockTempo);
+    publishPlayhead (internalSongPpq);
+    processSequencerWindowRange (buffer, &midi, 0, numSamples, internalSongPpq, end);
+    internalSongPpq = end;
 }

@@ -60,6 +60,14 @@ struct GrooveMacroState
 // The last trigger of a lane, for the user interface.
 struct SpaceTriggerVisualState
 {
+    int64_t sampleId = -1;
+    uint32_t triggerSerial = 0;
+    float velocity = 0.0f;
+};
+
+// The same record as the audio thread publishes it.
+struct SpaceTriggerVisualStateAtomic
+{
     std::atomic<int64_t> sampleId { -1 };
     std::atomic<uint32_t> triggerSerial { 0 };
     std::atomic<float> velocity { 0.0f };

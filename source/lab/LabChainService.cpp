@@ -62,3 +62,9 @@ void TolvaneAudioProcessor::prepareLabScratchBuffer (juce::AudioBuffer<float>& b
 
     buffer.clear();
 }
+
+// The Lab effects arrive with the Lab chain; until then the dry buses the voices fill are not used and the
+// main output passes unchanged.
+void TolvaneAudioProcessor::applyLabProcessing (juce::AudioBuffer<float>&, int, int, double)
+{
+}

@@ -1,0 +1,525 @@
+#include "engine/Voices.h"
+
+#include <cmath>
+
+namespace tolvane
+{
+
+namespace
+{
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    constexpr float silenceThreshold = 0.000001f;
+
+    float wrapPhase (float phase) noexcept
+    {
+        return phase >= twoPi ? phase - twoPi * std::floor (phase / twoPi) : phase;
+    }
+
+    float signOfSine (float phase) noexcept
+    {
+        return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
+    }
+}
+
+int deClickFadeSampleCount (double sampleRate) noexcept
+{
+    const auto rate = std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    return juce::jlimit (32, 128, static_cast<int> (std::lround (0.0015 * rate)));
+}
+
+float exponentialEnv (float t, float d, float k) noexcept
+{
+    return std::exp (-std::max (0.0f, t) * k / std::max (0.04f, d));
+}
+
+float laneFrequencyFor (int lane) noexcept
+{
+    static constexpr float frequencies[] { 49.0f, 63.0f, 184.0f, 220.0f, 460.0f, 510.0f, 132.0f, 376.0f };
+    return isValidLane (lane) ? frequencies[lane] : 220.0f;
+}
+
+//==============================================================================
+void DrumVoice::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    reset();
+}
+
+void DrumVoice::reset() noexcept
+{
+    panMode = PanMode::Stereo;
+    active = false;
+    playingSample = false;
+    pan = 0.0f;
+    placement.leftGain = placement.rightGain = 0.70710678f;
+    placement.tapCount = 0;
+    placement.paired = false;
+    historyWrite = {};
+
+    for (auto& set : placement.taps)
+        set.fill (0.0f);
+    for (auto& ring : history)
+        ring.fill (0.0f);
+
+    phaseA = phaseB = 0.0f;
+    elapsed = 0.0f;
+    elapsedSamples = 0;
+    toneState = {};
+    readPosition = 0.0;
+    playbackRate = 1.0;
+    attackRemaining = 0;
+    tailRemaining = 0;
+    lastLeft = lastRight = heldLeft = heldRight = 0.0f;
+    sample.reset();
+}
+
+// Resets what every new hit starts from; the placement is rebuilt by place().
+void DrumVoice::clearHitState() noexcept
+{
+    elapsed = 0.0f;
+    elapsedSamples = 0;
+    phaseA = phaseB = 0.0f;
+    toneState = {};
+    historyWrite = {};
+    readPosition = 0.0;
+}
+
+void DrumVoice::place (const LaneSnapshot& snapshot, BinauralHrtfProfile profile, bool stereoSample, float width,
+                       float bias) noexcept
+{
+    const bool hadTaps = placement.tapCount > 0;
+    makePanRenderConfig (placement, snapshot.pan, snapshot.depth, snapshot.elevation, snapshot.rear, panMode, profile,
+                         sampleRate, stereoSample, width, bias);
+    placement.tapCount = juce::jlimit (0, maxBinauralTaps, placement.tapCount);
+
+    // The history rings are only read while taps are in use.
+    if (hadTaps || placement.tapCount > 0)
+        for (auto& ring : history)
+            ring.fill (0.0f);
+}
+
+void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float velocity,
+                             std::shared_ptr<LoadedSample> newSample, PanMode newPanMode,
+                             BinauralHrtfProfile hrtfProfile)
+{
+    if (active)
+        stopWithTailOff();
+
+    if (newSample == nullptr || newSample->buffer.getNumSamples() <= 0 || newSample->buffer.getNumChannels() <= 0)
+    {
+        startSynth (newLane, snapshot, velocity, newPanMode, hrtfProfile);
+        return;
+    }
+
+    lane = newLane;
+    panMode = newPanMode;
+    playingSample = true;
+    pan = snapshot.pan;
+    sample = std::move (newSample);
+    tone = snapshot.tone;
+    decay = snapshot.decay;
+    gain = snapshot.level * juce::jlimit (0.05f, 1.0f, velocity);
+
+    clearHitState();
+
+    const auto sourceRate = sample->sampleRate > 0.0 ? sample->sampleRate : sampleRate;
+    playbackRate = std::pow (2.0, static_cast<double> (snapshot.tune) / 12.0) * (sourceRate / sampleRate);
+
+    const bool stereoSample = sample->buffer.getNumChannels() > 1 && panMode == PanMode::Binaural;
+    place (snapshot, hrtfProfile, stereoSample, sample->stereoWidth, sample->stereoBias);
+
+    attackRemaining = deClickFadeSampleCount (sampleRate);
+    active = true;
+}
+
+void DrumVoice::startSynth (int newLane, const LaneSnapshot& snapshot, float velocity, PanMode newPanMode,
+                            BinauralHrtfProfile hrtfProfile)
+{
+    if (active)
+        stopWithTailOff();
+
+    lane = newLane;
+    panMode = newPanMode;
+    playingSample = false;
+    sample.reset();
+    pan = snapshot.pan;
+    tone = snapshot.tone;
+    decay = snapshot.decay;
+    synthFrequency = laneFrequencyFor (newLane) * std::pow (2.0f, snapshot.tune / 12.0f);
+    gain = snapshot.level * juce::jlimit (0.05f, 1.0f, velocity);
+
+    clearHitState();
+
+    place (snapshot, hrtfProfile, false, 0.0f, 0.0f);
+
+    attackRemaining = deClickFadeSampleCount (sampleRate);
+    active = true;
+}
+
+void DrumVoice::beginTail (float fromLeft, float fromRight, int fadeLength) noexcept
+{
+    if (std::max (std::abs (fromLeft), std::abs (fromRight)) > silenceThreshold)
+    {
+        heldLeft = fromLeft;
+        heldRight = fromRight;
+        tailRemaining = fadeLength;
+    }
+    else
+    {
+        heldLeft = heldRight = 0.0f;
+        tailRemaining = 0;
+    }
+}
+
+void DrumVoice::stopWithTailOff() noexcept
+{
+    const auto fadeLength = deClickFadeSampleCount (sampleRate);
+
+    if (std::max (std::abs (lastLeft), std::abs (lastRight)) > silenceThreshold)
+    {
+        heldLeft = lastLeft;
+        heldRight = lastRight;
+        tailRemaining = fadeLength;
+    }
+    else
+    {
+        tailRemaining = 0;
+        heldLeft = heldRight = lastLeft = lastRight = 0.0f;
+    }
+
+    finishHit();
+}
+
+void DrumVoice::finishHit() noexcept
+{
+    active = false;
+    playingSample = false;
+    attackRemaining = 0;
+    sample.reset();
+}
+
+void DrumVoice::addTail (float& outLeft, float& outRight, int fadeLength) noexcept
+{
+    if (tailRemaining <= 0)
+        return;
+
+    const auto fade = juce::jlimit (0.0f, 1.0f, static_cast<float> (tailRemaining) / static_cast<float> (fadeLength));
+    outLeft += heldLeft * fade;
+    outRight += heldRight * fade;
+
+    if (--tailRemaining == 0)
+        heldLeft = heldRight = 0.0f;
+}
+
+// Counted in samples so that long hits end on time; a running float sum of 1 / rate drifts.
+void DrumVoice::advanceElapsed() noexcept
+{
+    ++elapsedSamples;
+    elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
+}
+
+float DrumVoice::nextAttackGain (int fadeLength) noexcept
+{
+    if (attackRemaining <= 0)
+        return 1.0f;
+
+    const auto a = juce::jlimit (0.0f, 1.0f, static_cast<float> (fadeLength - attackRemaining + 1) / static_cast<float> (fadeLength));
+    --attackRemaining;
+    return a;
+}
+
+void DrumVoice::binauralFilter (float x, int ring, int tapSet, float& outLeft, float& outRight) noexcept
+{
+    const auto tapCount = placement.tapCount;
+    if (tapCount <= 0)
+    {
+        outLeft += 0.70710678f * x;
+        outRight += 0.70710678f * x;
+        return;
+    }
+
+    auto& h = history[static_cast<size_t> (ring)];
+    auto& w = historyWrite[static_cast<size_t> (ring)];
+    const auto& leftTaps = placement.taps[static_cast<size_t> (tapSet * 2)];
+    const auto& rightTaps = placement.taps[static_cast<size_t> (tapSet * 2 + 1)];
+    h[static_cast<size_t> (w)] = x;
+
+    float sumLeft = 0.0f, sumRight = 0.0f;
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const auto value = h[static_cast<size_t> ((w - k + maxBinauralTaps) % maxBinauralTaps)];
+        sumLeft += value * leftTaps[static_cast<size_t> (k)];
+        sumRight += value * rightTaps[static_cast<size_t> (k)];
+    }
+
+    w = (w + 1) % maxBinauralTaps;
+    outLeft += sumLeft;
+    outRight += sumRight;
+}
+
+void DrumVoice::placeMono (float v, float& outLeft, float& outRight) noexcept
+{
+    if (panMode == PanMode::Binaural)
+    {
+        binauralFilter (v, 0, 0, outLeft, outRight);
+        return;
+    }
+
+    outLeft += v * placement.leftGain;
+    outRight += v * placement.rightGain;
+}
+
+void DrumVoice::placeStereo (float l, float r, float& outLeft, float& outRight) noexcept
+{
+    if (panMode != PanMode::Binaural)
+    {
+        outLeft += l * (pan > 0.0f ? 1.0f - pan : 1.0f);
+        outRight += r * (pan < 0.0f ? 1.0f + pan : 1.0f);
+        return;
+    }
+
+    if (placement.paired)
+    {
+        binauralFilter (l, 0, 0, outLeft, outRight);
+        binauralFilter (r, 1, 1, outLeft, outRight);
+        return;
+    }
+
+    placeMono ((l + r) * 0.5f, outLeft, outRight);
+}
+
+void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, int fadeLength, float attack) noexcept
+{
+    const auto& source = sample->buffer;
+    const auto frames = source.getNumSamples();
+
+    if (readPosition >= static_cast<double> (std::max (1, frames - 1)))
+    {
+        finishHit();
+
+        if (tailRemaining <= 0)
+        {
+            beginTail (lastLeft, lastRight, fadeLength);
+            addTail (outLeft, outRight, fadeLength);
+        }
+
+        return;
+    }
+
+    const auto i0 = juce::jlimit (0, frames - 1, static_cast<int> (readPosition));
+    const auto i1 = juce::jlimit (0, frames - 1, i0 + 1);
+    const auto f = static_cast<float> (readPosition - static_cast<double> (i0));
+    const auto secondChannel = source.getNumChannels() > 1 ? 1 : 0;
+    const auto* first = source.getReadPointer (0);
+    const auto* second = source.getReadPointer (secondChannel);
+    const auto a = first[i0] + f * (first[i1] - first[i0]);
+    const auto b = second[i0] + f * (second[i1] - second[i0]);
+
+    const auto c = 0.025f + 0.275f * tone;
+    const auto k = juce::jmap (decay, 0.08f, 1.4f, 8.0f, 1.4f);
+    const auto envelope = std::exp (-elapsed * k);
+    float v = 0.0f;
+
+    if (source.getNumChannels() > 1)
+    {
+        toneState[0] += (a - toneState[0]) * c;
+        toneState[1] += (b - toneState[1]) * c;
+        const auto filteredA = toneState[0] + tone * (a - toneState[0]);
+        const auto filteredB = toneState[1] + tone * (b - toneState[1]);
+        const auto l = filteredA * gain * envelope * attack;
+        const auto r = filteredB * gain * envelope * attack;
+        v = 0.5f * (l + r);
+        placeStereo (l, r, outLeft, outRight);
+    }
+    else
+    {
+        const auto x = 0.5f * (a + b);
+        toneState[0] += (x - toneState[0]) * c;
+        const auto filtered = toneState[0] + tone * (x - toneState[0]);
+        v = filtered * gain * envelope * attack;
+        placeMono (v, outLeft, outRight);
+    }
+
+    readPosition += playbackRate;
+    advanceElapsed();
+
+    if (elapsed > std::max (0.06f, 2.3f * decay) || (std::abs (v) < 0.00003f && elapsed > 0.18f))
+    {
+        finishHit();
+        beginTail (outLeft, outRight, fadeLength);
+    }
+}
+
+float DrumVoice::nextSynthValue (float t) noexcept
+{
+    const auto n = 2.0f * noise.nextFloat() - 1.0f;
+    const auto r = static_cast<float> (1.0 / sampleRate);
+    const auto f0 = synthFrequency;
+    const auto D = decay;
+    const auto T = tone;
+    auto E = [t] (float d, float k) { return exponentialEnv (t, d, k); };
+    auto advance = [r] (float& phase, float frequency) { phase = wrapPhase (phase + twoPi * frequency * r); };
+    auto highPass = [this, n] (float c) { toneState[0] += (n - toneState[0]) * c; return n - toneState[0]; };
+
+    switch (lane)
+    {
+        case 0:
+        {
+            advance (phaseA, f0 * (1.0f + 7.8f * E (0.22f, 28.0f)));
+            return std::sin (phaseA) * E (D, 7.5f) + n * E (0.08f, 50.0f) * 0.18f;
+        }
+        case 1:
+        {
+            const auto f = f0 * (1.0f + 5.2f * E (0.2f, 22.0f));
+            advance (phaseA, f);
+            advance (phaseB, 1.33f * f);
+            return std::sin (phaseA + 0.35f * std::sin (phaseB)) * E (D, 9.2f) + n * E (0.07f, 60.0f) * 0.08f;
+        }
+        case 2:
+        {
+            advance (phaseA, f0);
+            const auto hp = highPass (0.08f + 0.2f * T);
+            return 0.34f * std::sin (phaseA) * E (D, 8.0f) + 0.92f * hp * E (D, 16.0f);
+        }
+        case 3:
+        {
+            const auto hp = highPass (0.05f + 0.17f * T);
+            const auto bursts = std::exp (-260.0f * std::abs (t)) + 0.88f * std::exp (-220.0f * std::abs (t - 0.012f))
+                              + 0.74f * std::exp (-240.0f * std::abs (t - 0.024f));
+            return hp * bursts * E (D, 7.0f);
+        }
+        case 4:
+        case 5:
+        {
+            const auto hp = highPass (0.02f + 0.09f * T);
+            const auto y0 = 0.8f * hp + 0.22f * signOfSine (phaseA);
+            advance (phaseA, lane == 4 ? f0 : 0.92f * f0);
+            return y0 * (lane == 4 ? E (D, 34.0f) : E (D, 18.0f));
+        }
+        case 6:
+        {
+            advance (phaseA, f0 * (1.0f + 2.8f * E (0.18f, 16.0f)));
+            return std::sin (phaseA) * E (D, 10.0f) + n * E (0.05f, 40.0f) * 0.07f;
+        }
+        case 7:
+        default:
+        {
+            advance (phaseA, f0);
+            advance (phaseB, f0 * (1.35f + 0.7f * T));
+            return 0.8f * std::sin (phaseA + std::sin (phaseB) * (0.9f + 1.5f * T)) * E (D, 8.0f);
+        }
+    }
+}
+
+float DrumVoice::synthEndTime() const noexcept
+{
+    switch (lane)
+    {
+        case 0: return std::max (0.22f, 1.1f * decay);
+        case 1: return std::max (0.18f, decay);
+        case 2: return std::max (0.16f, 0.95f * decay);
+        case 3: return std::max (0.18f, 0.8f * decay);
+        case 4: return std::max (0.08f, 0.6f * decay);
+        case 5: return std::max (0.16f, 1.25f * decay);
+        case 6: return std::max (0.16f, 1.05f * decay);
+        default: return std::max (0.18f, 1.1f * decay);
+    }
+}
+
+void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (isIdle() || numSamples <= 0 || buffer.getNumChannels() <= 0)
+        return;
+
+    const auto available = buffer.getNumSamples() - startSample;
+    numSamples = std::min (numSamples, available);
+    if (numSamples <= 0 || startSample < 0)
+        return;
+
+    auto* left = buffer.getWritePointer (0, startSample);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+    const auto fadeLength = std::max (1, deClickFadeSampleCount (sampleRate));
+    const auto endTime = synthEndTime();
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float outLeft = 0.0f, outRight = 0.0f;
+        addTail (outLeft, outRight, fadeLength);
+
+        if (active)
+        {
+            if (playingSample && sample != nullptr)
+            {
+                const auto frames = sample->buffer.getNumSamples();
+                const bool ending = readPosition >= static_cast<double> (std::max (1, frames - 1));
+                renderSampleFrame (outLeft, outRight, fadeLength, ending ? 1.0f : nextAttackGain (fadeLength));
+            }
+            else
+            {
+                const auto v = nextSynthValue (elapsed) * gain;
+                placeMono (v * nextAttackGain (fadeLength), outLeft, outRight);
+                advanceElapsed();
+
+                if (elapsed > endTime || (std::abs (v) < 0.00005f && elapsed > 0.14f))
+                {
+                    finishHit();
+                    beginTail (outLeft, outRight, fadeLength);
+                }
+            }
+        }
+
+        if (outLeft != 0.0f || outRight != 0.0f)
+        {
+            if (right != nullptr)
+            {
+                left[n] += outLeft;
+                right[n] += outRight;
+            }
+            else
+            {
+                left[n] += outLeft + outRight;
+            }
+        }
+
+        lastLeft = outLeft;
+        lastRight = outRight;
+    }
+}
+
+//==============================================================================
+void BassVoice::reset() noexcept
+{
+    active = false;
+    tailRemaining = 0;
+    duckLevel = duckTarget = 0.0f;
+    duckAmount = 0.0f;
+    duckAttack = 0.006f;
+    duckRelease = 0.18f;
+    sample.reset();
+}
+
+void BassVoice::stopImmediately() noexcept
+{
+    active = false;
+    tailRemaining = 0;
+    duckLevel = duckTarget = 0.0f;
+    sample.reset();
+}
+
+// The bass sound arrives with the bass engine; the voice never becomes active before then.
+void BassVoice::render (juce::AudioBuffer<float>&, int, int) noexcept {}
+
+void BassVoice::triggerDuck (float amount, float attackSeconds, float releaseSeconds) noexcept
+{
+    duckAmount = juce::jlimit (0.0f, 1.0f, amount);
+    duckAttack = juce::jlimit (0.001f, 0.05f, attackSeconds);
+    duckRelease = juce::jlimit (0.05f, 0.45f, releaseSeconds);
+    duckTarget = 1.0f;
+}
+
+float BassVoice::getDuckReduction() const noexcept
+{
+    return active ? juce::jlimit (0.0f, 1.0f, duckLevel * duckAmount) : 0.0f;
+}
+
+} // namespace tolvane

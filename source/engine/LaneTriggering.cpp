@@ -1,0 +1,342 @@
+#include "core/PluginProcessor.h"
+
+using namespace tolvane;
+
+namespace
+{
+    bool isOn (const std::atomic<float>* value) noexcept { return value != nullptr && value->load() > 0.5f; }
+
+    float clampUnit (float value) noexcept { return juce::jlimit (-1.0f, 1.0f, value); }
+
+}
+
+double tolvane::autoDuckReleaseSecondsForTempo (double bpm) noexcept
+{
+    const auto tempo = std::isfinite (bpm) ? juce::jlimit (70.0, 174.0, bpm) : 120.0;
+    return juce::jlimit (0.09, 0.34, 0.34 * 60.0 / tempo);
+}
+
+double tolvane::autoDuckAttackSecondsForTempo (double bpm) noexcept
+{
+    return juce::jlimit (0.002, 0.014, 0.07 * autoDuckReleaseSecondsForTempo (bpm));
+}
+
+TolvaneAudioProcessor::DrumVoice& TolvaneAudioProcessor::drumVoiceFor (DrumBank bank, int lane)
+{
+    auto& voices = isShadowBank (bank) ? shadowDrumVoices : coreDrumVoices;
+    return voices[static_cast<size_t> (juce::jlimit (0, numLanes - 1, lane))];
+}
+
+const TolvaneAudioProcessor::DrumVoice& TolvaneAudioProcessor::getDrumVoice (DrumBank bank, int lane) const
+{
+    const auto& voices = isShadowBank (bank) ? shadowDrumVoices : coreDrumVoices;
+    return voices[static_cast<size_t> (juce::jlimit (0, numLanes - 1, lane))];
+}
+
+//============================================================================== settings read per trigger
+bool TolvaneAudioProcessor::isShadowEnabled() const
+{
+    return isOn (globalParameterRefs.shadowEnable);
+}
+
+TolvaneAudioProcessor::PanMode TolvaneAudioProcessor::getPanMode() const
+{
+    return panModeFromChoiceValue (readRaw (globalParameterRefs.panMode, 0.0f));
+}
+
+TolvaneAudioProcessor::BinauralHrtfProfile TolvaneAudioProcessor::getBinauralHrtfProfile() const
+{
+    return binauralHrtfProfileFromChoiceValue (readRaw (globalParameterRefs.binauralHrtfProfile, 0.0f));
+}
+
+TolvaneAudioProcessor::LaneSnapshot TolvaneAudioProcessor::getLaneSnapshot (DrumBank bank, int lane) const
+{
+    if (! isValidLane (lane))
+        return {};
+
+    const auto& refs = getLaneParameterRefs (bank, lane);
+    LaneSnapshot snapshot;
+    snapshot.level = readRaw (refs.level, 0.0f);
+    snapshot.pan = readRaw (refs.pan, 0.0f);
+    snapshot.depth = juce::jlimit (0.0f, 1.0f, readRaw (refs.depth, 0.0f));
+    snapshot.elevation = juce::jlimit (-45.0f, 45.0f, readRaw (refs.elevation, laneElevationDegreesForSpatialScene (lane)));
+    snapshot.rear = isOn (refs.rear);
+    snapshot.tune = readRaw (refs.tune, 0.0f);
+    snapshot.decay = readRaw (refs.decay, 0.55f);
+    snapshot.tone = readRaw (refs.tone, 0.5f);
+    snapshot.muted = isOn (refs.mute);
+    snapshot.soloed = isOn (refs.solo);
+    return snapshot;
+}
+
+//============================================================================== mute and solo
+bool TolvaneAudioProcessor::anySoloed (DrumBank bank) const
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+        if (isLaneSoloed (bank, lane))
+            return true;
+
+    return ! isShadowBank (bank) && isBassSoloed();
+}
+
+bool TolvaneAudioProcessor::laneIsAudible (DrumBank bank, int lane) const
+{
+    if (! isValidLane (lane))
+        return false;
+
+    const auto snapshot = getLaneSnapshot (bank, lane);
+    if (snapshot.muted)
+        return false;
+
+    return snapshot.soloed || ! anySoloed (bank);
+}
+
+bool TolvaneAudioProcessor::bassIsAudible() const
+{
+    if (isBassMuted())
+        return false;
+
+    return isBassSoloed() || ! anySoloed (DrumBank::Core);
+}
+
+//============================================================================== trigger flashes
+void TolvaneAudioProcessor::noteSpaceSampleTrigger (DrumBank bank, int lane, int64_t sampleId, float velocity)
+{
+    if (! isValidLane (lane) || sampleId <= 0)
+        return;
+
+    auto& state = spaceTriggerStates[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (lane)];
+    state.sampleId.store (sampleId);
+    state.velocity.store (juce::jlimit (0.0f, 1.0f, velocity));
+    state.triggerSerial.fetch_add (1);
+}
+
+void TolvaneAudioProcessor::noteBassSpaceSampleTrigger (int64_t sampleId, float velocity)
+{
+    if (sampleId <= 0)
+        return;
+
+    bassSpaceTriggerState.sampleId.store (sampleId);
+    bassSpaceTriggerState.velocity.store (juce::jlimit (0.0f, 1.0f, velocity));
+    bassSpaceTriggerState.triggerSerial.fetch_add (1);
+}
+
+std::array<TolvaneAudioProcessor::SpaceTriggerVisualState, numLanes>
+TolvaneAudioProcessor::getSpaceTriggerVisualStates (DrumBank bank) const
+{
+    std::array<SpaceTriggerVisualState, numLanes> states {};
+    const auto& source = spaceTriggerStates[static_cast<size_t> (bankIndex (bank))];
+
+    for (size_t lane = 0; lane < states.size(); ++lane)
+        states[lane] = { source[lane].sampleId.load(), source[lane].triggerSerial.load(), source[lane].velocity.load() };
+
+    return states;
+}
+
+TolvaneAudioProcessor::SampleCategory TolvaneAudioProcessor::getAssignedSampleCategory (DrumBank bank, int lane) const
+{
+    if (! isValidLane (lane))
+        return SampleCategory::Unknown;
+
+    const juce::ScopedLock lock (sampleAssignmentLock);
+    const auto& assignment = laneSampleAssignments[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (lane)];
+    return assignment.sampleId != 0 ? assignment.category : SampleCategory::Unknown;
+}
+
+//============================================================================== the sound of one hit
+TolvaneAudioProcessor::LaneSnapshot TolvaneAudioProcessor::getLanePlaybackSnapshotAtPpq (DrumBank bank, int slot,
+                                                                                       int lane, double ppq) const
+{
+    auto s = getLaneSnapshot (bank, lane);
+    if (! isValidLane (lane))
+        return s;
+
+    const auto dD = clampUnit (getMacroDensityDelta (bank, slot));
+    const auto dH = clampUnit (getMacroHumanizeDelta (bank, slot));
+    const auto dA = clampUnit (getMacroAccentDelta (bank, slot));
+    const auto wD = laneDensityMacroWeight (lane);
+    const auto wA = laneAccentMacroWeight (lane);
+    const auto wH = laneHumanMacroWeight (lane);
+    const auto up = std::max (0.0f, dH);
+    const auto down = std::max (0.0f, -dH);
+
+    s.level = juce::jlimit (0.0f, 1.2f, s.level * juce::jlimit (0.72f, 1.22f, 1.0f + dD * (0.04f + 0.09f * wD)));
+    s.decay = juce::jlimit (0.06f, 1.5f, s.decay * juce::jlimit (0.78f, 1.24f, 1.0f + 0.18f * wH * up - 0.12f * wH * down));
+
+    const auto toneScale = lane < 4 ? 0.05f : 0.09f;
+    s.tone = juce::jlimit (0.0f, 1.0f, s.tone + dA * wA * toneScale + 0.04f * std::max (0.0f, dD) * std::max (0.0f, wD - 0.54f));
+
+    const auto panScale = lane <= 1 ? 0.02f : 0.06f;
+    const auto jitter = hashToSignedUnit (patternEventHash (bank, slot + 61, 73, lane + 19, 3));
+    s.pan = juce::jlimit (-1.0f, 1.0f, s.pan + jitter * up * wH * panScale);
+
+    const auto placement = getLaneBridgePlacement (bank, lane, ppq);
+    const auto base = getLaneSnapshot (bank, lane);
+    s.pan = juce::jlimit (-1.0f, 1.0f, s.pan + (placement.pan - base.pan));
+    s.depth = placement.depth;
+    s.elevation = placement.elevation;
+    s.rear = placement.rear;
+    return s;
+}
+
+//============================================================================== triggers
+void TolvaneAudioProcessor::triggerLaneAtPpq (DrumBank bank, int slot, int lane, float velocity, double ppq)
+{
+    if (! isValidLane (lane) || ! laneIsAudible (bank, lane))
+        return;
+
+    std::shared_ptr<LoadedSample> sample;
+    int64_t sampleId = -1;
+
+    {
+        // The audio thread never waits for the sample lock: a busy lock plays the built-in sound this once.
+        const juce::ScopedTryLock lock (sampleAssignmentLock);
+        if (lock.isLocked())
+        {
+            const auto& assignment = laneSampleAssignments[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (lane)];
+            sample = assignment.sample;
+            sampleId = assignment.sampleId;
+        }
+    }
+
+    noteSpaceSampleTrigger (bank, lane, sampleId, velocity);
+
+    const auto panMode = getPanMode();
+    const auto profile = getBinauralHrtfProfile();
+
+    if ((lane == 0 || lane == 1) && isOn (globalParameterRefs.bassDuckEnable))
+    {
+        const auto amount = juce::jlimit (0.0f, 1.0f, readRaw (globalParameterRefs.bassDuckAmount, 0.0f));
+        const bool autoTimes = readRaw (globalParameterRefs.bassDuckAuto, 1.0f) > 0.5f;
+        const auto tempo = getDisplayTempo();
+        const auto attack = autoTimes ? static_cast<float> (autoDuckAttackSecondsForTempo (tempo))
+                                      : juce::jlimit (0.001f, 0.05f, readRaw (globalParameterRefs.bassDuckAttack, 0.006f));
+        const auto release = autoTimes ? static_cast<float> (autoDuckReleaseSecondsForTempo (tempo))
+                                       : juce::jlimit (0.05f, 0.45f, readRaw (globalParameterRefs.bassDuckRelease, 0.18f));
+        bassVoice.triggerDuck (amount, attack, release);
+    }
+
+    if (const auto group = getLaneChokeGroup (bank, lane); group != LaneChokeGroup::Off)
+        for (int other = 0; other < numLanes; ++other)
+            if (getLaneChokeGroup (bank, other) == group)
+                drumVoiceFor (bank, other).stopWithTailOff();
+
+    const auto snapshot = getLanePlaybackSnapshotAtPpq (bank, slot, lane, ppq);
+    const auto v = clampVelocity (velocity);
+    auto& voice = drumVoiceFor (bank, lane);
+
+    if (sample == nullptr)
+        voice.startSynth (lane, snapshot, v, panMode, profile);
+    else
+        voice.startSample (lane, snapshot, v, std::move (sample), panMode, profile);
+}
+
+void TolvaneAudioProcessor::triggerLane (DrumBank bank, int lane, float velocity)
+{
+    triggerLaneAtPpq (bank, getActivePatternSlot(), lane, velocity, getCurrentBridgePpq());
+}
+
+void TolvaneAudioProcessor::auditionLane (DrumBank bank, int lane, float velocity)
+{
+    if (isOnAudioCallbackThread())
+    {
+        triggerLane (bank, lane, velocity);
+        return;
+    }
+
+    AuditionRequest request;
+    request.kind = AuditionRequest::Kind::Lane;
+    request.bank = bank;
+    request.lane = lane;
+    request.velocity = velocity;
+    auditionQueue.push (std::move (request));
+}
+
+void TolvaneAudioProcessor::auditionLane (int lane, float velocity)
+{
+    auditionLane (DrumBank::Core, lane, velocity);
+}
+
+void TolvaneAudioProcessor::triggerBass (int slot, int noteOffset, float velocity)
+{
+    startBassVoice (slot, noteOffset, velocity, false);
+}
+
+void TolvaneAudioProcessor::auditionBass (int noteOffset, float velocity)
+{
+    if (isOnAudioCallbackThread())
+    {
+        startBassVoice (getActivePatternSlot(), noteOffset, velocity, true);
+        return;
+    }
+
+    AuditionRequest request;
+    request.kind = AuditionRequest::Kind::Bass;
+    request.noteOffset = noteOffset;
+    request.velocity = velocity;
+    auditionQueue.push (std::move (request));
+}
+
+// The bass hit is scheduled, flashed and sent as MIDI; its sound arrives with the bass engine.
+void TolvaneAudioProcessor::startBassVoice (int, int, float velocity, bool audition)
+{
+    if (! audition && ! bassIsAudible())
+        return;
+
+    int64_t sampleId = -1;
+    {
+        const juce::ScopedTryLock lock (sampleAssignmentLock);
+        if (lock.isLocked())
+            sampleId = bassSampleAssignment.sampleId;
+    }
+
+    noteBassSpaceSampleTrigger (sampleId, clampVelocity (velocity));
+}
+
+void TolvaneAudioProcessor::triggerLoadedSample (DrumBank bank, int lane, float velocity,
+                                                 std::shared_ptr<LoadedSample> sample, int64_t sampleId)
+{
+    if (! isOnAudioCallbackThread())
+    {
+        AuditionRequest request;
+        request.kind = AuditionRequest::Kind::GivenSample;
+        request.bank = bank;
+        request.lane = lane;
+        request.velocity = velocity;
+        request.sample = std::move (sample);
+        request.sampleId = sampleId;
+        auditionQueue.push (std::move (request));
+        return;
+    }
+
+    if (! isValidLane (lane) || sample == nullptr || ! laneIsAudible (bank, lane))
+        return;
+
+    noteSpaceSampleTrigger (bank, lane, sampleId, velocity);
+    const auto snapshot = getLanePlaybackSnapshotAtPpq (bank, getActivePatternSlot(), lane, getCurrentBridgePpq());
+    drumVoiceFor (bank, lane).startSample (lane, snapshot, clampVelocity (velocity), std::move (sample), getPanMode(),
+                                           getBinauralHrtfProfile());
+}
+
+void TolvaneAudioProcessor::runPendingAuditions()
+{
+    AuditionRequest request;
+
+    while (auditionQueue.pop (request))
+    {
+        switch (request.kind)
+        {
+            case AuditionRequest::Kind::Lane:
+                triggerLane (request.bank, request.lane, request.velocity);
+                break;
+            case AuditionRequest::Kind::Bass:
+                startBassVoice (getActivePatternSlot(), request.noteOffset, request.velocity, true);
+                break;
+            case AuditionRequest::Kind::GivenSample:
+                triggerLoadedSample (request.bank, request.lane, request.velocity, std::move (request.sample), request.sampleId);
+                break;
+        }
+
+        request.sample.reset();
+    }
+}

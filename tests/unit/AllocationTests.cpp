@@ -1,0 +1,124 @@
+// Counts heap allocations made by operator new on the counting thread. The replacement serves the whole test
+// binary, so counting is off by default and costs one thread-local check per allocation.
+#include <gtest/gtest.h>
+
+#include "PlaybackTestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+ #define MERIDUNE_COUNT_ALLOCATIONS 1
+#endif
+
+namespace
+{
+    thread_local bool countAllocationsOnThisThread = false;
+    std::atomic<long> countedAllocations { 0 };
+
+    struct AllocationCounter
+    {
+        AllocationCounter() { countedAllocations.store (0); countAllocationsOnThisThread = true; }
+        ~AllocationCounter() { countAllocationsOnThisThread = false; }
+        long count() const { return countedAllocations.load(); }
+    };
+}
+
+#if MERIDUNE_COUNT_ALLOCATIONS
+namespace
+{
+    void* countedAllocate (std::size_t size)
+    {
+        if (countAllocationsOnThisThread)
+            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+
+        if (void* memory = std::malloc (size == 0 ? 1 : size))
+            return memory;
+
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size) { return countedAllocate (size); }
+void* operator new[] (std::size_t size) { return countedAllocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return countedAllocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return countedAllocate (size); } catch (...) { return nullptr; }
+}
+void operator delete (void* memory) noexcept { std::free (memory); }
+void operator delete[] (void* memory) noexcept { std::free (memory); }
+void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
+#endif
+
+using namespace playbacktest;
+
+TEST (Allocation, CounterSeesAllocations)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    const AllocationCounter counter;
+    auto vector = std::make_unique<std::vector<int>> (100);
+    EXPECT_GE (counter.count(), 2);
+}
+
+// A dense groove on every lane of both banks and the bass, with MIDI output, renders 1000 blocks without a
+// single heap allocation.
+TEST (Allocation, ProcessBlockAllocatesNothing)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    Processor p;
+    prepare (p, 48000.0, 256);
+    setParameter (p, "shadow_enable", 1.0f);
+    setParameter (p, "shadow_mix", 1.0f);
+    setParameter (p, "lab_enable", 1.0f);
+    setParameter (p, "bass_duck_enable", 1.0f);
+    setParameter (p, "humanize", 0.9f);
+    p.setMidiOutputEnabled (true);
+
+    for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            p.setLaneBridgeMovementEnabled (bank, lane, true);
+            for (int step = 0; step < 16; ++step)
+                p.setStepVelocity (bank, 0, lane, step, 0.3f + 0.04f * static_cast<float> (step));
+        }
+    for (int step = 0; step < 16; ++step)
+    {
+        p.setBassStepVelocity (0, step, 0.8f);
+        p.setBeatboxRetriggerEvent (0, 3, step, 0, 0.5f, 0.4f);
+    }
+
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    p.auditionLane (DrumBank::Core, 2, 1.0f);
+    p.auditionBass (3, 1.0f);
+
+    long allocations = 0;
+    {
+        const AllocationCounter counter;
+        for (int b = 0; b < 1000; ++b)
+        {
+            head.setPlaying (140.0, b * 256 * 140.0 / (60.0 * 48000.0));
+            midi.clear();
+            block.clear();
+            p.processBlock (block, midi);
+        }
+        allocations = counter.count();
+    }
+    p.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
+}
