@@ -311,9 +311,19 @@ public:
     uint64_t getSampleLibraryRevision() const noexcept { return sampleLibraryRevision.load(); }
     bool isSampleScanInProgress() const noexcept { return sampleScanInProgress.load(); }
     float getSampleScanProgress() const noexcept { return sampleScanProgress.load(); }
+    bool isSampleLibraryScanning() const noexcept { return sampleScanInProgress.load(); }
+    juce::String getSampleScanCurrentFile() const;
+    juce::StringArray getSampleFolders() const;
+    void addSampleFolder (const juce::File& folder);
+    void removeSampleFolder (const juce::String& path);
+    void rescanSampleLibrary();
     void requestSampleScan();
     void runSampleScan();
     bool consumeSampleScanRequest() noexcept { return sampleScanRequested.exchange (false); }
+    SampleContentAnalysis inferSampleContentForScan (const juce::String& fileNameWithoutExtension,
+                                                     const SampleFeatures& features) const;
+    static juce::Point<float> makeSpacePoint (SampleCategory category, const SampleFeatures& features,
+                                              const juce::String& path);
     bool loadSampleContentModelAsset (juce::String* error = nullptr);
     bool hasSampleContentClassifier() const noexcept { return sampleContentClassifier != nullptr; }
     void loadPersistentSampleAnalysisCache();
@@ -646,6 +656,7 @@ private:
 
     friend class tolvane::SampleScanThread;
     friend class tolvane::GrooveGenerationThread;
+    friend struct SampleLibraryTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };

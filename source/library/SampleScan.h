@@ -1,0 +1,23 @@
+#pragma once
+
+#include "library/LibraryTypes.h"
+
+#include <map>
+
+namespace tolvane
+{
+
+// A new point carrying the path, the analysis and the features; every other field keeps its default.
+SamplePoint makeSamplePointForContentAnalysis (const juce::String& path, const SampleFeatures& features,
+                                               const SampleContentAnalysis& analysis);
+
+// Replaces the analysis by the user's type for the path (confidence exactly 1) when the overrides hold one
+// other than Unknown; returns whether it did.
+bool applySampleContentOverrideIfPresent (const juce::String& path,
+                                          const std::map<juce::String, SampleContentType>& overrides,
+                                          const SampleFeatures& features, SampleContentAnalysis& analysis);
+
+// True when an analysis is too weak to keep without a second look at the given confidence bar.
+bool isWeakSampleContentAnalysis (const SampleContentAnalysis& analysis, float confidenceBar) noexcept;
+
+} // namespace tolvane
