@@ -36,7 +36,7 @@ namespace
 
     // A small set in the file format: one record per direction; ear responses of `taps` values that identify
     // the record (left = record + 1, right = -(record + 1), decaying).
-    struct SetSpec
+    struct SetFixture
     {
         std::vector<SpatialVector> directions;
         int taps = 8;
@@ -58,22 +58,22 @@ namespace
         appendInt (block, bits);
     }
 
-    juce::MemoryBlock makeSetFile (const SetSpec& spec)
+    juce::MemoryBlock makeSetFile (const SetFixture& fixture)
     {
         juce::MemoryBlock block;
         block.append ("TVHR", 4);
-        appendInt (block, spec.version);
-        appendInt (block, spec.sampleRate);
-        appendInt (block, static_cast<int32_t> (spec.directions.size()));
-        appendInt (block, spec.taps);
+        appendInt (block, fixture.version);
+        appendInt (block, fixture.sampleRate);
+        appendInt (block, static_cast<int32_t> (fixture.directions.size()));
+        appendInt (block, fixture.taps);
 
-        for (size_t i = 0; i < spec.directions.size(); ++i)
+        for (size_t i = 0; i < fixture.directions.size(); ++i)
         {
-            appendFloat (block, spec.directions[i].x);
-            appendFloat (block, spec.directions[i].y);
-            appendFloat (block, spec.directions[i].z);
+            appendFloat (block, fixture.directions[i].x);
+            appendFloat (block, fixture.directions[i].y);
+            appendFloat (block, fixture.directions[i].z);
             for (int ear = 0; ear < 2; ++ear)
-                for (int k = 0; k < spec.taps; ++k)
+                for (int k = 0; k < fixture.taps; ++k)
                     appendFloat (block, (ear == 0 ? 1.0f : -1.0f) * static_cast<float> (i + 1) / static_cast<float> (k + 1));
         }
         return block;
@@ -153,7 +153,7 @@ TEST (HrirSets, EmbeddedSetsParseWithUnitDirections)
 
 TEST (HrirSets, CustomFileTable)
 {
-    const SetSpec valid { { horizontal (-90.0f), horizontal (0.0f), horizontal (90.0f), { 0.0f, 0.0f, 1.0f } } };
+    const SetFixture valid { { horizontal (-90.0f), horizontal (0.0f), horizontal (90.0f), { 0.0f, 0.0f, 1.0f } } };
 
     auto wrongVersion = valid;
     wrongVersion.version = 2;
