@@ -255,6 +255,7 @@ public:
     void setGrooveMacroState (DrumBank bank, int slot, const GrooveMacroState& state) noexcept;
     GrooveMacroState getCurrentGrooveMacroState() const noexcept;
     void setGrooveMacroStateToCurrent (DrumBank bank, int slot) noexcept;
+    tolvane::LaneMacroInfluence getLaneMacroInfluence (DrumBank bank, int slot, int lane) const noexcept;
     float getMacroDensityDelta (DrumBank bank, int slot) const noexcept;
     float getMacroHumanizeDelta (DrumBank bank, int slot) const noexcept;
     float getMacroAccentDelta (DrumBank bank, int slot) const noexcept;

@@ -67,6 +67,13 @@ float TolvaneAudioProcessor::getMacroAccentDelta (DrumBank bank, int slot) const
            - grooveMacroStates[bankIdx (bank)][slotIdx (slot)].accent.load();
 }
 
+tolvane::LaneMacroInfluence TolvaneAudioProcessor::getLaneMacroInfluence (DrumBank bank, int slot, int lane) const noexcept
+{
+    return { clampDelta (getMacroDensityDelta (bank, slot)), clampDelta (getMacroHumanizeDelta (bank, slot)),
+             clampDelta (getMacroAccentDelta (bank, slot)),   laneDensityMacroWeight (lane),
+             laneHumanMacroWeight (lane),                      laneAccentMacroWeight (lane) };
+}
+
 // Playback velocity of a drum step: the stored velocity bent by the macro deltas of its slot. The macros
 // only change loudness; a silent step stays silent.
 float TolvaneAudioProcessor::getEffectiveStepVelocity (DrumBank bank, int slot, int lane, int storageStep) const noexcept
@@ -76,14 +83,9 @@ float TolvaneAudioProcessor::getEffectiveStepVelocity (DrumBank bank, int slot, 
     if (! (v > 0.001f))
         return 0.0f;
 
-    const auto dD = clampDelta (getMacroDensityDelta (bank, slot));
-    const auto dH = clampDelta (getMacroHumanizeDelta (bank, slot));
-    const auto dA = clampDelta (getMacroAccentDelta (bank, slot));
-    const auto wD = laneDensityMacroWeight (lane);
-    const auto wH = laneHumanMacroWeight (lane);
-    const auto wA = laneAccentMacroWeight (lane);
-    const auto up = juce::jmax (0.0f, dH);
-    const auto down = juce::jmax (0.0f, -dH);
+    const auto m = getLaneMacroInfluence (bank, slot, lane);
+    const auto dD = m.density, dA = m.accent, wD = m.densityWeight, wH = m.humanWeight, wA = m.accentWeight;
+    const auto up = m.humanizeUp(), down = m.humanizeDown();
 
     const auto densityScale = juce::jlimit (laneDensityMinimumScale (lane), 1.55f, 1.0f + dD * wD * (0.95f - 0.77f * v));
     const auto accentScale = juce::jlimit (0.7f, 1.35f, 1.0f + dA * wA * accentStepBias (storageStep) * 1.75f);

@@ -5,9 +5,6 @@ using namespace tolvane;
 namespace
 {
     bool isOn (const std::atomic<float>* value) noexcept { return value != nullptr && value->load() > 0.5f; }
-
-    float clampUnit (float value) noexcept { return juce::jlimit (-1.0f, 1.0f, value); }
-
 }
 
 double tolvane::autoDuckReleaseSecondsForTempo (double bpm) noexcept
@@ -151,14 +148,9 @@ TolvaneAudioProcessor::LaneSnapshot TolvaneAudioProcessor::getLanePlaybackSnapsh
     if (! isValidLane (lane))
         return s;
 
-    const auto dD = clampUnit (getMacroDensityDelta (bank, slot));
-    const auto dH = clampUnit (getMacroHumanizeDelta (bank, slot));
-    const auto dA = clampUnit (getMacroAccentDelta (bank, slot));
-    const auto wD = laneDensityMacroWeight (lane);
-    const auto wA = laneAccentMacroWeight (lane);
-    const auto wH = laneHumanMacroWeight (lane);
-    const auto up = std::max (0.0f, dH);
-    const auto down = std::max (0.0f, -dH);
+    const auto m = getLaneMacroInfluence (bank, slot, lane);
+    const auto dD = m.density, dA = m.accent, wD = m.densityWeight, wH = m.humanWeight, wA = m.accentWeight;
+    const auto up = m.humanizeUp(), down = m.humanizeDown();
 
     s.level = juce::jlimit (0.0f, 1.2f, s.level * juce::jlimit (0.72f, 1.22f, 1.0f + dD * (0.04f + 0.09f * wD)));
     s.decay = juce::jlimit (0.06f, 1.5f, s.decay * juce::jlimit (0.78f, 1.24f, 1.0f + 0.18f * wH * up - 0.12f * wH * down));

@@ -55,6 +55,16 @@ std::array<float, numSteps> makeAccentPattern() noexcept;
 float accentStepBias (int step) noexcept;
 
 //============================================================================== macro weights
+// The macro deltas of a slot (each -1..1) with a lane's weights, as the velocity and sound shaping read them.
+struct LaneMacroInfluence
+{
+    float density = 0.0f, humanize = 0.0f, accent = 0.0f;
+    float densityWeight = 0.0f, humanWeight = 0.0f, accentWeight = 0.0f;
+
+    float humanizeUp() const noexcept   { return humanize > 0.0f ? humanize : 0.0f; }
+    float humanizeDown() const noexcept { return humanize < 0.0f ? -humanize : 0.0f; }
+};
+
 float laneDensityMacroWeight (int lane) noexcept;
 float laneHumanMacroWeight (int lane) noexcept;
 float laneAccentMacroWeight (int lane) noexcept;

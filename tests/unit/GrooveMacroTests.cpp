@@ -1,19 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
+#include "TestParameters.h"
 
 using namespace tolvane;
 using Processor = TolvaneAudioProcessor;
+using testparams::setParameter;
 
 namespace
 {
-    void setParameter (Processor& p, const juce::String& id, float value)
-    {
-        auto* parameter = p.getValueTreeState().getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     void setLiveMacros (Processor& p, float density, float humanize, float accent)
     {
         setParameter (p, "density", density);

@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
+#include "TestParameters.h"
 
 #include <cmath>
 #include <limits>
 
 using namespace tolvane;
 using Processor = TolvaneAudioProcessor;
+using testparams::setParameter;
 
 namespace
 {
-    void setParameter (Processor& p, const juce::String& id, float value)
-    {
-        auto* parameter = p.getValueTreeState().getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     void expectMacroState (const GrooveMacroState& state, float density, float humanize, float accent)
     {
         EXPECT_NEAR (state.density.load(), density, 1.0e-4f);

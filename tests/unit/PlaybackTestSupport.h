@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
+#include "TestParameters.h"
 
 #include <functional>
 #include <vector>
@@ -47,13 +47,7 @@ struct StandaloneScope
     juce::AudioProcessor::WrapperType previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
 };
 
-inline void setParameter (Processor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.getValueTreeState().getParameter (id);
-    jassert (parameter != nullptr);
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using testparams::setParameter;
 
 inline void prepare (Processor& p, double sampleRate, int blockSize)
 {

@@ -1,26 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
+#include "TestParameters.h"
 #include "lab/LabSlotRuntime.h"
 
 using namespace tolvane;
 using Processor = TolvaneAudioProcessor;
+using testparams::setParameter;
+using testparams::rawValue;
 
 namespace
 {
-    float rawValue (Processor& p, const juce::String& id)
-    {
-        auto* value = p.getValueTreeState().getRawParameterValue (id);
-        return value != nullptr ? value->load() : std::numeric_limits<float>::quiet_NaN();
-    }
-
-    void setRaw (Processor& p, const juce::String& id, float value)
-    {
-        auto* parameter = p.getValueTreeState().getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     // Counts the host notifications of one parameter.
     struct ChangeCounter : juce::AudioProcessorParameter::Listener
     {
@@ -142,7 +131,7 @@ TEST (Processor, MidiRecordingFlagIsStrictlyAboveHalf)
 {
     Processor p;
     EXPECT_FALSE (p.isMidiRecordingEnabled());
-    setRaw (p, "midi_record_enable", 1.0f);
+    setParameter (p, "midi_record_enable", 1.0f);
     EXPECT_TRUE (p.isMidiRecordingEnabled());
 }
 
@@ -150,10 +139,10 @@ TEST (Processor, GenerationGetters)
 {
     Processor p;
     EXPECT_FLOAT_EQ (p.getGenerationMorphBlend(), 0.5f);
-    setRaw (p, "generation_style", 15.0f);
-    setRaw (p, "generation_substyle", 57.0f);
-    setRaw (p, "generation_feel", 6.0f);
-    setRaw (p, "generation_morph_blend", 1.0f);
+    setParameter (p, "generation_style", 15.0f);
+    setParameter (p, "generation_substyle", 57.0f);
+    setParameter (p, "generation_feel", 6.0f);
+    setParameter (p, "generation_morph_blend", 1.0f);
     EXPECT_EQ (p.getGenerationStyle(), GenerationStyle::MinimalHipHop);
     EXPECT_EQ (p.getGenerationSubstyle(), 57);
     EXPECT_EQ (p.getGenerationFeel(), GenerationFeel::HalfTime);
@@ -190,7 +179,7 @@ TEST (LaneSettings, SetterClamps)
     }
 
     // The host can still take a level to 1.2.
-    setRaw (p, "lane0_level", 1.2f);
+    setParameter (p, "lane0_level", 1.2f);
     EXPECT_NEAR (rawValue (p, "lane0_level"), 1.2f, 1.0e-5f);
 }
 
@@ -236,15 +225,15 @@ TEST (LaneLocks, Decoding)
     };
     for (const auto& c : cases)
     {
-        setRaw (p, "lane2_lock_mode", c.mode);
-        setRaw (p, "lane2_lock", c.lock);
+        setParameter (p, "lane2_lock_mode", c.mode);
+        setParameter (p, "lane2_lock", c.lock);
         EXPECT_EQ (p.getLaneLockMode (DrumBank::Core, 2), c.expected);
         EXPECT_EQ (p.getLaneLockMode (2), c.expected);
         EXPECT_EQ (p.isLanePatternLocked (DrumBank::Core, 2), c.pattern);
         EXPECT_EQ (p.isLaneSoundLocked (DrumBank::Core, 2), c.sound);
 
-        setRaw (p, "bass_lock_mode", c.mode);
-        setRaw (p, "bass_lock", c.lock);
+        setParameter (p, "bass_lock_mode", c.mode);
+        setParameter (p, "bass_lock", c.lock);
         EXPECT_EQ (p.getBassLockMode(), c.expected);
         EXPECT_EQ (p.isBassPatternLocked(), c.pattern);
         EXPECT_EQ (p.isBassSoundLocked(), c.sound);
@@ -357,12 +346,12 @@ TEST (LabTail, FollowsTheAudibleSlots)
     };
     for (const auto& c : cases)
     {
-        setRaw (p, "lab_enable", c.labEnable);
-        setRaw (p, "lab_slot_1_enable", c.slotEnable);
-        setRaw (p, "lab_slot_1_effect", c.effect);
-        setRaw (p, "lab_slot_1_mix", c.mix);
-        setRaw (p, "lab_slot_1_target", c.target);
-        setRaw (p, "shadow_enable", c.shadow);
+        setParameter (p, "lab_enable", c.labEnable);
+        setParameter (p, "lab_slot_1_enable", c.slotEnable);
+        setParameter (p, "lab_slot_1_effect", c.effect);
+        setParameter (p, "lab_slot_1_mix", c.mix);
+        setParameter (p, "lab_slot_1_target", c.target);
+        setParameter (p, "shadow_enable", c.shadow);
         EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), c.tail) << "effect " << c.effect << " target " << c.target;
     }
 
