@@ -42,6 +42,7 @@ float laneFrequencyFor (int lane) noexcept
 void DrumVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    levelPeakRelease = static_cast<float> (std::exp (-1.0 / (0.02 * sampleRate)));
     reset();
 }
 
@@ -64,6 +65,7 @@ void DrumVoice::reset() noexcept
     phaseA = phaseB = 0.0f;
     elapsed = 0.0f;
     elapsedSamples = 0;
+    levelPeak = 0.0f;
     toneState = {};
     readPosition = 0.0;
     playbackRate = 1.0;
@@ -78,6 +80,7 @@ void DrumVoice::clearHitState() noexcept
 {
     elapsed = 0.0f;
     elapsedSamples = 0;
+    levelPeak = 0.0f;
     phaseA = phaseB = 0.0f;
     toneState = {};
     readPosition = 0.0;
@@ -316,8 +319,14 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, int fadeLeng
     readPosition += playbackRate;
     advanceElapsed();
 
-    if (elapsed > std::max (0.06f, 2.3f * decay) || (std::abs (v) < 0.00003f && elapsed > 0.18f))
+    if (elapsed > std::max (0.06f, 2.3f * decay) || (hasFallenSilent (v, 0.00003f) && elapsed > 0.18f))
         endHitWithTail (outLeft, outRight, fadeLength);
+}
+
+bool DrumVoice::hasFallenSilent (float v, float threshold) noexcept
+{
+    levelPeak = std::max (std::abs (v), levelPeak * levelPeakRelease);
+    return levelPeak < threshold;
 }
 
 float DrumVoice::nextSynthValue (float t) noexcept
@@ -437,7 +446,7 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
                 placeMono (v * nextAttackGain (fadeLength), outLeft, outRight);
                 advanceElapsed();
 
-                if (elapsed > endTime || (std::abs (v) < 0.00005f && elapsed > 0.14f))
+                if (elapsed > endTime || (hasFallenSilent (v, 0.00005f) && elapsed > 0.14f))
                     endHitWithTail (outLeft, outRight, fadeLength);
             }
         }

@@ -61,6 +61,7 @@ private:
     void placeMono (float v, float& outLeft, float& outRight) noexcept;
     void placeStereo (float l, float r, float& outLeft, float& outRight) noexcept;
     void endHitWithTail (float outLeft, float outRight, int fadeLength) noexcept;
+    bool hasFallenSilent (float v, float threshold) noexcept;
     void writeFrame (float* left, float* right, int index, float outLeft, float outRight) noexcept;
     void flushBinauralQueue (float* left, float* right, int fadeLength) noexcept;
 
@@ -85,6 +86,10 @@ private:
     float phaseA = 0.0f, phaseB = 0.0f;
     float elapsed = 0.0f;           // seconds since the hit started, from the sample count below
     int64_t elapsedSamples = 0;
+    // Peak of |v| falling with a 20 ms release: a hit ends when this, not one sample near a zero
+    // crossing, drops below the silence threshold.
+    float levelPeak = 0.0f;
+    float levelPeakRelease = 0.9989f;
     std::array<float, 2> toneState {};
     double readPosition = 0.0;
     double playbackRate = 1.0;

@@ -197,6 +197,30 @@ TEST (DrumVoice, SampleDecayLimitsTheHit)
     }
 }
 
+// A waveform passes through zero all the time: a hit ends when its level has fallen silent, not at the
+// first sample near a zero crossing once the minimum time has passed.
+TEST (DrumVoice, ZeroCrossingsDoNotEndAHit)
+{
+    auto sine = std::make_shared<LoadedSample>();
+    sine->buffer.setSize (1, 48000);
+    for (int i = 0; i < 48000; ++i)
+        sine->buffer.setSample (0, i, 0.8f * std::sin (juce::MathConstants<float>::twoPi * 40.0f * static_cast<float> (i) / 48000.0f));
+    sine->sampleRate = 48000.0;
+
+    DrumVoice sampleVoice;
+    sampleVoice.prepare (48000.0);
+    sampleVoice.startSample (0, snapshotWith (1.0f, 1.4f, 1.0f), 1.0f, sine, PanMode::Stereo, BinauralHrtfProfile::MitNormal);
+    const auto sampleOut = render (sampleVoice, 48000);
+    EXPECT_GT (sampleOut.getMagnitude (0, 24000, 2400), 0.05f); // still ringing at 0.5 s
+    EXPECT_GE (soundingLength (sampleOut), 47000);
+
+    DrumVoice synthVoice;
+    synthVoice.prepare (48000.0);
+    synthVoice.startSynth (0, snapshotWith (1.0f, 1.4f), 1.0f, PanMode::Stereo, BinauralHrtfProfile::MitNormal);
+    const auto synthOut = render (synthVoice, 48000);
+    EXPECT_GT (soundingLength (synthOut), static_cast<int> (0.3 * 48000)); // past the 0.14 s minimum and many crossings
+}
+
 // A retrigger fades the old hit out while the new one fades in: no jump in the output.
 TEST (DrumVoice, RetriggerCrossfadesWithoutAJump)
 {
