@@ -59,15 +59,22 @@ namespace
                                                               benchmark::Counter::kIsRate);
     }
 
-    template <typename Filter>
-    void runWorstCase (benchmark::State& state, Filter&& filterSample)
+    juce::AudioBuffer<float> makeNoiseInput()
     {
-        const auto configs = makeWorstCaseConfigs();
-        juce::AudioBuffer<float> input (2, benchBlock), output (2, benchBlock);
+        juce::AudioBuffer<float> input (2, benchBlock);
         juce::Random random (7);
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < benchBlock; ++n)
                 input.setSample (ch, n, random.nextFloat() * 2.0f - 1.0f);
+        return input;
+    }
+
+    template <typename Filter>
+    void runWorstCase (benchmark::State& state, Filter&& filterSample)
+    {
+        const auto configs = makeWorstCaseConfigs();
+        const auto input = makeNoiseInput();
+        juce::AudioBuffer<float> output (2, benchBlock);
 
         int64_t samples = 0;
         for (auto _ : state)
@@ -106,11 +113,8 @@ namespace
         for (int v = 0; v < voiceCount; ++v)
             filters[static_cast<size_t> (v)].start (configs[static_cast<size_t> (v)]);
 
-        juce::AudioBuffer<float> input (2, benchBlock), output (2, benchBlock);
-        juce::Random random (7);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < benchBlock; ++n)
-                input.setSample (ch, n, random.nextFloat() * 2.0f - 1.0f);
+        const auto input = makeNoiseInput();
+        juce::AudioBuffer<float> output (2, benchBlock);
 
         int64_t samples = 0;
         for (auto _ : state)
