@@ -1,16 +1,27 @@
-// Runs every test with HOME pointed at a fresh temporary folder, so no test reads or writes the user's files.
+// Runs every test with HOME pointed at a fresh temporary folder, so no test reads or writes the user's
+// files; the folder is removed afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 int main (int argc, char** argv)
 {
     std::string pattern = "/tmp/meridune-test-home-XXXXXX";
-    if (char* dir = ::mkdtemp (pattern.data()))
-        ::setenv ("HOME", dir, 1);
+    const char* home = ::mkdtemp (pattern.data());
+    if (home != nullptr)
+        ::setenv ("HOME", home, 1);
 
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+
+    if (home != nullptr)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (home, ignored);
+    }
+
+    return result;
 }
