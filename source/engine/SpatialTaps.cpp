@@ -1,4 +1,5 @@
 #include "engine/Spatial.h"
+#include "core/TopTwo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,30 +35,14 @@ namespace
     // measurement stays in front.
     std::array<HrirBlendCandidate, 2> findNearestMeasurements (const BinauralHrirData& data, const SpatialVector& unit) noexcept
     {
-        int first = -1, second = -1;
-        float firstCos = -2.0f, secondCos = -2.0f;
+        TopTwo nearest (-2.0f);
 
         for (int i = 0; i < static_cast<int> (data.measurements.size()); ++i)
-        {
-            const auto c = juce::jlimit (-1.0f, 1.0f, dot (unit, data.measurements[static_cast<size_t> (i)].direction));
-
-            if (c > firstCos)
-            {
-                second = first;
-                secondCos = firstCos;
-                first = i;
-                firstCos = c;
-            }
-            else if (c > secondCos)
-            {
-                second = i;
-                secondCos = c;
-            }
-        }
+            nearest.offer (i, juce::jlimit (-1.0f, 1.0f, dot (unit, data.measurements[static_cast<size_t> (i)].direction)));
 
         std::array<HrirBlendCandidate, 2> result {};
-        if (first >= 0)  result[0] = { first, std::acos (firstCos) };
-        if (second >= 0) result[1] = { second, std::acos (secondCos) };
+        if (nearest.first >= 0)  result[0] = { nearest.first, std::acos (nearest.firstScore) };
+        if (nearest.second >= 0) result[1] = { nearest.second, std::acos (nearest.secondScore) };
         return result;
     }
 

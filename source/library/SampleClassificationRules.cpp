@@ -1,4 +1,5 @@
 #include "library/SampleClassificationRules.h"
+#include "core/TopTwo.h"
 
 #include "library/SampleAnalysis.h"
 
@@ -228,30 +229,13 @@ SampleContentAnalysis inferSampleContent (const juce::String& fileName, const Sa
     const auto s = describe (f);
     const auto score = scoreSampleContentTypes (fileName, f);
 
-    auto best = T::Unknown, second = T::Unknown;
-    float bestScore = 0.0f, secondScore = 0.0f;
-
+    TopTwo ranking (0.0f);
     for (size_t i = 0; i < score.size(); ++i)
-    {
-        const float value = clamp01 (score[i]);
-        const auto type = static_cast<T> (i);
+        ranking.offer (static_cast<int> (i), clamp01 (score[i]));
 
-        if (value > bestScore)
-        {
-            second = best;
-            secondScore = bestScore;
-            best = type;
-            bestScore = value;
-        }
-        else if (value > secondScore)
-        {
-            second = type;
-            secondScore = value;
-        }
-    }
-
-    juce::ignoreUnused (second);
-    const float margin = bestScore - secondScore;
+    const auto best = ranking.first >= 0 ? static_cast<T> (ranking.first) : T::Unknown;
+    const float bestScore = ranking.firstScore;
+    const float margin = bestScore - ranking.secondScore;
 
     SampleContentAnalysis result;
     result.contentType = best;
