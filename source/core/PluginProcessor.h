@@ -339,9 +339,37 @@ public:
     void runOutstandingGrooveGenerations();
 
     //============================================================================== Lab (lab)
+    // Parameter readers: one atomic load each, safe on any thread; missing parameters read as their fallbacks.
+    static LabEffectType getLabEffectTypeForSlot (const LabSlotParameterRefs& refs) noexcept;
+    static LabTarget getLabTargetForSlot (const LabSlotParameterRefs& refs) noexcept;
+    static LabRoutingMode getLabRoutingModeForSlot (const LabSlotParameterRefs& refs) noexcept;
+    LabRoutingMode getLabRoutingModeForSlot (int slot) const noexcept;
+    static LabSpectralShapeSource getLabSpectralShapeSourceForSlot (const LabSlotParameterRefs& refs) noexcept;
+    const LabSlotParameterRefs& getLabSlotParameterRefs (int slot) const; // slot clamped to 0..2
     bool isLabEnabled() const;
-    bool isLabSlotAudible (int slotIndex) const;
+    bool slotIsLabAudible (int slot) const;
     LabVisualState getLabVisualState (int slot) const;
+
+    // Writers, message thread: through the parameter tree with host notification.
+    void setLabEnabled (bool on);
+    void setLabSlotConfig (int slot, bool enable, LabEffectType effect, LabTarget target, LabRoutingMode routing,
+                           LabSpectralShapeSource shapeSource, float amount, float motion, float mix);
+    void clearLabChain();
+
+    // Wet base of a mix value and the wet gain of an audible slot on its bus's crowd.
+    static float labWetBase (float mix) noexcept;
+    static float labWetGain (LabEffectType effect, LabTarget target, LabRoutingMode routing, float wetBase, float crowd) noexcept;
+
+    // The effective amount and motion of an effect in a slot: the controls scaled by target and effect trims.
+    struct LabEffectControls
+    {
+        float amount = 0.0f, motion = 0.0f;
+    };
+    LabEffectControls getLabEffectControls (int slot, LabEffectType effect) const noexcept;
+
+    // Audio thread (or a render holding the render lock): processes one slot's buffer in place with its effect.
+    void processLabSlotBuffer (int slot, LabEffectType effect, juce::AudioBuffer<float>& buffer, int numSamples,
+                               double bpm, const juce::AudioBuffer<float>* shapeSource);
 
     //============================================================================== beatbox (beatbox)
     juce::String getBeatboxStatusText() const;
@@ -500,6 +528,16 @@ private:
 
     // Lab chain and beatbox capture steps of the audio callback.
     void applyLabProcessing (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double tempoBpm);
+    void runLabPass (juce::AudioBuffer<float>& out, int outStart, int busStart, int numSamples, double bpm);
+    void decayLabVisualState (int slot) noexcept;
+    void resetLabSlotRuntimes() noexcept;
+    const juce::AudioBuffer<float>* resolveLabShapeSource (int slot, LabTarget target, int numSamples) const noexcept;
+    struct LabLevel
+    {
+        float peak = 0.0f, rms = 0.0f;
+    };
+    static LabLevel measureLabBuffer (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
+    static float readLabControl (const std::atomic<float>* ref, float fallback) noexcept;
     void processBeatboxCapture (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples,
                                 double tempoBpm, const PlayPosition& position, bool hostPlaying);
 
@@ -520,8 +558,8 @@ private:
     std::array<DrumVoice, tolvane::numLanes> coreDrumVoices;
     std::array<DrumVoice, tolvane::numLanes> shadowDrumVoices;
 
-    juce::AudioBuffer<float> voiceScratchBuffer, labScratchBufferA, labScratchBufferB;
-    std::array<juce::AudioBuffer<float>, tolvane::numLabTargets> labDryBuses, labWorkBuffersA, labWorkBuffersB;
+    juce::AudioBuffer<float> voiceScratchBuffer, labSlotBuffer, labDryInputBuffer;
+    std::array<juce::AudioBuffer<float>, tolvane::numLabTargets> labDryBuses, labProcessedBuses, labReturnBuses;
     juce::AudioBuffer<float> roomSendBuffer;
 
     BassVoice bassVoice;
@@ -531,6 +569,7 @@ private:
     std::array<LabSlotParameterRefs, tolvane::numLabSlots> labSlotParameterRefs {};
     std::array<LabSlotRuntime, tolvane::numLabSlots> labSlotRuntimes;
     std::array<LabVisualStateAtomic, tolvane::numLabSlots> labVisualStates;
+    std::atomic<bool> labResetRequested { false }; // set by clearLabChain, carried out by the next Lab pass
     std::array<std::array<BridgeDepthLaneRuntime, tolvane::numLanes>, tolvane::numBanks> bridgeDepthRuntimes {};
     juce::dsp::Reverb roomReverb;
     std::array<juce::ValueTree, 4> sceneSlots;
@@ -658,6 +697,7 @@ private:
     friend class tolvane::SampleScanThread;
     friend class tolvane::GrooveGenerationThread;
     friend struct SampleLibraryTestAccess;
+    friend struct LabTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };

@@ -115,13 +115,13 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     captureInputBuffer.clear();
 
     const auto channels = getMainOutputChannelCount();
-    for (auto* scratch : { &voiceScratchBuffer, &labScratchBufferA, &labScratchBufferB, &roomSendBuffer })
+    for (auto* scratch : { &voiceScratchBuffer, &labSlotBuffer, &labDryInputBuffer, &roomSendBuffer })
     {
         scratch->setSize (channels, preparedBlockSize);
         scratch->clear();
     }
 
-    for (auto* buses : { &labDryBuses, &labWorkBuffersA, &labWorkBuffersB })
+    for (auto* buses : { &labDryBuses, &labProcessedBuses, &labReturnBuses })
         for (auto& bus : *buses)
         {
             bus.setSize (channels, preparedBlockSize);
@@ -150,8 +150,8 @@ void TolvaneAudioProcessor::releaseResources()
 {
     captureInputBuffer.setSize (0, 0);
     voiceScratchBuffer.setSize (0, 0);
-    labScratchBufferA.setSize (0, 0);
-    labScratchBufferB.setSize (0, 0);
+    labSlotBuffer.setSize (0, 0);
+    labDryInputBuffer.setSize (0, 0);
 
     for (auto& bus : labDryBuses)
         bus.setSize (0, 0);
