@@ -503,6 +503,8 @@ private:
 
     // playback engine
     using PlayPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;
+    void processBlockStretch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const PlayPosition& position);
+    PlayPosition positionAfter (const PlayPosition& position, int samples) const;
     void processHostClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, double tempo,
                            const juce::AudioPlayHead::PositionInfo& position);
     void processStoppedHostTransport (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples,
@@ -608,6 +610,7 @@ private:
     double hostWindowEndPpq = 0.0;
     std::vector<ScheduledLaneEvent> scheduledEvents;   // reserved by prepareToPlay, never grown while playing
     tolvane::AuditionQueue auditionQueue;
+    juce::MidiBuffer splitMidiStretch, splitMidiOutput; // sized by prepareToPlay
     std::atomic<juce::Thread::ThreadID> audioCallbackThread { nullptr };
 
     // MIDI output that falls past the end of its block, sent at its place in the following block.
