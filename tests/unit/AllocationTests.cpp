@@ -2,7 +2,7 @@
 // binary, so counting is off by default and costs one thread-local check per allocation.
 #include <gtest/gtest.h>
 
-#include "PlaybackTestSupport.h"
+#include "LabTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -50,6 +50,35 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
     try { return countedAllocate (size); } catch (...) { return nullptr; }
 }
+// The C allocator too: the framework's buffers and arrays allocate through malloc, calloc and realloc.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+
+    void* malloc (std::size_t size)
+    {
+        if (countAllocationsOnThisThread)
+            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        if (countAllocationsOnThisThread)
+            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* memory, std::size_t size)
+    {
+        if (countAllocationsOnThisThread)
+            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_realloc (memory, size);
+    }
+}
+
 void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
@@ -66,6 +95,8 @@ TEST (Allocation, CounterSeesAllocations)
     const AllocationCounter counter;
     auto vector = std::make_unique<std::vector<int>> (100);
     EXPECT_GE (counter.count(), 2);
+    juce::HeapBlock<float> block (64); // the framework's buffers allocate through malloc
+    EXPECT_GE (counter.count(), 3);
 }
 
 // A dense groove on every lane of both banks and the bass, with MIDI output, renders 1000 blocks without a
@@ -127,3 +158,137 @@ TEST_P (AllocationInPanMode, ProcessBlockAllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Allocation, AllocationInPanMode, ::testing::Values (0.0f, 1.0f));
+
+//============================================================================== locks
+// Counts mutex locks taken on the counting thread, the same way: the replacements forward to the C library's.
+namespace
+{
+    thread_local bool countLocksOnThisThread = false;
+    std::atomic<long> countedLocks { 0 };
+
+    struct LockCounter
+    {
+        LockCounter() { countedLocks.store (0); countLocksOnThisThread = true; }
+        ~LockCounter() { countLocksOnThisThread = false; }
+        long count() const { return countedLocks.load(); }
+    };
+}
+
+#if MERIDUNE_COUNT_ALLOCATIONS
+ #include <dlfcn.h>
+ #include <pthread.h>
+
+namespace
+{
+    using MutexFunction = int (*) (pthread_mutex_t*);
+
+    int countedMutexCall (const char* name, MutexFunction& real, pthread_mutex_t* mutex)
+    {
+        if (real == nullptr)
+            real = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, name));
+        if (countLocksOnThisThread)
+            countedLocks.fetch_add (1, std::memory_order_relaxed);
+        return real (mutex);
+    }
+}
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    static MutexFunction real = nullptr;
+    return countedMutexCall ("pthread_mutex_lock", real, mutex);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    static MutexFunction real = nullptr;
+    return countedMutexCall ("pthread_mutex_trylock", real, mutex);
+}
+#endif
+
+TEST (Allocation, LockCounterSeesLocks)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own locks";
+#endif
+    juce::CriticalSection section;
+    const LockCounter counter;
+    {
+        const juce::ScopedLock lock (section);
+    }
+    EXPECT_GE (counter.count(), 1);
+}
+
+// Three audible slots with framework engines, delay lines and the dry copy, over 2,000 blocks: the Lab pass
+// neither allocates nor takes a lock, also when it carries out a reset that clearLabChain requested.
+TEST (Allocation, LabPassAllocatesNothingAndTakesNoLock)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    using namespace labtest;
+    Processor p;
+    prepare (p, 48000.0, 256);
+    const auto loop = makeDrumLoop (48000.0, 1.0);
+    juce::AudioBuffer<float> block (2, 256);
+    long allocations = 0, locks = 0;
+
+    for (int half = 0; half < 2; ++half)
+    {
+        if (half == 1)
+            p.clearLabChain();
+
+        setParameter (p, "lab_enable", 1.0f);
+        configureSlot (p, 0, LabEffectType::MotionChorus, LabTarget::FullKit, LabRoutingMode::Parallel, 0.8f, 0.6f, 0.9f);
+        configureSlot (p, 1, LabEffectType::RotarySpin, LabTarget::Topline, LabRoutingMode::Insert, 0.6f, 0.8f, 1.0f);
+        configureSlot (p, 2, LabEffectType::PhaseSweep, LabTarget::Shells, LabRoutingMode::Parallel, 0.9f, 0.5f, 0.7f);
+
+        const AllocationCounter allocationCounter;
+        const LockCounter lockCounter;
+        for (int b = 0; b < 1000; ++b)
+            runLabBlock (p, loop, (b * 256) % (loop.length() - 256), 256, block);
+        allocations += allocationCounter.count();
+        locks += lockCounter.count();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_GT (p.getLabVisualState (1).energy, 0.0f);
+}
+
+// A host block twice the prepared size runs in stretches: nothing grows, nothing is allocated.
+TEST (Allocation, BlockTwiceThePreparedSizeAllocatesNothing)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    using namespace labtest;
+    Processor p;
+    prepare (p, 48000.0, 256);
+    setParameter (p, "lab_enable", 1.0f);
+    configureSlot (p, 0, LabEffectType::MotionChorus, LabTarget::FullKit, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 1, LabEffectType::BodySmith, LabTarget::Shells, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
+    writeReferencePattern (p);
+    p.setMidiOutputEnabled (true);
+
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    long allocations = 0;
+    {
+        const AllocationCounter counter;
+        for (int b = 0; b < 200; ++b)
+        {
+            head.setPlaying (120.0, b * 512 * 120.0 / (60.0 * 48000.0));
+            midi.clear();
+            block.clear();
+            p.processBlock (block, midi);
+        }
+        allocations = counter.count();
+    }
+    p.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (allFinite (block));
+}
