@@ -367,6 +367,9 @@ public:
     };
     LabEffectControls getLabEffectControls (int slot, LabEffectType effect) const noexcept;
 
+    // Whether an effect has its processing yet; a slot running one that has not leaves its bus unchanged.
+    static bool labEffectIsAvailable (LabEffectType effect) noexcept;
+
     // Audio thread (or a render holding the render lock): processes one slot's buffer in place with its effect.
     void processLabSlotBuffer (int slot, LabEffectType effect, juce::AudioBuffer<float>& buffer, int numSamples,
                                double bpm, const juce::AudioBuffer<float>* shapeSource);

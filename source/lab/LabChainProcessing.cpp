@@ -268,6 +268,12 @@ void TolvaneAudioProcessor::runLabPass (juce::AudioBuffer<float>& out, int outSt
             continue;
         }
 
+        if (! labEffectIsAvailable (effect))
+        {
+            decayLabVisualState (slot);
+            continue;
+        }
+
         prepareLabScratchBuffer (labSlotBuffer, n);
         const auto channels = std::min (bus.getNumChannels(), labSlotBuffer.getNumChannels());
         for (int c = 0; c < channels; ++c)

@@ -169,7 +169,7 @@ int labBitRiftBits (float amount) noexcept
     return juce::jlimit (4, 12, 12 - juce::roundToInt (7.0f * amount));
 }
 
-bool runLabDistortionEffect (LabEffectType effect, LabEffectBlock& block) noexcept
+LabEffectTable labEffectsDistortion() noexcept
 {
     static constexpr LabEffectEntry entries[] {
         { LabEffectType::ValveStarve, valveStarve },
@@ -178,7 +178,7 @@ bool runLabDistortionEffect (LabEffectType effect, LabEffectBlock& block) noexce
         { LabEffectType::BitRift, bitRift },
         { LabEffectType::ShiftBurn, shiftBurn },
     };
-    return runLabEffectFrom (entries, effect, block);
+    return { entries, std::size (entries) };
 }
 
 } // namespace tolvane

@@ -258,7 +258,7 @@ namespace
     }
 }
 
-bool runLabDynamicsEffect (LabEffectType effect, LabEffectBlock& block) noexcept
+LabEffectTable labEffectsDynamics() noexcept
 {
     static constexpr LabEffectEntry entries[] {
         { LabEffectType::ThumpForge, thumpForge },
@@ -269,7 +269,7 @@ bool runLabDynamicsEffect (LabEffectType effect, LabEffectBlock& block) noexcept
         { LabEffectType::TransientSoft, transientSoft },
         { LabEffectType::TopBite, topBite },
     };
-    return runLabEffectFrom (entries, effect, block);
+    return { entries, std::size (entries) };
 }
 
 // Gain reduction in dB of the bus compressors for a detector level in dB.

@@ -82,13 +82,22 @@ namespace
     {
         return target == LabTarget::FullKit ? 0 : (target == LabTarget::Shells ? 1 : 2);
     }
+}
 
-    bool runLabEffect (LabEffectType effect, LabEffectBlock& block) noexcept
-    {
-        return runLabTapeModulationEffect (effect, block) || runLabDynamicsEffect (effect, block)
-            || runLabDistortionEffect (effect, block) || runLabTiltNoiseEffect (effect, block)
-            || runLabLayerToneEffect (effect, block);
-    }
+LabEffectFunction tolvane::findLabEffect (LabEffectType effect) noexcept
+{
+    for (const auto& table : { labEffectsTapeModulation(), labEffectsDynamics(), labEffectsDistortion(),
+                               labEffectsTiltNoise(), labEffectsLayerTone() })
+        for (size_t i = 0; i < table.size; ++i)
+            if (table.entries[i].type == effect)
+                return table.entries[i].run;
+
+    return nullptr;
+}
+
+bool TolvaneAudioProcessor::labEffectIsAvailable (LabEffectType effect) noexcept
+{
+    return findLabEffect (effect) != nullptr;
 }
 
 void LabEffectBlock::copyDryInput() noexcept
@@ -148,7 +157,8 @@ void TolvaneAudioProcessor::processLabSlotBuffer (int slot, LabEffectType effect
     block.target = target;
     block.insert = routing == LabRoutingMode::Insert;
     block.beatSeconds = static_cast<float> (60.0 / std::max (40.0, std::isfinite (bpm) ? bpm : 120.0));
-    runLabEffect (effect, block);
+    if (auto* run = findLabEffect (effect))
+        run (block);
 
     // One linear fade-in over the whole de-click length, continued across blocks.
     if (runtime.declickSamplesRemaining > 0 && runtime.declickLength > 0)

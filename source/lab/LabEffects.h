@@ -96,29 +96,28 @@ inline float labJmap (float t, float low, float high) noexcept { return low + t 
 inline float labClamp01 (float x) noexcept { return juce::jlimit (0.0f, 1.0f, x); }
 
 // One effect of a family's dispatch table.
+using LabEffectFunction = void (*) (LabEffectBlock&);
+
 struct LabEffectEntry
 {
     LabEffectType type;
-    void (*run) (LabEffectBlock&);
+    LabEffectFunction run;
 };
 
-template <size_t N>
-bool runLabEffectFrom (const LabEffectEntry (&entries)[N], LabEffectType effect, LabEffectBlock& block) noexcept
+struct LabEffectTable
 {
-    for (const auto& entry : entries)
-        if (entry.type == effect)
-        {
-            entry.run (block);
-            return true;
-        }
-    return false;
-}
+    const LabEffectEntry* entries;
+    size_t size;
+};
 
-// Each family runs its effects and returns false for an effect it does not own.
-bool runLabTapeModulationEffect (LabEffectType effect, LabEffectBlock& block) noexcept;
-bool runLabDynamicsEffect (LabEffectType effect, LabEffectBlock& block) noexcept;
-bool runLabDistortionEffect (LabEffectType effect, LabEffectBlock& block) noexcept;
-bool runLabTiltNoiseEffect (LabEffectType effect, LabEffectBlock& block) noexcept;
-bool runLabLayerToneEffect (LabEffectType effect, LabEffectBlock& block) noexcept;
+// The effects of each family.
+LabEffectTable labEffectsTapeModulation() noexcept;
+LabEffectTable labEffectsDynamics() noexcept;
+LabEffectTable labEffectsDistortion() noexcept;
+LabEffectTable labEffectsTiltNoise() noexcept;
+LabEffectTable labEffectsLayerTone() noexcept;
+
+// The processing function of an effect; null for an effect that has none yet.
+LabEffectFunction findLabEffect (LabEffectType effect) noexcept;
 
 } // namespace tolvane

@@ -198,7 +198,7 @@ float labSineLayerFrequency (LabTarget target, float motion) noexcept
     return labJmap (motion, range[0], range[1]);
 }
 
-bool runLabLayerToneEffect (LabEffectType effect, LabEffectBlock& block) noexcept
+LabEffectTable labEffectsLayerTone() noexcept
 {
     static constexpr LabEffectEntry entries[] {
         { LabEffectType::SubAnchor, subAnchor },
@@ -208,7 +208,7 @@ bool runLabLayerToneEffect (LabEffectType effect, LabEffectBlock& block) noexcep
         { LabEffectType::AirBoost, airBoost },
         { LabEffectType::SineLayer, sineLayer },
     };
-    return runLabEffectFrom (entries, effect, block);
+    return { entries, std::size (entries) };
 }
 
 } // namespace tolvane

@@ -236,7 +236,7 @@ namespace
     }
 }
 
-bool runLabTapeModulationEffect (LabEffectType effect, LabEffectBlock& block) noexcept
+LabEffectTable labEffectsTapeModulation() noexcept
 {
     static constexpr LabEffectEntry entries[] {
         { LabEffectType::TapeHeat, tapeHeat },
@@ -248,7 +248,7 @@ bool runLabTapeModulationEffect (LabEffectType effect, LabEffectBlock& block) no
         { LabEffectType::OrbitFilter, orbitFilter },
         { LabEffectType::RotarySpin, rotarySpin },
     };
-    return runLabEffectFrom (entries, effect, block);
+    return { entries, std::size (entries) };
 }
 
 } // namespace tolvane

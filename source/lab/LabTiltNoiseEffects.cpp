@@ -80,13 +80,13 @@ float labNextNoiseUnit (uint32_t& state) noexcept
     return static_cast<float> (xorshift32 (state) >> 8) / 16777215.0f;
 }
 
-bool runLabTiltNoiseEffect (LabEffectType effect, LabEffectBlock& block) noexcept
+LabEffectTable labEffectsTiltNoise() noexcept
 {
     static constexpr LabEffectEntry entries[] {
         { LabEffectType::Tilt, tilt },
         { LabEffectType::Noise, noise },
     };
-    return runLabEffectFrom (entries, effect, block);
+    return { entries, std::size (entries) };
 }
 
 } // namespace tolvane

@@ -423,3 +423,41 @@ TEST (LabVisualState, UnprocessedSlotDecays)
     EXPECT_NEAR (p.getLabVisualState (0).peak, 0.88f * idle.peak, 1.0e-6f);
     EXPECT_NEAR (p.getLabVisualState (0).movement, 0.90f * idle.movement, 1.0e-6f);
 }
+
+// Effects whose processing is still to come leave their bus as it is, in either routing.
+TEST (LabChain, EffectWithoutProcessingLeavesTheMixUnchanged)
+{
+    EXPECT_TRUE (Processor::labEffectIsAvailable (LabEffectType::SineLayer));
+    EXPECT_FALSE (Processor::labEffectIsAvailable (LabEffectType::HazeDelay));
+    EXPECT_FALSE (Processor::labEffectIsAvailable (LabEffectType::Off));
+
+    Processor p;
+    prepare (p, 48000.0, 256);
+    setParameter (p, "lab_enable", 1.0f);
+    configureSlot (p, 0, LabEffectType::HazeDelay, LabTarget::FullKit, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 1, LabEffectType::Gramophone, LabTarget::Shells, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
+    const auto loop = makeDrumLoop (48000.0, 0.1);
+    const auto out = renderLoop (p, loop, 256);
+    EXPECT_EQ (firstDifference (out, loop.full), -1);
+}
+
+// An Insert slot at full wet rewrites its bus, so a second slot on the same target processes its output.
+TEST (LabChain, InsertSlotFeedsTheNextSlotOnItsTarget)
+{
+    const auto loop = makeDrumLoop (48000.0, 0.25);
+    auto render = [&loop] (bool firstSlotOn)
+    {
+        Processor p;
+        prepare (p, 48000.0, 256);
+        setParameter (p, "lab_enable", 1.0f);
+        configureSlot (p, 0, LabEffectType::BitRift, LabTarget::Shells, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
+        setParameter (p, "lab_slot_1_enable", firstSlotOn ? 1.0f : 0.0f);
+        configureSlot (p, 1, LabEffectType::PulseGate, LabTarget::Shells, LabRoutingMode::Parallel, 1.0f, 0.0f, 1.0f);
+        renderLoop (p, loop, 256);
+        return p.getLabVisualState (1).energy;
+    };
+
+    // The second slot's own output level follows what the first slot made of the bus.
+    const auto after = render (true), alone = render (false);
+    EXPECT_GT (std::abs (after - alone), 0.01f * alone);
+}
