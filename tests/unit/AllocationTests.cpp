@@ -14,24 +14,47 @@
 
 namespace
 {
-    thread_local bool countAllocationsOnThisThread = false;
-    std::atomic<long> countedAllocations { 0 };
+    thread_local bool countAllocationsOnThisThread = false, countLocksOnThisThread = false;
+    std::atomic<long> countedAllocations { 0 }, countedLocks { 0 };
 
-    struct AllocationCounter
+    // Counts one kind of event on the constructing thread while alive.
+    struct ScopedThreadCount
     {
-        AllocationCounter() { countedAllocations.store (0); countAllocationsOnThisThread = true; }
-        ~AllocationCounter() { countAllocationsOnThisThread = false; }
-        long count() const { return countedAllocations.load(); }
+        ScopedThreadCount (bool& countOnThisThread, std::atomic<long>& counted) : flag (countOnThisThread), total (counted)
+        {
+            total.store (0);
+            flag = true;
+        }
+        ~ScopedThreadCount() { flag = false; }
+        long count() const { return total.load(); }
+
+        bool& flag;
+        std::atomic<long>& total;
+    };
+
+    struct AllocationCounter : ScopedThreadCount
+    {
+        AllocationCounter() : ScopedThreadCount (countAllocationsOnThisThread, countedAllocations) {}
+    };
+
+    struct LockCounter : ScopedThreadCount
+    {
+        LockCounter() : ScopedThreadCount (countLocksOnThisThread, countedLocks) {}
     };
 }
 
 #if MERIDUNE_COUNT_ALLOCATIONS
 namespace
 {
-    void* countedAllocate (std::size_t size)
+    void noteAllocation() noexcept
     {
         if (countAllocationsOnThisThread)
             countedAllocations.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    void* countedAllocate (std::size_t size)
+    {
+        noteAllocation();
 
         if (void* memory = std::malloc (size == 0 ? 1 : size))
             return memory;
@@ -59,22 +82,19 @@ extern "C"
 
     void* malloc (std::size_t size)
     {
-        if (countAllocationsOnThisThread)
-            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        noteAllocation();
         return __libc_malloc (size);
     }
 
     void* calloc (std::size_t count, std::size_t size)
     {
-        if (countAllocationsOnThisThread)
-            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        noteAllocation();
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* memory, std::size_t size)
     {
-        if (countAllocationsOnThisThread)
-            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        noteAllocation();
         return __libc_realloc (memory, size);
     }
 }
@@ -161,19 +181,6 @@ INSTANTIATE_TEST_SUITE_P (Allocation, AllocationInPanMode, ::testing::Values (0.
 
 //============================================================================== locks
 // Counts mutex locks taken on the counting thread, the same way: the replacements forward to the C library's.
-namespace
-{
-    thread_local bool countLocksOnThisThread = false;
-    std::atomic<long> countedLocks { 0 };
-
-    struct LockCounter
-    {
-        LockCounter() { countedLocks.store (0); countLocksOnThisThread = true; }
-        ~LockCounter() { countLocksOnThisThread = false; }
-        long count() const { return countedLocks.load(); }
-    };
-}
-
 #if MERIDUNE_COUNT_ALLOCATIONS
  #include <dlfcn.h>
  #include <pthread.h>
