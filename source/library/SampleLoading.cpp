@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "library/SampleAnalysis.h"
+#include "library/SampleDecoding.h"
 
 using namespace tolvane;
 
@@ -8,57 +9,56 @@ namespace
 {
     constexpr double maxLoadedSeconds = 8.0;
 
-    // Decodes at most 8 s of the file; empty when it cannot be opened, its header is implausible, it has
-    // no frames or its decoded audio would not fit the cache budget.
-    std::shared_ptr<LoadedSample> decodeSampleFile (const juce::File& file, size_t byteBudget)
-    {
-        if (! file.existsAsFile())
-            return {};
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const auto reader = openSampleReader (formats, file);
-        if (reader == nullptr)
-            return {};
-
-        // The rate and length are bounded by the header check, so the product cannot overflow; the count
-        // is still limited to an int before the cast.
-        const auto wanted = std::min<int64_t> (reader->lengthInSamples,
-                                               static_cast<int64_t> (reader->sampleRate * maxLoadedSeconds));
-        const auto frames = static_cast<int> (juce::jlimit<int64_t> (0, std::numeric_limits<int>::max(), wanted));
-        if (frames <= 0)
-            return {};
-
-        const auto channels = juce::jmax (1, static_cast<int> (reader->numChannels));
-        if (static_cast<size_t> (channels) * static_cast<size_t> (frames) * sizeof (float) > byteBudget)
-            return {};
-
-        auto sample = std::make_shared<LoadedSample>();
-        sample->sampleRate = reader->sampleRate;
-        sample->buffer.setSize (channels, frames, false, false, false);
-        reader->read (&sample->buffer, 0, frames, 0, true, true);
-
-        if (channels > 1)
-        {
-            StereoBalanceSums stereo;
-            stereo.add (sample->buffer.getReadPointer (0), sample->buffer.getReadPointer (1), frames);
-            sample->stereoBias = stereo.bias (frames);
-            sample->stereoWidth = stereo.width();
-        }
-
-        return sample;
-    }
-
     size_t handOffSlot (DrumBank bank, int lane) noexcept
     {
         return static_cast<size_t> (bankIndex (bank) * numLanes + juce::jlimit (0, numLanes - 1, lane));
     }
 }
 
+std::shared_ptr<LoadedSample> tolvane::decodeSampleFile (const juce::File& file, size_t byteBudget)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto reader = openSampleReader (formats, file);
+    if (reader == nullptr)
+        return {};
+
+    // The rate and length are bounded by the header check, so the product cannot overflow; the count
+    // is still limited to an int before the cast.
+    const auto wanted = std::min<int64_t> (reader->lengthInSamples,
+                                           static_cast<int64_t> (reader->sampleRate * maxLoadedSeconds));
+    const auto frames = static_cast<int> (juce::jlimit<int64_t> (0, std::numeric_limits<int>::max(), wanted));
+    if (frames <= 0)
+        return {};
+
+    const auto channels = juce::jmax (1, static_cast<int> (reader->numChannels));
+    if (static_cast<size_t> (channels) * static_cast<size_t> (frames) * sizeof (float) > byteBudget)
+        return {};
+
+    auto sample = std::make_shared<LoadedSample>();
+    sample->sampleRate = reader->sampleRate;
+    sample->buffer.setSize (channels, frames, false, false, false);
+    reader->read (&sample->buffer, 0, frames, 0, true, true);
+
+    if (channels > 1)
+    {
+        StereoBalanceSums stereo;
+        stereo.add (sample->buffer.getReadPointer (0), sample->buffer.getReadPointer (1), frames);
+        sample->stereoBias = stereo.bias (frames);
+        sample->stereoWidth = stereo.width();
+    }
+
+    return sample;
+}
+
 //============================================================================== loading
 std::shared_ptr<TolvaneAudioProcessor::LoadedSample> TolvaneAudioProcessor::loadSampleFromPath (const juce::String& path)
 {
-    if (path.isEmpty())
+    // The audio thread takes its samples from the hand-off and never reads files or waits for the library.
+    if (path.isEmpty() || isOnAudioCallbackThread())
         return {};
 
     size_t budget = 0;
