@@ -3,11 +3,29 @@
 #include "library/SampleAnalysis.h"
 #include "library/SampleDecoding.h"
 
+#include <tuple>
+
 using namespace tolvane;
 
 namespace
 {
     constexpr double maxLoadedSeconds = 8.0;
+
+    // The record of a library sample on a lane or the bass, made before the sample lock is taken.
+    LaneSampleAssignment makeAssignment (const SamplePoint& point, std::shared_ptr<LoadedSample> sample,
+                                         std::pair<int, float> root, int64_t sourceId, int index)
+    {
+        LaneSampleAssignment record;
+        record.sampleId = point.id;
+        record.path = point.path;
+        record.name = point.name;
+        record.category = point.category;
+        record.similaritySourceId = sourceId;
+        record.similarityIndex = index;
+        std::tie (record.detectedPitchMidi, record.detectedPitchConfidence) = root;
+        record.sample = std::move (sample);
+        return record;
+    }
 
     size_t handOffSlot (DrumBank bank, int lane) noexcept
     {
@@ -179,21 +197,9 @@ bool TolvaneAudioProcessor::assignSampleToLaneInternal (DrumBank bank, int64_t s
     if (sample == nullptr)
         return false;
 
-    const auto [note, confidence] = detectPitchFromLoadedSample (*sample, point.category);
-
-    {
-        SampleAssignmentEdit edit (*this);
-        auto& record = edit.lane (bank, lane);
-        record.sampleId = point.id;
-        record.path = point.path;
-        record.name = point.name;
-        record.category = point.category;
-        record.similaritySourceId = similaritySourceId >= 1 ? similaritySourceId : point.id;
-        record.similarityIndex = std::max (0, similarityIndex);
-        record.detectedPitchMidi = note;
-        record.detectedPitchConfidence = confidence;
-        record.sample = sample;
-    }
+    const auto root = detectPitchFromLoadedSample (*sample, point.category);
+    const auto source = similaritySourceId >= 1 ? similaritySourceId : point.id;
+    SampleAssignmentEdit (*this).lane (bank, lane) = makeAssignment (point, sample, root, source, std::max (0, similarityIndex));
 
     if (select)
         setSelectedLane (bank, lane);
@@ -260,19 +266,7 @@ bool TolvaneAudioProcessor::assignSampleToBassInternal (int64_t sampleId, bool a
     const bool newKnown = knownRoot (note, confidence);
     const int newRoot = newKnown ? note : 36;
 
-    {
-        SampleAssignmentEdit edit (*this);
-        auto& record = edit.bass();
-        record.sampleId = point.id;
-        record.path = point.path;
-        record.name = point.name;
-        record.category = point.category;
-        record.similaritySourceId = point.id;
-        record.similarityIndex = 0;
-        record.detectedPitchMidi = note;
-        record.detectedPitchConfidence = confidence;
-        record.sample = sample;
-    }
+    SampleAssignmentEdit (*this).bass() = makeAssignment (point, sample, { note, confidence }, point.id, 0);
 
     if (previousKnown && newKnown && previousRoot != newRoot)
         transposeBassNoteOffsets (previousRoot - newRoot);
