@@ -40,8 +40,8 @@ namespace
     BENCHMARK (panelPlain1000)->Unit (benchmark::kMillisecond);
 }
 
-#include "editor/EditorLayout.h"
-#include "editor/EditorPainting.h"
+#include "editor/WindowLayout.h"
+#include "editor/FramePainting.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/EditorLayout.h"
+#include "editor/WindowLayout.h"
 
 #include <string>
 #include <vector>

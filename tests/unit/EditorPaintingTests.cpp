@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditorDrawing.h"
-#include "editor/EditorLayout.h"
-#include "editor/EditorPainting.h"
+#include "editor/WindowLayout.h"
+#include "editor/FramePainting.h"
 #include "unit/RenderTestSupport.h"
 
 using namespace editorlayout;

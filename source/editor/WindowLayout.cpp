@@ -1,4 +1,4 @@
-#include "editor/EditorLayout.h"
+#include "editor/WindowLayout.h"
 
 #include "editor/EditorLayoutHelpers.h"
 #include "views/CommandBridgeGeometry.h"

@@ -1,7 +1,7 @@
-#include "editor/EditorPainting.h"
+#include "editor/FramePainting.h"
 
 #include "editor/EditorDrawing.h"
-#include "editor/EditorLayout.h"
+#include "editor/WindowLayout.h"
 #include "editor/EditorLayoutHelpers.h"
 #include "views/EditorPalette.h"
 #include "views/TolvaneLookAndFeel.h"
