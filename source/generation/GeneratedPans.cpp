@@ -1,4 +1,5 @@
 #include "generation/GenerationSettings.h"
+#include "library/SampleAnalysis.h"
 
 namespace tolvane
 {
@@ -6,8 +7,6 @@ namespace
 {
     using S = GenerationStyle;
     using F = GenerationFeel;
-
-    float clamp01 (float value) { return juce::jlimit (0.0f, 1.0f, value); }
 }
 
 float panTiltForStyle (GenerationStyle style)

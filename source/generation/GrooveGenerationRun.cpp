@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "engine/StepTiming.h"
+#include "library/SampleAnalysis.h"
 
 #include <cmath>
 #include <limits>
@@ -11,7 +12,6 @@ namespace
 {
     float finiteOr (float value, float fallback) { return std::isfinite (value) ? value : fallback; }
     float clampFinite (float value, float lo, float hi, float fallback) { return juce::jlimit (lo, hi, finiteOr (value, fallback)); }
-    float clamp01 (float value) { return juce::jlimit (0.0f, 1.0f, value); }
     float clampTiming (float value) { return juce::jlimit (-0.24f, 0.24f, value); }
     float clampNudge (float value) { return juce::jlimit (-maxGeneratedNudge, maxGeneratedNudge, value); }
     size_t idx (int value) { return static_cast<size_t> (value); }
@@ -386,6 +386,7 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
     applyGrooveGenerationResult (bank, result, variation);
 }
 
+// Files are read and their root notes detected here, before the message-manager lock is taken.
 TolvaneAudioProcessor::DecodedLaneSamples TolvaneAudioProcessor::decodeGeneratedLaneSamples (DrumBank bank,
                                                                                           const GrooveGenerationResult& result)
 {
@@ -399,29 +400,16 @@ TolvaneAudioProcessor::DecodedLaneSamples TolvaneAudioProcessor::decodeGenerated
         const auto id = result.sampleId[idx (lane)];
         auto& entry = decoded[idx (lane)];
 
-        if (id <= 0 || id == getAssignedSampleId (bank, lane) || ! findSamplePointById (id, entry.first))
+        if (id <= 0 || id == getAssignedSampleId (bank, lane) || ! findSamplePointById (id, entry.point))
             continue;
 
-        entry.second = loadSampleFromPath (entry.first.path);
+        entry.sample = loadSampleFromPath (entry.point.path);
+
+        if (entry.sample != nullptr)
+            entry.pitch = detectPitchFromLoadedSample (*entry.sample, entry.point.category);
     }
 
     return decoded;
-}
-
-void TolvaneAudioProcessor::assignDecodedLaneSample (DrumBank bank, int lane, const SamplePoint& point,
-                                                     std::shared_ptr<LoadedSample> sample)
-{
-    LaneSampleAssignment assignment;
-    assignment.sampleId = point.id;
-    assignment.path = point.path;
-    assignment.name = point.name;
-    assignment.category = point.category;
-    assignment.similaritySourceId = point.id;
-    assignment.similarityIndex = 0;
-    assignment.sample = std::move (sample);
-
-    const juce::ScopedLock lock (sampleAssignmentLock);
-    laneSampleAssignments[idx (bankIndex (bank))][idx (lane)] = std::move (assignment);
 }
 
 void TolvaneAudioProcessor::applyGrooveGenerationResult (DrumBank bank, const GrooveGenerationResult& result, bool)
@@ -443,8 +431,8 @@ void TolvaneAudioProcessor::applyGrooveGenerationResult (DrumBank bank, const Gr
 
     if (result.assignSamples)
         for (int lane = 0; lane < numLanes; ++lane)
-            if (auto& entry = decoded[idx (lane)]; entry.second != nullptr && ! isLaneSoundLocked (bank, lane))
-                assignDecodedLaneSample (bank, lane, entry.first, std::move (entry.second));
+            if (auto& entry = decoded[idx (lane)]; entry.sample != nullptr && ! isLaneSoundLocked (bank, lane))
+                storeLaneSampleAssignment (bank, lane, entry.point, std::move (entry.sample), entry.pitch, entry.point.id, 0);
 
     for (int lane = 0; lane < numLanes; ++lane)
     {
