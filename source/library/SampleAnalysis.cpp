@@ -18,6 +18,32 @@ float normalizedDuration (float seconds) noexcept
     return clamp01 (seconds / 1.6f);
 }
 
+void StereoBalanceSums::add (const float* left, const float* right, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float l = left[i], r = right[i];
+        const float m = 0.5f * (l + r), s = 0.5f * (l - r);
+        sumL2 += l * l;
+        sumR2 += r * r;
+        sumM2 += m * m;
+        sumS2 += s * s;
+    }
+}
+
+float StereoBalanceSums::bias (int frames) const noexcept
+{
+    const float count = static_cast<float> (juce::jmax (1, frames));
+    const float rmsL = std::sqrt (sumL2 / count);
+    const float rmsR = std::sqrt (sumR2 / count);
+    return juce::jlimit (-1.0f, 1.0f, (rmsR - rmsL) / juce::jmax (0.00001f, rmsL + rmsR));
+}
+
+float StereoBalanceSums::width() const noexcept
+{
+    return clamp01 (std::sqrt (sumS2 / juce::jmax (0.000001f, sumM2 + sumS2)) * 1.35f);
+}
+
 namespace
 {
     constexpr int fftOrder = 11;
@@ -37,6 +63,23 @@ namespace
     {
         static const SpectrumTools tools;
         return tools;
+    }
+
+    // Sum of a[i] b[i]; eight running sums let the compiler use vector instructions.
+    float dotProduct (const float* a, const float* b, int count) noexcept
+    {
+        std::array<float, 8> sums {};
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (size_t k = 0; k < sums.size(); ++k)
+                sums[k] += a[i + static_cast<int> (k)] * b[i + static_cast<int> (k)];
+
+        float total = 0.0f;
+        for (auto sum : sums)
+            total += sum;
+        for (; i < count; ++i)
+            total += a[i] * b[i];
+        return total;
     }
 
     int roundHalfAway (double value) noexcept
@@ -157,7 +200,7 @@ SampleFeatures analyseSampleReader (juce::AudioFormatReader& reader)
     const float channelGain = 1.0f / static_cast<float> (channels);
     std::vector<float> mono (static_cast<size_t> (n), 0.0f);
     juce::AudioBuffer<float> chunk (channels, juce::jmin (readChunkSamples, n));
-    float sumL2 = 0.0f, sumR2 = 0.0f, sumM2 = 0.0f, sumS2 = 0.0f;
+    StereoBalanceSums stereo;
 
     for (int offset = 0; offset < n; offset += chunk.getNumSamples())
     {
@@ -174,28 +217,13 @@ SampleFeatures analyseSampleReader (juce::AudioFormatReader& reader)
         }
 
         if (channels >= 2)
-        {
-            const auto* left = chunk.getReadPointer (0);
-            const auto* right = chunk.getReadPointer (1);
-            for (int i = 0; i < count; ++i)
-            {
-                const float l = left[i], r = right[i];
-                const float m = 0.5f * (l + r), s = 0.5f * (l - r);
-                sumL2 += l * l;
-                sumR2 += r * r;
-                sumM2 += m * m;
-                sumS2 += s * s;
-            }
-        }
+            stereo.add (chunk.getReadPointer (0), chunk.getReadPointer (1), count);
     }
 
     if (channels >= 2)
     {
-        const float count = static_cast<float> (juce::jmax (1, n));
-        const float rmsL = std::sqrt (sumL2 / count);
-        const float rmsR = std::sqrt (sumR2 / count);
-        features.stereoBias = juce::jlimit (-1.0f, 1.0f, (rmsR - rmsL) / juce::jmax (0.00001f, rmsL + rmsR));
-        features.stereoWidth = clamp01 (std::sqrt (sumS2 / juce::jmax (0.000001f, sumM2 + sumS2)) * 1.35f);
+        features.stereoBias = stereo.bias (n);
+        features.stereoWidth = stereo.width();
     }
 
     // Level and envelope in one pass.
@@ -456,6 +484,11 @@ std::pair<int, float> detectPitchFromLoadedSample (const LoadedSample& sample, S
     if (highLag <= lowLag)
         return none;
 
+    // Energies of the overlapping parts from prefix sums of squares, so each lag costs one dot product.
+    std::vector<double> squares (static_cast<size_t> (window) + 1, 0.0);
+    for (int i = 0; i < window; ++i)
+        squares[static_cast<size_t> (i) + 1] = squares[static_cast<size_t> (i)] + static_cast<double> (x[static_cast<size_t> (i)]) * x[static_cast<size_t> (i)];
+
     float best = -1.0f, second = -1.0f;
     int bestLag = 0;
 
@@ -465,15 +498,9 @@ std::pair<int, float> detectPitchFromLoadedSample (const LoadedSample& sample, S
         if (overlap < 32)
             continue;
 
-        float cross = 0.0f, energyA = 0.0f, energyB = 0.0f;
-        for (int i = 0; i < overlap; ++i)
-        {
-            const float a = x[static_cast<size_t> (i)];
-            const float b = x[static_cast<size_t> (i + lag)];
-            cross += a * b;
-            energyA += a * a;
-            energyB += b * b;
-        }
+        const auto cross = dotProduct (x.data(), x.data() + lag, overlap);
+        const auto energyA = static_cast<float> (squares[static_cast<size_t> (overlap)]);
+        const auto energyB = static_cast<float> (squares[static_cast<size_t> (window)] - squares[static_cast<size_t> (lag)]);
 
         const float root = std::sqrt (juce::jmax (0.000000001f, energyA * energyB));
         const float r = root > 0.0f ? cross / root : 0.0f;

@@ -1,8 +1,10 @@
-// Counts heap allocations made by operator new on the counting thread. The replacement serves the whole test
-// binary, so counting is off by default and costs one thread-local check per allocation.
+// Counts heap allocations and frees (operator new and delete, and the C allocator under them) and mutex locks
+// made on the counting thread. The replacements serve the whole test binary, so counting is off by default and
+// costs one thread-local check per call.
 #include <gtest/gtest.h>
 
 #include "LabTestSupport.h"
+#include "SampleTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -15,7 +17,7 @@
 namespace
 {
     thread_local bool countAllocationsOnThisThread = false, countLocksOnThisThread = false;
-    std::atomic<long> countedAllocations { 0 }, countedLocks { 0 };
+    std::atomic<long> countedAllocations { 0 }, countedFrees { 0 }, countedLocks { 0 };
 
     // Counts one kind of event on the constructing thread while alive.
     struct ScopedThreadCount
@@ -34,7 +36,8 @@ namespace
 
     struct AllocationCounter : ScopedThreadCount
     {
-        AllocationCounter() : ScopedThreadCount (countAllocationsOnThisThread, countedAllocations) {}
+        AllocationCounter() : ScopedThreadCount (countAllocationsOnThisThread, countedAllocations) { countedFrees.store (0); }
+        long frees() const { return countedFrees.load(); }
     };
 
     struct LockCounter : ScopedThreadCount
@@ -44,18 +47,47 @@ namespace
 }
 
 #if MERIDUNE_COUNT_ALLOCATIONS
-namespace
+// The C allocator: the framework's buffers and arrays allocate through it directly, operator new through it too.
+extern "C"
 {
-    void noteAllocation() noexcept
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size)
     {
         if (countAllocationsOnThisThread)
             countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_malloc (size);
     }
 
-    void* countedAllocate (std::size_t size)
+    void* calloc (std::size_t count, std::size_t size)
     {
-        noteAllocation();
+        if (countAllocationsOnThisThread)
+            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_calloc (count, size);
+    }
 
+    void* realloc (void* memory, std::size_t size)
+    {
+        if (countAllocationsOnThisThread)
+            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_realloc (memory, size);
+    }
+
+    void free (void* memory)
+    {
+        if (memory != nullptr && countAllocationsOnThisThread)
+            countedFrees.fetch_add (1, std::memory_order_relaxed);
+        __libc_free (memory);
+    }
+}
+
+namespace
+{
+    void* allocateOrThrow (std::size_t size)
+    {
         if (void* memory = std::malloc (size == 0 ? 1 : size))
             return memory;
 
@@ -63,42 +95,16 @@ namespace
     }
 }
 
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return countedAllocate (size); } catch (...) { return nullptr; }
+    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return countedAllocate (size); } catch (...) { return nullptr; }
+    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
 }
-// The C allocator too: the framework's buffers and arrays allocate through malloc, calloc and realloc.
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-
-    void* malloc (std::size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (std::size_t count, std::size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* memory, std::size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (memory, size);
-    }
-}
-
 void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
@@ -117,6 +123,8 @@ TEST (Allocation, CounterSeesAllocations)
     EXPECT_GE (counter.count(), 2);
     juce::HeapBlock<float> block (64); // the framework's buffers allocate through malloc
     EXPECT_GE (counter.count(), 3);
+    vector.reset();
+    EXPECT_GE (counter.frees(), 2);
 }
 
 // A dense groove on every lane of both banks and the bass, with MIDI output, renders 1000 blocks without a
@@ -178,6 +186,71 @@ TEST_P (AllocationInPanMode, ProcessBlockAllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Allocation, AllocationInPanMode, ::testing::Values (0.0f, 1.0f));
+
+// Library samples play on every lane while the message thread keeps reassigning, auditioning and evicting
+// from a tiny cache: the audio thread neither allocates nor frees, since the cache keeps every sample a voice
+// or a request still holds and replaced hand-off records are freed by the writer.
+TEST (Allocation, AssignedSamplesNeitherAllocateNorFreeOnTheAudioThread)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    sampletest::TempFolder folder;
+    Processor p;
+    SampleLibraryTestAccess::stopScanThread (p);
+    prepare (p, 48000.0, 256);
+
+    std::vector<tolvane::SamplePoint> points;
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto file = folder.root.getChildFile ("s" + juce::String (i) + ".wav");
+        ASSERT_TRUE (sampletest::writeAudio (file, sampletest::render (0.05 + 0.02 * i, sampletest::noiseBurst (30.0, i + 1))));
+        tolvane::SamplePoint point;
+        point.path = file.getFullPathName();
+        point.id = tolvane::sampleIdFromPath (point.path);
+        point.name = file.getFileNameWithoutExtension();
+        point.category = tolvane::SampleCategory::Perc;
+        points.push_back (point);
+    }
+    SampleLibraryTestAccess::setPoints (p, points);
+    SampleLibraryTestAccess::setLoadedSampleCacheBudget (p, 30000); // above any one sample, below all six
+
+    for (int lane = 0; lane < 8; ++lane)
+        for (int step = 0; step < 16; ++step)
+            p.setStepVelocity (DrumBank::Core, 0, lane, step, 0.8f);
+
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    long allocations = 0, frees = 0;
+
+    for (int b = 0; b < 300; ++b)
+    {
+        const auto& point = points[static_cast<size_t> (b % 6)];
+        if (b % 3 == 0)
+        {
+            ASSERT_TRUE (p.assignSampleToLaneInternal (DrumBank::Core, point.id, b % 8, false, false, 0, 0));
+        }
+        if (b % 5 == 0)
+        {
+            ASSERT_TRUE (p.auditionSample (point.id, DrumBank::Core, (b + 3) % 8, 1.0f));
+        }
+
+        head.setPlaying (120.0, b * 256 * 120.0 / (60.0 * 48000.0));
+        midi.clear();
+        block.clear();
+        const AllocationCounter counter;
+        p.processBlock (block, midi);
+        allocations += counter.count();
+        frees += counter.frees();
+    }
+    p.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
+}
 
 //============================================================================== locks
 // Counts mutex locks taken on the counting thread, the same way: the replacements forward to the C library's.
