@@ -104,13 +104,7 @@ void TolvaneAudioProcessor::writeSampleState (juce::ValueTree& state) const
 // library-state file is left as it is.
 void TolvaneAudioProcessor::readSampleState (const juce::ValueTree& state)
 {
-    {
-        const juce::ScopedLock lock (sampleAssignmentLock);
-        for (auto& bank : laneSampleAssignments)
-            for (auto& assignment : bank)
-                assignment = {};
-        bassSampleAssignment = {};
-    }
+    SampleAssignmentEdit (*this).clearAll();
 
     const auto library = state.getChildWithName (libraryType);
     if (! library.isValid())
@@ -231,7 +225,7 @@ void TolvaneAudioProcessor::readSampleAssignment (const juce::ValueTree& node)
     assignment.category = categoryFromString (readText (node, categoryKey));
     assignment.detectedPitchMidi = readInt (node, pitchKey, -1, -1, 127);
     assignment.detectedPitchConfidence = clampFloat (readFloat (node, confidenceKey, 0.0f), 0.0f, 1.0f);
-    assignment.sample = loadSampleForState (path);
+    assignment.sample = loadSampleFromPath (path);
 
     if (assignment.detectedPitchMidi < 0 && assignment.sample != nullptr)
     {
@@ -240,14 +234,7 @@ void TolvaneAudioProcessor::readSampleAssignment (const juce::ValueTree& node)
         assignment.detectedPitchConfidence = confidence;
     }
 
-    const juce::ScopedLock lock (sampleAssignmentLock);
-    (bass ? bassSampleAssignment : laneSampleAssignments[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (lane)])
-        = std::move (assignment);
+    SampleAssignmentEdit edit (*this);
+    (bass ? edit.bass() : edit.lane (bank, lane)) = std::move (assignment);
 }
 
-// Lane audio comes back through the sample loader once lanes take library samples; until then a restored
-// lane keeps its record and plays its built-in sound.
-std::shared_ptr<TolvaneAudioProcessor::LoadedSample> TolvaneAudioProcessor::loadSampleForState (const juce::String&)
-{
-    return {};
-}
