@@ -428,3 +428,30 @@ TEST (SampleLibraryState, ChildReadingRules)
     EXPECT_EQ (libraries, 1);
     EXPECT_TRUE (tree.getChild (tree.getNumChildren() - 1).hasType ("SAMPLE_LIBRARY"));
 }
+
+#include "SampleTestSupport.h"
+
+// A restored lane whose file exists plays it again; one whose file is gone keeps its record without audio.
+TEST (SampleLibraryState, LaneSamplesReloadByPath)
+{
+    sampletest::TempFolder folder;
+    const auto kick = folder.root.getChildFile ("Deep Kick.wav");
+    ASSERT_TRUE (sampletest::writeAudio (kick, sampletest::render (0.4, sampletest::sine (110.0, 0.8, 6.0))));
+
+    Processor p;
+    Access::stopScanThread (p);
+    applyXml (p, "<PARAMETERS><SAMPLE_LIBRARY><SHADOW_ASSIGNMENT lane='2' path='" + kick.getFullPathName() + "' category='Kick'/>"
+                 "<BASS_ASSIGNMENT path='" + folder.root.getChildFile ("gone.wav").getFullPathName() + "' detectedPitchMidi='33'/>"
+                 "</SAMPLE_LIBRARY></PARAMETERS>");
+
+    const auto shadow = Access::assignment (p, 1, 2);
+    EXPECT_EQ (shadow.name, "Deep Kick");
+    ASSERT_NE (shadow.sample, nullptr);
+    EXPECT_EQ (p.getPublishedLaneSample (DrumBank::Shadow, 2).sample, shadow.sample);
+    EXPECT_GE (shadow.detectedPitchMidi, 0); // detected again from the audio
+
+    const auto bass = Access::assignment (p, -1, 0);
+    EXPECT_EQ (bass.sample, nullptr);
+    EXPECT_EQ (bass.detectedPitchMidi, 33);
+    EXPECT_EQ (bass.name, "gone");
+}
