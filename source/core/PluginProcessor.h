@@ -411,6 +411,36 @@ public:
         std::array<bool, tolvane::numBanks * tolvane::numLanes + 1> touched {};
     };
 
+    //============================================================================== similarity cycles and bass pool (library)
+    // Direction: negative steps back, positive forward, 0 does nothing.
+    std::vector<SamplePoint> buildLaneSimilarityCycle (int lane, int64_t sourceId, int maxCount) const;
+    std::vector<SamplePoint> buildBassSimilarityCycle (int64_t sourceId, int maxCount) const;
+    std::vector<SamplePoint> buildBassLibraryPool() const;
+    bool stepLaneSampleSimilarityInternal (DrumBank bank, int lane, int direction, bool audition, bool select);
+    bool stepLaneSampleSimilarity (DrumBank bank, int lane, int direction);
+    bool stepKitSampleSimilarity (DrumBank bank, int direction);
+    bool stepBassSampleSimilarity (int direction);
+    bool stepBassLibrarySample (int direction);
+
+    //============================================================================== styled kit choice (library)
+    // A library sample for the lane under the style, drawn by the caller's generator from the 14 best; 0 for none.
+    int64_t chooseStyledSampleForLane (int lane, GenerationStyle style, const std::set<int64_t>& avoidIds,
+                                       juce::Random& random) const;
+
+    //============================================================================== pitch summaries and tuning (library)
+    bool getLaneDominantMidiNote (DrumBank bank, int lane, int& note) const;
+    bool getLaneDominantMidiNote (int lane, int& note) const;
+    juce::String getLanePitchSummary (DrumBank bank, int lane) const;
+    static juce::String midiNoteToPitchClass (int note);
+    static int semitoneShiftToPitchClass (int note, int pitchClass);
+    bool tuneAllLanesToPitchClass (int pitchClass, int octaveShift);
+    bool tuneAllLanesToSelectedLane (int octaveShift);
+    bool getAssignedBassRootMidiNote (int& note) const;
+    juce::String getAssignedBassPitchSummary() const;
+    int getBassStepDisplayMidiNote (int slot, int step) const;
+    int getBassStepDisplayMidiNote (int step) const;
+    void setBassStepTargetMidiNote (int slot, int step, int midiNote);
+
     //============================================================================== generation (generation)
     bool loadGrooveCvaeModelAsset();
     bool hasGrooveDecoder() const noexcept { return grooveDecoder != nullptr; }
@@ -559,6 +589,9 @@ private:
     void prepareBinauralPlacement();
     void markPatternSlotUsed (DrumBank bank, int slot) noexcept;
     void redetectAssignedRoots (const juce::String& path, SampleCategory category);
+    bool assignBassAndWalk (int64_t sampleId, int64_t sourceId, int index);
+    void recordUndoStepBeforeKitTuning();
+    int bassRootOrDefault() const;
 
     // playback engine
     using PlayPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;
