@@ -39,3 +39,38 @@ namespace
     }
     BENCHMARK (panelPlain1000)->Unit (benchmark::kMillisecond);
 }
+
+#include "editor/WindowLayout.h"
+#include "editor/FramePainting.h"
+
+namespace
+{
+    // The editor's own painting beneath its controls at the default 1120 x 740 (GALAXY, dock open, Shadow shown).
+    void editorFramePaintDefaultSize (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        editorlayout::FrameInput in;
+        in.localBounds = { 0, 0, 1120, 740 };
+        const auto frame = editorlayout::computeFrameLayout (in);
+
+        EditorPaintState paintState;
+        paintState.localBounds = in.localBounds;
+        paintState.galaxyDockOpen = true;
+        paintState.shadowBankShown = true;
+        paintState.titleStripBounds = frame.titleStripBounds;
+        paintState.lockupBounds = frame.lockupBounds;
+        paintState.coreAccent = laneAccentColourForLane (0);
+        paintState.timeSeconds = 100.0;
+
+        juce::Image image (juce::Image::ARGB, 1120, 740, true);
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            paintEditorFrame (g, paintState);
+            paintSpacePageDecorations (g, paintState);
+            paintFooterDivider (g, paintState);
+            paintState.timeSeconds += 1.0 / 15.0;
+        }
+    }
+    BENCHMARK (editorFramePaintDefaultSize)->Unit (benchmark::kMillisecond);
+}
