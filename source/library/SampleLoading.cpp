@@ -197,9 +197,8 @@ bool TolvaneAudioProcessor::assignSampleToLaneInternal (DrumBank bank, int64_t s
     if (sample == nullptr)
         return false;
 
-    const auto root = detectPitchFromLoadedSample (*sample, point.category);
-    const auto source = similaritySourceId >= 1 ? similaritySourceId : point.id;
-    SampleAssignmentEdit (*this).lane (bank, lane) = makeAssignment (point, sample, root, source, std::max (0, similarityIndex));
+    storeLaneSampleAssignment (bank, lane, point, sample, detectPitchFromLoadedSample (*sample, point.category),
+                               similaritySourceId, similarityIndex);
 
     if (select)
         setSelectedLane (bank, lane);
@@ -211,6 +210,15 @@ bool TolvaneAudioProcessor::assignSampleToLaneInternal (DrumBank bank, int64_t s
     }
 
     return true;
+}
+
+void TolvaneAudioProcessor::storeLaneSampleAssignment (DrumBank bank, int lane, const SamplePoint& point,
+                                                       std::shared_ptr<LoadedSample> sample, std::pair<int, float> pitch,
+                                                       int64_t similaritySourceId, int similarityIndex)
+{
+    const auto source = similaritySourceId >= 1 ? similaritySourceId : point.id;
+    SampleAssignmentEdit (*this).lane (bank, lane) = makeAssignment (point, std::move (sample), pitch, source,
+                                                                    std::max (0, similarityIndex));
 }
 
 bool TolvaneAudioProcessor::assignSampleToLane (DrumBank bank, int64_t sampleId, int lane)
