@@ -107,6 +107,14 @@ public:
                      solo = nullptr;
     };
 
+    // Defaults of the lane parameters that voices read as numbers: a non-finite value (bad host automation)
+    // reads as its parameter's default.
+    struct LaneParameterDefaults
+    {
+        float level = 0.82f, pan = 0.0f, depth = 0.0f, elevation = 0.0f, tune = 0.0f, decay = 0.55f, tone = 0.5f,
+              probability = 1.0f;
+    };
+
     struct BassParameterRefs
     {
         RawParameter level = nullptr, length = nullptr, tune = nullptr, attack = nullptr, tone = nullptr,
@@ -133,10 +141,40 @@ public:
                      bassDuckRelease = nullptr;
     };
 
-    // One undo or redo entry.
+    // A lane's or the bass's sample record without its audio.
+    struct HistoryLaneAssignment
+    {
+        int64_t sampleId = 0;
+        juce::String path, name;
+        SampleCategory category = SampleCategory::Unknown;
+        int64_t similaritySourceId = 0;
+        int similarityIndex = 0;
+        int detectedPitchMidi = -1;
+        float detectedPitchConfidence = 0.0f;
+    };
+
+    // One undo or redo entry: the parameter values and the pattern, song and lane-sample state, nothing
+    // more (no state trees, so restored scenes and library trees are never copied into the history).
     struct HistorySnapshot
     {
-        juce::ValueTree state;
+        using SlotSteps = std::array<std::array<float, tolvane::numLanes * tolvane::numSteps>, tolvane::numPatternSlots>;
+        using SlotBass = std::array<std::array<float, tolvane::numSteps>, tolvane::numPatternSlots>;
+
+        std::vector<float> parameterValues;   // normalised, in the processor's parameter order
+        SlotSteps coreVelocities {}, coreOffsets {}, retriggerVelocities {}, retriggerOffsets {};
+        SlotSteps shadowVelocities {}, shadowOffsets {};
+        std::array<GrooveMacroState, tolvane::numPatternSlots> coreMacros, shadowMacros;
+        std::array<std::array<int, tolvane::numPatternSlots>, tolvane::numBanks> grids {};
+        SlotBass bassVelocities {}, bassOffsets {};
+        std::array<std::array<int, tolvane::numSteps>, tolvane::numPatternSlots> bassNotes {};
+        std::array<bool, tolvane::numPatternSlots> slotEnabled {};
+        std::array<int, tolvane::numSongBars> barSlots {};
+        int barCount = 4;
+        int editSlot = 0;
+        std::array<HistoryLaneAssignment, tolvane::numLanes> coreLanes, shadowLanes;
+        HistoryLaneAssignment bass;
+        int selectedCoreLane = 0;
+        int selectedShadowLane = 0;
     };
 
     // Groove generation records (generation).
@@ -179,8 +217,49 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
     bool isMidiRecordingEnabled() const;
 
+    //============================================================================== state tree and host chunk (core)
+    // Builds a tree of the whole present state; applies one (a tree whose root is not "PARAMETERS" changes nothing).
+    juce::ValueTree createStateTree (bool includeScenes);
+    void applyStateTree (const juce::ValueTree& tree, bool includeScenes);
+    static bool isStateTree (const juce::ValueTree& tree);
+    void writePatternState (juce::ValueTree& state) const;
+    void readPatternState (const juce::ValueTree& state);
+    void writeSampleState (juce::ValueTree& state) const;
+    void readSampleState (const juce::ValueTree& state);
+    void writeSceneState (juce::ValueTree& state) const;
+    void readSceneState (const juce::ValueTree& state);
+
+    //============================================================================== scenes (core)
+    static constexpr int numSceneSlots = 4;
+    bool hasSceneSnapshot (int slot) const;
+    void storeSceneSnapshot (int slot);
+    bool recallSceneSnapshot (int slot);
+    void clearSceneSnapshot (int slot);
+
+    //============================================================================== undo history (core)
+    // A discrete edit calls captureUndoSnapshot first; a gesture is bracketed by begin/endUndoTransaction.
+    // Each direction keeps 48 entries; undo and redo are refused while a groove generation is pending.
+    HistorySnapshot captureHistorySnapshot() const;
+    static bool historySnapshotsEqual (const HistorySnapshot& a, const HistorySnapshot& b);
+    void applyHistorySnapshot (const HistorySnapshot& snapshot);
+    void captureUndoSnapshot();
+    void beginUndoTransaction();
+    void endUndoTransaction();
+    void undoStateChange();
+    void redoStateChange();
+    bool canUndoStateChange() const;
+    bool canRedoStateChange() const;
+
+    //============================================================================== presets (core)
     juce::String getCurrentPresetName() const;
-    void setCurrentPresetName (const juce::String& name);
+    void setCurrentPresetNameInternal (const juce::String& name);
+    juce::File getUserPresetFolder() const;
+    static juce::String sanitizePresetNameForFile (const juce::String& name);
+    juce::StringArray getUserPresetNames() const;
+    bool saveCurrentPreset (const juce::String& name, juce::String& error);
+    bool loadUserPreset (const juce::String& name, juce::String& error);
+    // The reader behind loadUserPreset: applies a preset file's text, or refuses it and changes nothing.
+    bool applyPresetText (const juce::String& text, juce::String& error);
 
     static const std::array<LaneDescriptor, tolvane::numLanes>& getLaneDescriptors() { return tolvane::getLaneDescriptors(); }
 
@@ -291,6 +370,7 @@ public:
     void setLaneNudgeFromUi (DrumBank bank, int lane, float nudge);
 
     const LaneParameterRefs& getLaneParameterRefs (DrumBank bank, int lane) const;
+    const LaneParameterDefaults& getLaneParameterDefaults (DrumBank bank, int lane) const;
 
     //============================================================================== spatial placement (engine)
     float getLaneElevationDegrees (DrumBank bank, int lane) const;
@@ -594,6 +674,13 @@ private:
         return ref != nullptr ? ref->load() : fallback;
     }
 
+    // The value, or the fallback when the parameter is missing or its value is not finite.
+    static float readFinite (const std::atomic<float>* ref, float fallback) noexcept
+    {
+        const auto value = readRaw (ref, fallback);
+        return std::isfinite (value) ? value : fallback;
+    }
+
     void resolveParameterReferences();
     void writeParameterValue (const juce::String& parameterId, float value, bool asGesture);
     void writeLaneParameter (DrumBank bank, int lane, const char* key, float value, bool asGesture);
@@ -601,9 +688,17 @@ private:
     void prepareBinauralPlacement();
     void markPatternSlotUsed (DrumBank bank, int slot) noexcept;
     void redetectAssignedRoots (const juce::String& path, SampleCategory category);
+    bool loadLibrarySample (int64_t id, SamplePoint& point, std::shared_ptr<LoadedSample>& sample);
     bool assignBassAndWalk (int64_t sampleId, int64_t sourceId, int index);
     void recordUndoStepBeforeKitTuning();
     int bassRootOrDefault() const;
+
+    // state tree
+    void readPatternLane (const juce::ValueTree& node, DrumBank bank, int slot, int position);
+    void readBassPattern (const juce::ValueTree& node, int slot);
+    void readExportSettings (const juce::ValueTree& node);
+    void readSampleAssignment (const juce::ValueTree& node);
+    void stepHistory (std::deque<HistorySnapshot>& from, std::deque<HistorySnapshot>& to);
 
     // playback engine
     using PlayPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;
@@ -616,7 +711,10 @@ private:
     void silenceAfterStop();
     void runPendingAuditions();
     bool isOnAudioCallbackThread() const noexcept;
-    void handleIncomingMidi (juce::MidiBuffer& midi, double songPpq, double tempo);
+    void handleIncomingMidi (juce::MidiBuffer& midi, double songPpq, double tempo, int numSamples);
+    void renderStretch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double ppq,
+                        double samplesPerQuarter);
+    void startRemainingMidiAuditions();
     void flushPendingMidiNotes (juce::MidiBuffer& midi, int numSamples);
     void addMidiNoteAt (juce::MidiBuffer& midi, int position, int channel, int note, float velocity);
     void applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples);
@@ -674,13 +772,14 @@ private:
     BassVoice bassVoice;
 
     std::array<std::array<LaneParameterRefs, tolvane::numLanes>, tolvane::numBanks> laneParameterRefs {};
+    std::array<std::array<LaneParameterDefaults, tolvane::numLanes>, tolvane::numBanks> laneParameterDefaults {};
     BassParameterRefs bassParameterRefs;
     std::array<LabSlotParameterRefs, tolvane::numLabSlots> labSlotParameterRefs {};
     std::array<LabSlotRuntime, tolvane::numLabSlots> labSlotRuntimes;
     std::array<LabVisualStateAtomic, tolvane::numLabSlots> labVisualStates;
     std::array<std::array<BridgeDepthLaneRuntime, tolvane::numLanes>, tolvane::numBanks> bridgeDepthRuntimes {};
     juce::dsp::Reverb roomReverb;
-    std::array<juce::ValueTree, 4> sceneSlots;
+    std::array<juce::ValueTree, numSceneSlots> sceneSlots;
     GlobalParameterRefs globalParameterRefs;
 
     std::array<std::atomic<int>, tolvane::numBanks> selectedLanes {};
@@ -714,7 +813,17 @@ private:
     bool roomReverbRinging = false;
     bool hostWindowValid = false;       // the previous block ran the host clock; its window ended at hostWindowEndPpq
     double hostWindowEndPpq = 0.0;
-    std::vector<ScheduledLaneEvent> scheduledEvents;   // reserved by prepareToPlay, never grown while playing
+    std::vector<ScheduledLaneEvent> scheduledEvents;   // reserved by the constructor, never grown while playing
+
+    // Lane notes of this block's MIDI input, started at their own sample while the block renders.
+    struct PendingMidiAudition
+    {
+        int position = 0, lane = 0;
+        float velocity = 0.0f;
+    };
+    static constexpr int maxPendingMidiAuditions = 256;
+    std::array<PendingMidiAudition, maxPendingMidiAuditions> pendingMidiAuditions {};
+    int numPendingMidiAuditions = 0, nextPendingMidiAudition = 0;
     tolvane::AuditionQueue auditionQueue;
     std::atomic<juce::Thread::ThreadID> audioCallbackThread { nullptr };
 
@@ -810,6 +919,7 @@ private:
     friend class tolvane::SampleScanThread;
     friend class tolvane::GrooveGenerationThread;
     friend struct SampleLibraryTestAccess;
+    friend struct StateTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };
