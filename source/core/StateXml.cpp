@@ -97,6 +97,43 @@ bool hasOnlyLeadingDeclaration (const char* text, size_t length) noexcept
 
     return view.find ("<?", from) == std::string_view::npos;
 }
+
+// True when every "&" starts one of the five named entities or a well-formed character reference to a
+// character other than 0, the only forms the framework's writer produces. Its parser reads past the end of
+// the text on some malformed references.
+bool hasOnlyWellFormedEntities (const char* text, size_t length) noexcept
+{
+    const std::string_view view (text, length);
+
+    for (auto amp = view.find ('&'); amp != std::string_view::npos; amp = view.find ('&', amp + 1))
+    {
+        const auto rest = view.substr (amp + 1);
+        if (rest.rfind ("amp;", 0) == 0 || rest.rfind ("lt;", 0) == 0 || rest.rfind ("gt;", 0) == 0
+            || rest.rfind ("quot;", 0) == 0 || rest.rfind ("apos;", 0) == 0)
+            continue;
+
+        if (rest.empty() || rest[0] != '#')
+            return false;
+
+        const bool hex = rest.size() > 1 && rest[1] == 'x';
+        size_t i = hex ? 2 : 1, digits = 0;
+        uint32_t value = 0;
+
+        for (; i < rest.size() && digits < 8; ++i, ++digits)
+        {
+            const auto c = rest[i];
+            const auto digit = juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (c));
+            if (digit < 0 || (! hex && digit > 9))
+                break;
+            value = value * (hex ? 16u : 10u) + static_cast<uint32_t> (digit);
+        }
+
+        if (digits == 0 || digits >= 8 || i >= rest.size() || rest[i] != ';' || value == 0 || value > 0x10ffff)
+            return false;
+    }
+
+    return true;
+}
 }
 
 int boundedXmlNestingDepth (const char* text, size_t length, int maxDepth) noexcept
@@ -173,7 +210,7 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
 
     const auto length = std::strlen (utf8);
 
-    if (! isValidUtf8 (utf8, length) || ! hasOnlyLeadingDeclaration (utf8, length)
+    if (! isValidUtf8 (utf8, length) || ! hasOnlyLeadingDeclaration (utf8, length) || ! hasOnlyWellFormedEntities (utf8, length)
         || boundedXmlNestingDepth (utf8, length, maxTreeDepth) > maxTreeDepth)
         return {};
 
