@@ -707,7 +707,6 @@ private:
     void redetectAssignedRoots (const juce::String& path, SampleCategory category);
     bool loadLibrarySample (int64_t id, SamplePoint& point, std::shared_ptr<LoadedSample>& sample);
     bool assignBassAndWalk (int64_t sampleId, int64_t sourceId, int index);
-    void recordUndoStepBeforeKitTuning();
     int bassRootOrDefault() const;
 
     // state tree
