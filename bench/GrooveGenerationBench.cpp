@@ -1,5 +1,6 @@
 // Groove generation: time of one fresh run and one variation, and how long applying a groove holds the
-// message thread (the message-manager lock). Each benchmark reports the median and 95th percentile in ms.
+// message thread (the message-manager lock), and a fresh run with the procedural candidates. Each benchmark
+// reports the median and 95th percentile in ms.
 #include <benchmark/benchmark.h>
 
 #include "core/PluginProcessor.h"
@@ -65,6 +66,18 @@ namespace
         measureMilliseconds (state, [&] { p.runGrooveGeneration (DrumBank::Core, variation); });
     }
 
+    // The processor's own candidates: procedural generator, rhythm pass and scoring, N candidates per run.
+    void proceduralGrooveRun (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        TolvaneAudioProcessor p (1);
+        p.debugSetGrooveSeed (11);
+        if (auto* mode = p.getValueTreeState().getParameter ("generation_mode"))
+            mode->setValueNotifyingHost (0.0f);   // Random mode: every run another style
+
+        measureMilliseconds (state, [&] { p.runGrooveGeneration (DrumBank::Core, false); });
+    }
+
     void applyHoldsMessageThread (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -90,4 +103,5 @@ namespace
 }
 
 BENCHMARK (grooveRun)->Arg (0)->Arg (1)->ArgName ("variation")->Iterations (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (proceduralGrooveRun)->Iterations (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (applyHoldsMessageThread)->Iterations (500)->Unit (benchmark::kMillisecond);

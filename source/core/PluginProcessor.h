@@ -12,7 +12,7 @@
 #include "engine/StepTiming.h"
 #include "engine/Voices.h"
 #include "generation/GrooveCvaeModel.h"
-#include "generation/GrooveRun.h"
+#include "generation/GrooveCandidates.h"
 #include "lab/LabSlotRuntime.h"
 #include "library/LibraryTypes.h"
 #include "library/LoadedSampleCache.h"
@@ -947,7 +947,7 @@ private:
     std::atomic<int> generationBank { 0 };
     std::atomic<bool> generationVariation { false };
     std::atomic<bool> generationFullTimeline { false };
-    GrooveCandidateSource grooveCandidateSource;
+    GrooveCandidateSource grooveCandidateSource = tolvane::makeProceduralCandidateSource();
 
     // Beatbox capture
     juce::CriticalSection beatboxLock;

@@ -277,17 +277,22 @@ TEST (GrooveGenerationRequests, RequestsDuringARunCoalesceIntoOneVariation)
 
     TolvaneAudioProcessor p;
     p.setGrooveCandidateSource (blocking);
+    p.captureUndoSnapshot();
     p.requestGrooveGeneration (false);
     ASSERT_TRUE (started->wait (10000));
 
+    p.captureUndoSnapshot();
     p.requestGrooveGeneration (true);
     p.requestGrooveGeneration (true);
     EXPECT_TRUE (p.isGrooveGenerationPending());
+    EXPECT_FALSE (p.canUndoStateChange());
+    EXPECT_FALSE (p.canRedoStateChange());
 
     release->signal();
     pumpUntilIdle (p);
 
     EXPECT_FALSE (p.isGrooveGenerationPending());
+    EXPECT_TRUE (p.canUndoStateChange());
     ASSERT_EQ (runs->load(), 2);
     EXPECT_FALSE ((*variations)[0]);
     EXPECT_TRUE ((*variations)[1]);
