@@ -176,6 +176,15 @@ public:
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
 
+    //============================================================================== undo history (core)
+    void captureUndoSnapshot();
+    void beginUndoTransaction();
+    void endUndoTransaction();
+    void undoStateChange();
+    void redoStateChange();
+    bool canUndoStateChange() const;
+    bool canRedoStateChange() const;
+
     static const std::array<LaneDescriptor, tolvane::numLanes>& getLaneDescriptors() { return tolvane::getLaneDescriptors(); }
 
     //============================================================================== generation getters (core)
@@ -309,6 +318,11 @@ public:
     void setBassSoloEnabled (bool enabled);
 
     //============================================================================== library (library)
+    using SpaceViewFilter = int; // 0 all, 1 favourites, 2 audition history
+    int getSelectedLane (DrumBank bank) const noexcept;
+    void setSelectedLane (DrumBank bank, int lane) noexcept;
+    std::vector<SamplePoint> getSamplePoints (const juce::String& search, SpaceViewFilter filter) const;
+    SampleContentType getSampleContentOverride (int64_t id) const;
     uint64_t getSampleLibraryRevision() const noexcept { return sampleLibraryRevision.load(); }
     bool isSampleScanInProgress() const noexcept { return sampleScanInProgress.load(); }
     float getSampleScanProgress() const noexcept { return sampleScanProgress.load(); }
@@ -336,6 +350,8 @@ public:
     bool loadGrooveCvaeModelAsset();
     bool hasGrooveDecoder() const noexcept { return grooveDecoder != nullptr; }
     bool isGrooveGenerationPending() const;
+    void requestGrooveGeneration (bool variation);
+    void setShadowEnabled (bool enabled);
     void runOutstandingGrooveGenerations();
 
     //============================================================================== Lab (lab)

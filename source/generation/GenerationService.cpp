@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ModelAssets.h"
+#include "generation/GrooveGenerationThread.h"
 
 using namespace tolvane;
 
@@ -24,4 +25,23 @@ void TolvaneAudioProcessor::runOutstandingGrooveGenerations()
         grooveGenerationCompleted.store (grooveGenerationRequested.load());
 
     grooveGenerationPending.store (grooveGenerationCompleted.load() < grooveGenerationRequested.load());
+}
+
+void TolvaneAudioProcessor::requestGrooveGeneration (bool variation)
+{
+    grooveGenerationBank.store (0);
+    grooveGenerationVariation.store (variation);
+    grooveGenerationFullTimeline.store (readRaw (globalParameterRefs.fullTimelineGeneration, 0.0f) > 0.5f);
+    ++grooveGenerationRequested;
+
+    if (grooveGenerationThread != nullptr)
+        grooveGenerationThread->wake();
+    else
+        runOutstandingGrooveGenerations();
+}
+
+void TolvaneAudioProcessor::setShadowEnabled (bool enabled)
+{
+    if (auto* parameter = parameters.getParameter ("shadow_enable"))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (enabled ? 1.0f : 0.0f));
 }
