@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+using namespace tolvane::palette;
+
 // The control kit (styling, undo-aware drags, double-click defaults, attachments) and the construction of
 // every control group, in the order the constructor runs them.
 

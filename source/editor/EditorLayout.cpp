@@ -2,6 +2,8 @@
 
 #include "views/EditorViews.h"
 
+using namespace tolvane::palette;
+
 // The window layout: utility strip, top bar, footer and the body of the shown page. Controls the page
 // does not use keep their bounds; the page state hides them.
 

@@ -2,6 +2,8 @@
 
 #include "views/EditorViews.h"
 
+using namespace tolvane::palette;
+
 // The page model (selection, entry animation, tab highlight, Galaxy dock) and the page state: which
 // controls each page shows and enables for the current editor and processor state.
 
@@ -28,12 +30,6 @@ namespace
 
     constexpr int spectralFilterEffectId = 18;
     constexpr int shadowAssistTutorialStepId = 20;
-}
-
-float smoothStep01 (float t)
-{
-    t = juce::jlimit (0.0f, 1.0f, t);
-    return t * t * (3.0f - 2.0f * t);
 }
 
 float staggeredPageEntryReveal (float reveal, int index, float delay, float duration)
@@ -518,9 +514,9 @@ void TolvaneAudioProcessorEditor::updateSpaceDockButton()
 
 void TolvaneAudioProcessorEditor::updateSpaceFilterButtons()
 {
-    spaceFilterAllButton.setToggleState (spaceViewFilter == 0, juce::dontSendNotification);
-    spaceFilterFavoritesButton.setToggleState (spaceViewFilter == 1, juce::dontSendNotification);
-    spaceFilterHistoryButton.setToggleState (spaceViewFilter == 2, juce::dontSendNotification);
+    spaceFilterAllButton.setToggleState (spaceViewFilter == SpaceViewFilter::All, juce::dontSendNotification);
+    spaceFilterFavoritesButton.setToggleState (spaceViewFilter == SpaceViewFilter::Favourites, juce::dontSendNotification);
+    spaceFilterHistoryButton.setToggleState (spaceViewFilter == SpaceViewFilter::History, juce::dontSendNotification);
 }
 
 void TolvaneAudioProcessorEditor::syncStepGridControls()

@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+using namespace tolvane::palette;
+
 // What the editor draws beneath its children: the background, the strip and bar panels, the Lab cards
 // and the tab highlight.
 

@@ -2,6 +2,8 @@
 
 #include "views/EditorViews.h"
 
+using namespace tolvane::palette;
+
 // The 60 Hz refresh that follows the processor by polling, the generation edit lock, the knob value
 // read-outs and the groove-slot rows.
 

@@ -7,6 +7,8 @@
 #include "arrangement/ExportDialogs.h"
 #include "views/EditorViews.h"
 
+using namespace tolvane::palette;
+
 // Navigation and window-level handlers: page tabs, the ORBIT view switch, undo and redo, half tempo, the
 // two dialog launchers, the plug-in settings menu and the stand-alone shell.
 
@@ -102,8 +104,9 @@ void TolvaneAudioProcessorEditor::configureShellHandlers()
     galaxyDockButton.onClick = [this] { triggerGalaxyDockAction(); };
     galaxyExpandButton.onClick = [this] { triggerGalaxyDockAction(); };
 
-    for (auto [button, filter] : { std::pair { &spaceFilterAllButton, 0 }, std::pair { &spaceFilterFavoritesButton, 1 },
-                                   std::pair { &spaceFilterHistoryButton, 2 } })
+    for (auto [button, filter] : { std::pair { &spaceFilterAllButton, SpaceViewFilter::All },
+                                   std::pair { &spaceFilterFavoritesButton, SpaceViewFilter::Favourites },
+                                   std::pair { &spaceFilterHistoryButton, SpaceViewFilter::History } })
         button->onClick = [this, filter = filter]
         {
             spaceViewFilter = filter;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "editor/EditorDrawing.h"
 #include "views/CircularSequencerComponent.h"
 #include "views/StepGridSequencerComponent.h"
+#include "views/EditorPalette.h"
 #include "views/TolvaneLookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -29,7 +31,7 @@ class TolvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     using DrumBank = TolvaneAudioProcessor::DrumBank;
     using SamplePoint = TolvaneAudioProcessor::SamplePoint;
-    using SpaceViewFilter = int;
+    using SpaceViewFilter = TolvaneAudioProcessor::SpaceViewFilter;
 
     enum Page : int { GALAXY = 0, BRIDGE = 1, ORBIT = 2, LAB = 3 };
 
@@ -434,7 +436,7 @@ private:
     std::unique_ptr<StandaloneSettingsPanel> standaloneSettingsPanel;
     std::unique_ptr<StandaloneWindowDragHandle> standaloneDragHandle;
     juce::ComponentDragger windowDragger;
-    SpaceViewFilter spaceViewFilter = 0;
+    SpaceViewFilter spaceViewFilter = SpaceViewFilter::All;
 
     // Dialogs this editor opened; its destructor closes those still open.
     std::vector<juce::Component::SafePointer<juce::DialogWindow>> openDialogs;
@@ -491,7 +493,6 @@ juce::String formatGlobalKnobValue (size_t index, double value);
 juce::String patternLabelForSlot (int slot);
 juce::Colour patternColourForSlot (int slot);
 
-float smoothStep01 (float t);
 float staggeredPageEntryReveal (float reveal, int index, float delay, float duration);
 
 bool loadTutorialCompletedFlag();

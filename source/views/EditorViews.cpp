@@ -1,5 +1,7 @@
 #include "views/EditorViews.h"
 
+using namespace tolvane::palette;
+
 void TolvaneAudioProcessorEditor::SpaceCanvas::setPageEntryProgress (float progress)
 {
     progress = juce::jlimit (0.0f, 1.0f, progress);

@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+using namespace tolvane::palette;
+
 // The editor's small custom controls in their plain form: each keeps its interface and state and draws
 // a simple face.
 

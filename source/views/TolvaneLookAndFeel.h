@@ -2,30 +2,70 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The editor palette, shared by the editor's painting, its dialogs and its views (ARGB).
-inline const juce::Colour backgroundColour { 0xff060913u };
-inline const juce::Colour panelColour { 0xff0b1020u };
-inline const juce::Colour stripColour { 0xff0e1626u };
-inline const juce::Colour surfaceColour { 0xff0d1422u };
-inline const juce::Colour frameColour { 0x26ebf0ffu };
-inline const juce::Colour dividerColour { 0x18dbe5ffu };
-inline const juce::Colour textColour { 0xfff5f7ffu };
-inline const juce::Colour dimTextColour { 0xff98a5c8u };
-inline const juce::Colour coolButtonColour { 0xff10192bu };
-inline const juce::Colour coolButtonAltColour { 0xff121d31u };
-inline const juce::Colour coolGhostButtonColour { 0x0010192bu };
-inline const juce::Colour warmGlowColour { 0xff9d7dffu };
-inline const juce::Colour softGlowColour { 0x2462ccffu };
-inline const juce::Colour pinkGlowColour { 0xffff87dau };
-inline const juce::Colour dockFillColour { 0xa30b1221u };
-inline const juce::Colour dockStrokeColour { 0x28eff1ffu };
+// Component property keys that pick a control's skin (read at paint time).
+namespace tolvane::skin
+{
+inline constexpr const char* topNavTab          = "tolvaneTopNavTab";
+inline constexpr const char* textActionButton   = "tolvaneTextActionButton";
+inline constexpr const char* spaceLanePad       = "tolvaneSpaceLanePad";
+inline constexpr const char* spaceMiniButton    = "tolvaneSpaceMiniButton";
+inline constexpr const char* primaryAction      = "tolvanePrimaryActionButton";
+inline constexpr const char* actionFamilyTier   = "tolvaneActionFamilyTier";
+inline constexpr const char* compactGlyphButton = "tolvaneCompactGlyphButton";
+inline constexpr const char* checkboxToggle     = "tolvaneCheckboxToggle";
+inline constexpr const char* spaceMiniToggle    = "tolvaneSpaceMiniToggle";
+inline constexpr const char* comboFontHeight    = "tolvaneComboFontHeight";
+inline constexpr const char* comboFontKerning   = "tolvaneComboFontKerning";
+inline constexpr const char* comboUseEllipsis   = "tolvaneComboUseEllipsis";
+} // namespace tolvane::skin
 
-// The editor's one look-and-feel: a dark scheme over the framework's V4 look.
+// The editor's one look-and-feel: a colour scheme over the dark V4 look, and skins chosen by the
+// properties above. It holds no state; every skin is a function of the control at paint time.
 class TolvaneLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     TolvaneLookAndFeel();
+    ~TolvaneLookAndFeel() override = default;
 
-    // A font of the default typeface; style flag 1 = bold.
-    static juce::Font makeDisplayFont (float height, int styleFlags, float kerning);
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool over, bool down) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool over, bool down) override;
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool over, bool down) override;
+    void fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    void drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    juce::Font getLabelFont (juce::Label& label) override;
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                           juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    // The editor's one font factory: the default typeface at a height, style (0 plain, 1 bold) and kerning.
+    static juce::Font makeDisplayFont (float height, int styleFlags, float extraKerning);
+    // Bold action font for a button of the given height: 0.86 x clamp(height / 2, 8, 12).
+    static juce::Font makeActionButtonFont (float buttonHeight);
+    // Closed outline of r with all four corners cut at 45 degrees by min(cut, 0.28 x the shorter side).
+    static juce::Path makeChamferPath (juce::Rectangle<float> r, float cut);
+    // The text, or as much of its start as fits in width px followed by "...".
+    static juce::String truncateTextToFit (juce::String text, const juce::Font& font, int width);
+    // Width of a single line of text in a font, in px.
+    static float measureTextWidth (const juce::Font& font, const juce::String& text);
+
+    // A combo box's text label: draws the item text, shortened when its box asks for it, and keeps the
+    // full text as its tooltip. Clicks fall through to the box.
+    class ComboBoxLabel : public juce::Label
+    {
+    public:
+        ComboBoxLabel() : juce::Label ({}, {}) {}
+        ~ComboBoxLabel() override = default;
+        void paint (juce::Graphics& g) override;
+    };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneLookAndFeel)
 };
