@@ -384,17 +384,18 @@ juce::String stepGridLengthDescription (int steps)
 }
 
 //============================================================================== combined generation menu
-TolvaneAudioProcessor::GenerationStyle baseStyleForSubstyle (int substyle)
+TolvaneAudioProcessor::GenerationStyle baseStyleForSubstyle (TolvaneAudioProcessor::GenerationSubstyle substyleValue)
 {
+    const int substyle = (int) substyleValue;
     const int base = substyle >= 1 && substyle < (int) std::size (substyleBaseStyles) ? substyleBaseStyles[substyle] : 0;
     return static_cast<TolvaneAudioProcessor::GenerationStyle> (base);
 }
 
-int combinedGenerationMenuId (TolvaneAudioProcessor::GenerationStyle style, int substyle)
+int combinedGenerationMenuId (TolvaneAudioProcessor::GenerationStyle style, TolvaneAudioProcessor::GenerationSubstyle substyle)
 {
     if ((int) style == numListedStyles)
         return minimalHipHopMenuId;
-    return substyle != 0 ? substyle + substyleMenuIdOffset : (int) style + 1;
+    return (int) substyle != 0 ? (int) substyle + substyleMenuIdOffset : (int) style + 1;
 }
 
 juce::String combinedGenerationMenuDescription (int id)
@@ -452,7 +453,7 @@ void applyCombinedGenerationSelection (TolvaneAudioProcessor& processor, const j
     else if (id > substyleMenuIdOffset)
     {
         substyle = id - substyleMenuIdOffset;
-        style = (int) baseStyleForSubstyle (substyle);
+        style = (int) baseStyleForSubstyle (static_cast<TolvaneAudioProcessor::GenerationSubstyle> (substyle));
     }
 
     setChoiceParameterIndex (processor, styleParameterId, style);

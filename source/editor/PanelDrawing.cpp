@@ -227,17 +227,8 @@ bool drawTolvaneMeriduneLockup (juce::Graphics& g, juce::Rectangle<float> area, 
         total = textWidth + gap + imageWidth;
     }
 
-    auto x = area.getX();
-    if (justification.testFlags (juce::Justification::horizontallyCentred))
-        x = area.getCentreX() - total * 0.5f;
-    else if (justification.testFlags (juce::Justification::right))
-        x = area.getRight() - total;
-
-    auto y = area.getY();
-    if (justification.testFlags (juce::Justification::verticallyCentred))
-        y = area.getCentreY() - wordHeight * 0.5f;
-    else if (justification.testFlags (juce::Justification::bottom))
-        y = area.getBottom() - wordHeight;
+    const auto place = placeBoxByJustification (area, total, wordHeight, justification);
+    const auto x = place.getX(), y = place.getY();
 
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (text.font, "TOLVANE", (float) juce::roundToInt (x - text.glyphs.getX()),

@@ -474,10 +474,10 @@ juce::String tuneAllOctaveDescription (int itemId);
 juce::String beatboxBarsDescription (int itemId);
 juce::String stepGridLengthDescription (int steps);
 
-int combinedGenerationMenuId (TolvaneAudioProcessor::GenerationStyle style, int substyle);
+int combinedGenerationMenuId (TolvaneAudioProcessor::GenerationStyle style, TolvaneAudioProcessor::GenerationSubstyle substyle);
 juce::String combinedGenerationMenuDescription (int id);
 void populateCombinedGenerationMenu (juce::ComboBox& box);
-TolvaneAudioProcessor::GenerationStyle baseStyleForSubstyle (int substyle);
+TolvaneAudioProcessor::GenerationStyle baseStyleForSubstyle (TolvaneAudioProcessor::GenerationSubstyle substyle);
 void applyCombinedGenerationSelection (TolvaneAudioProcessor& processor, const juce::String& styleParameterId,
                                        const juce::String& substyleParameterId, int id);
 void setChoiceParameterIndex (TolvaneAudioProcessor& processor, const juce::String& parameterId, int index);

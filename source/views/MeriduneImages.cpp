@@ -62,26 +62,30 @@ const juce::Image& getTintedMeriduneWordmarkImage (juce::Colour colour)
     return tintCache.emplace (key, tintImageCoverage (wordmark, colour)).first->second;
 }
 
+juce::Rectangle<float> placeBoxByJustification (juce::Rectangle<float> area, float width, float height,
+                                                juce::Justification justification)
+{
+    auto x = area.getX();
+    if (justification.testFlags (juce::Justification::horizontallyCentred))
+        x = area.getCentreX() - width * 0.5f;
+    else if (justification.testFlags (juce::Justification::right))
+        x = area.getRight() - width;
+
+    auto y = area.getY();
+    if (justification.testFlags (juce::Justification::verticallyCentred))
+        y = area.getCentreY() - height * 0.5f;
+    else if (justification.testFlags (juce::Justification::bottom))
+        y = area.getBottom() - height;
+
+    return { x, y, width, height };
+}
+
 juce::Rectangle<float> makeMeriduneWordmarkBounds (const juce::Graphics& g, juce::Rectangle<float> area,
                                                    juce::Justification justification)
 {
     const auto font = g.getCurrentFont();
-    const auto w = juce::jmin (area.getWidth(), font.getStringWidthFloat ("TOLVANE MERIDUNE"));
-    const auto h = juce::jmin (area.getHeight(), font.getHeight());
-
-    auto x = area.getX();
-    if (justification.testFlags (juce::Justification::horizontallyCentred))
-        x = area.getCentreX() - w * 0.5f;
-    else if (justification.testFlags (juce::Justification::right))
-        x = area.getRight() - w;
-
-    auto y = area.getY();
-    if (justification.testFlags (juce::Justification::verticallyCentred))
-        y = area.getCentreY() - h * 0.5f;
-    else if (justification.testFlags (juce::Justification::bottom))
-        y = area.getBottom() - h;
-
-    return { x, y, w, h };
+    return placeBoxByJustification (area, juce::jmin (area.getWidth(), font.getStringWidthFloat ("TOLVANE MERIDUNE")),
+                                    juce::jmin (area.getHeight(), font.getHeight()), justification);
 }
 
 bool drawMeriduneWordmark (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification,

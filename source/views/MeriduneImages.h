@@ -18,5 +18,10 @@ juce::Rectangle<float> makeMeriduneWordmarkBounds (const juce::Graphics& g, juce
 bool drawMeriduneWordmark (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification,
                            juce::Colour colour, int placementFlags);
 
+// A box of the given size placed in an area by a justification's flags (left/top unless centred, right
+// or bottom); it may stick out of the area.
+juce::Rectangle<float> placeBoxByJustification (juce::Rectangle<float> area, float width, float height,
+                                                juce::Justification justification);
+
 // Recolours an image: every pixel becomes the colour with its alpha scaled by the pixel's alpha.
 juce::Image tintImageCoverage (const juce::Image& source, juce::Colour colour);

@@ -58,6 +58,21 @@ void applyProps (juce::Component& c, const SkinProps& p)
     if (p.tier != -1) props.set (tolvane::skin::actionFamilyTier, p.tier);
 }
 
+// A button carrying the first set of skin words is drawn exactly like one carrying the second.
+struct PrecedenceRow
+{
+    const char* name;
+    const char* carried;
+    const char* drawnAs;
+};
+
+template <size_t N, typename Render>
+void expectSameAs (const PrecedenceRow (&rows)[N], Render render)
+{
+    for (const auto& row : rows)
+        EXPECT_TRUE (rendertest::samePixels (render (row.carried), render (row.drawnAs))) << row.name;
+}
+
 struct ButtonFixture
 {
     LF lf;
@@ -175,13 +190,7 @@ TEST (LookAndFeelText, Truncation)
 TEST (LookAndFeelSkins, BackgroundPrecedence)
 {
     ButtonFixture f;
-    struct Row
-    {
-        const char* name;
-        const char* carried;
-        const char* drawnAs;
-    };
-    const Row rows[] {
+    const PrecedenceRow rows[] {
         { "text action beats every other skin", "text tab pad mini primary tier2", "text" },
         { "page tab beats lane pad and mini", "tab pad mini tier1", "tab" },
         { "lane pad beats mini", "pad mini", "pad" },
@@ -189,9 +198,7 @@ TEST (LookAndFeelSkins, BackgroundPrecedence)
         { "compact glyph does not change a background", "mini compact", "mini" },
         { "tier 3 and above are tier 0", "mini tier7", "mini tier0" },
     };
-    for (const auto& row : rows)
-        EXPECT_TRUE (rendertest::samePixels (f.background (skin (row.carried)), f.background (skin (row.drawnAs))))
-            << row.name;
+    expectSameAs (rows, [&f] (const char* words) { return f.background (skin (words)); });
 
     // Each skin draws something of its own.
     const char* distinct[] { "", "pad", "mini", "mini tier0", "mini tier1", "mini tier2", "mini primary" };
@@ -224,21 +231,14 @@ TEST (LookAndFeelSkins, BackgroundPrecedence)
 TEST (LookAndFeelSkins, TextPrecedenceAndInk)
 {
     ButtonFixture f;
-    struct Row
-    {
-        const char* name;
-        const char* carried;
-        const char* drawnAs;
-    };
-    const Row rows[] {
+    const PrecedenceRow rows[] {
         { "lane pad beats every other text", "pad text tab mini primary compact tier2", "pad" },
         { "text action beats page tab and tier", "text tab mini compact tier1", "text" },
         { "page tab beats tier", "tab mini tier1", "tab" },
         { "tier beats mini, primary and compact", "mini primary compact tier0", "tier0" },
         { "tier 3 and above are tier 2", "tier9", "tier2" },
     };
-    for (const auto& row : rows)
-        EXPECT_TRUE (rendertest::samePixels (f.text (skin (row.carried)), f.text (skin (row.drawnAs)))) << row.name;
+    expectSameAs (rows, [&f] (const char* words) { return f.text (skin (words)); });
 
     // Compact glyph, mini and primary resize the plain text.
     EXPECT_FALSE (rendertest::samePixels (f.text (skin ("")), f.text (skin ("mini"))));
