@@ -515,6 +515,8 @@ void TolvaneAudioProcessorEditor::configureButtonSkins()
     for (auto* tab : { &galaxyTabButton, &bridgeTabButton, &orbitTabButton, &labTabButton })
     {
         configureButton (*tab, coolButtonAltColour);
+        // A page tab draws no fill, so the current tab keeps light ink instead of the dark ink of a lit button.
+        tab->setColour (juce::TextButton::textColourOnId, textColour);
         setSkin (*tab, "tolvaneTopNavTab");
     }
 

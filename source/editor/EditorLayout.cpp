@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/WindowLayout.h"
 #include "views/EditorViews.h"
 
 using namespace tolvane::palette;
@@ -30,70 +31,86 @@ void TolvaneAudioProcessorEditor::resized()
     if (keepWithinSizeLimits())
         return;
 
-    auto bounds = getLocalBounds().reduced (12);
     const bool standalone = isStandaloneShellVisible();
 
-    // Utility strip.
-    titleStripBounds = bounds.removeFromTop (34);
+    // Title strip, top bar and beatbox tray.
+    editorlayout::FrameInput frameInput;
+    frameInput.localBounds = getLocalBounds();
+    frameInput.standalone = standalone;
+    frameInput.beatboxTrayReveal = beatboxTrayReveal;
+    frameInput.generationMode = (int) audioProcessor.getGenerationMode();
+    frameInput.transportText = standaloneTransportButton.getButtonText();
+    const auto comboFont = tolvaneLookAndFeel.getComboBoxFont (generationStyleBox);
+    SearchableComboBox* widthBoxes[] { &generationModeBox, &generationStyleBox, &generationMorphStyleBox,
+                                       &generationFeelBox, &generationRhythmModeBox };
+    for (size_t i = 0; i < frameInput.comboTextWidths.size(); ++i)
     {
-        auto strip = titleStripBounds;
-        for (auto* button : { &standaloneCloseButton, &standaloneMinimiseButton })
-        {
-            button->setVisible (standalone);
-            button->setBounds (standalone ? strip.removeFromRight (30) : juce::Rectangle<int>());
-        }
-        for (auto* button : { &stripSettingsButton, &stripRenderButton, &stripMidiButton, &galaxyDockButton })
-            button->setBounds (strip.removeFromRight (96).reduced (2, 5));
-        standaloneTransportButton.setBounds (standalone ? strip.removeFromLeft (72).reduced (2, 5) : juce::Rectangle<int>());
-        standaloneDragArea = standalone ? strip.reduced (8, 0) : juce::Rectangle<int>();
-        if (standaloneDragHandle != nullptr)
-        {
-            standaloneDragHandle->setBounds (standaloneDragArea);
-            standaloneDragHandle->setVisible (standalone);
-        }
+        float widest = TolvaneLookAndFeel::measureTextWidth (comboFont, widthBoxes[i]->getText());
+        for (int item = 0; item < widthBoxes[i]->getNumItems(); ++item)
+            widest = juce::jmax (widest, TolvaneLookAndFeel::measureTextWidth (comboFont, widthBoxes[i]->getItemText (item)));
+        frameInput.comboTextWidths[i] = juce::roundToInt (widest);
+    }
+    frameInput.fullArrangementTextWidth = juce::roundToInt (TolvaneLookAndFeel::measureTextWidth (
+        TolvaneLookAndFeel::makeDisplayFont (8.8f, juce::Font::bold, 0.03f), fullArrangementToggle.getButtonText()));
+
+    const auto frame = editorlayout::computeFrameLayout (frameInput);
+    titleStripBounds = frame.titleStripBounds;
+    lockupBounds = frame.lockupBounds.toFloat();
+    standaloneDragArea = standalone ? frame.standaloneDragBounds : juce::Rectangle<int>();
+    beatboxTrayBounds = frame.beatboxTrayBounds;
+    captureIndicatorBounds = frame.captureIndicatorBounds;
+    inputMeterBounds = frame.inputMeterBounds;
+
+    standaloneCloseButton.setBounds (frame.closeButton);
+    standaloneMinimiseButton.setBounds (frame.minimiseButton);
+    standaloneCloseButton.setVisible (standalone);
+    standaloneMinimiseButton.setVisible (standalone);
+    stripSettingsButton.setBounds (frame.stripSettings);
+    stripRenderButton.setBounds (frame.stripRender);
+    stripMidiButton.setBounds (frame.stripMidi);
+    standaloneTransportButton.setBounds (frame.stripTransport);
+    galaxyDockButton.setBounds (frame.galaxyDockButton);
+    if (standaloneDragHandle != nullptr)
+    {
+        standaloneDragHandle->setBounds (standaloneDragArea);
+        standaloneDragHandle->setVisible (standalone);
     }
 
-    // Top bar: tabs, undo and redo, preset, generation and beatbox.
-    auto topBar = bounds.removeFromTop (64).reduced (0, 4);
-    {
-        auto row = topBar.removeFromTop (30);
-        placeRow (row.removeFromLeft (4 * 84), { &galaxyTabButton, &bridgeTabButton, &orbitTabButton, &labTabButton }, 2);
-        row.removeFromLeft (10);
-        undoButton.setBounds (row.removeFromLeft (28));
-        redoButton.setBounds (row.removeFromLeft (28));
-        row.removeFromLeft (8);
-        beatboxRecordButton.setBounds (row.removeFromRight (30));
-        placeRow (row.removeFromRight (230), { &beatboxCaptureButton, &beatboxImportButton, &beatboxBarsBox }, 4);
-        row.removeFromRight (10);
-        clearGrooveButton.setBounds (row.removeFromRight (58));
-        mutateButton.setBounds (row.removeFromRight (76).reduced (2, 0));
-        generateGrooveButton.setBounds (row.removeFromRight (140).reduced (2, 0));
-        presetDisplay.setBounds (row.reduced (6, 0));
-        beatboxInputButton.setBounds (beatboxCaptureButton.getBounds().translated (0, 32));
-        topBarRenderButton.setBounds ({});
-        topBarSettingsButton.setBounds ({});
-        tempoDisplay.setBounds ({});
+    undoButton.setBounds (frame.undoButton);
+    redoButton.setBounds (frame.redoButton);
+    juce::TextButton* tabs[] { &galaxyTabButton, &bridgeTabButton, &orbitTabButton, &labTabButton };
+    for (size_t i = 0; i < frame.pageTabs.size(); ++i)
+        tabs[i]->setBounds (frame.pageTabs[i]);
+    presetDisplay.setBounds (frame.presetDisplay);
+    generationModeLabel.setBounds (frame.modeCaption);
+    generationModeBox.setBounds (frame.modeCombo);
+    generationStyleLabel.setBounds (frame.styleCaption);
+    generationStyleBox.setBounds (frame.styleCombo);
+    generationMorphStyleLabel.setBounds (frame.morphCaption);
+    generationMorphStyleBox.setBounds (frame.morphCombo);
+    generationBlendLabel.setBounds (frame.blendSlider.withHeight (10).translated (0, -10));
+    morphBlendSlider.setBounds (frame.blendSlider);
+    generationFeelLabel.setBounds (frame.feelCaption);
+    generationFeelBox.setBounds (frame.feelCombo);
+    generationRhythmLabel.setBounds (frame.grooveCaption);
+    generationRhythmModeBox.setBounds (frame.grooveCombo);
+    generateGrooveButton.setBounds (frame.generateGroove);
+    mutateButton.setBounds (frame.mutate);
+    beatboxRecordButton.setBounds (frame.beatboxRecord);
+    fullArrangementToggle.setBounds (frame.fullArrangementToggle);
+    fullArrangementLabel.setBounds ({});
+    generationSubstyleBox.setBounds ({});
+    topBarRenderButton.setBounds ({});
+    topBarSettingsButton.setBounds ({});
+    tempoDisplay.setBounds ({});
+    beatboxStatusLabel.setBounds (frame.beatboxStatus);
+    beatboxInputButton.setBounds (frame.inputButton);
+    beatboxCaptureButton.setBounds (frame.recordButton);
+    beatboxBarsBox.setBounds (frame.captureLengthCombo);
+    beatboxImportButton.setBounds (frame.loadButton);
 
-        auto captions = topBar.removeFromTop (10);
-        auto menus = topBar;
-        const std::pair<juce::Label*, juce::Component*> generation[] {
-            { &generationModeLabel, &generationModeBox }, { &generationStyleLabel, &generationStyleBox },
-            { &generationMorphStyleLabel, &generationMorphStyleBox }, { &generationBlendLabel, &morphBlendSlider },
-            { &generationFeelLabel, &generationFeelBox }, { &generationRhythmLabel, &generationRhythmModeBox },
-        };
-        for (auto [label, control] : generation)
-        {
-            const int width = control == &morphBlendSlider ? 80 : 128;
-            label->setBounds (captions.removeFromLeft (width + 6).withTrimmedRight (6));
-            control->setBounds (menus.removeFromLeft (width + 6).withTrimmedRight (6));
-        }
-        fullArrangementLabel.setBounds (captions.removeFromLeft (140));
-        fullArrangementToggle.setBounds (menus.removeFromLeft (160));
-        generationSubstyleBox.setBounds ({});
-    }
-
+    auto footer = frame.footerArea.reduced (12, 6);
     // Footer: global knobs, half tempo, page-specific footer controls.
-    auto footer = bounds.removeFromBottom (86).reduced (0, 4);
     {
         auto knobs = footer.removeFromLeft (6 * 70);
         for (size_t i = 0; i < globalKnobs.size(); ++i)
@@ -128,85 +145,73 @@ void TolvaneAudioProcessorEditor::resized()
         shadowBlendSlider.setBounds (footer.withSizeKeepingCentre (60, juce::jmin (footer.getHeight(), 52)));
     }
 
-    // Page body.
-    auto page = bounds.reduced (0, 6);
-
-    // GALAXY and BRIDGE lane deck: one row per lane, Core then Shadow beside it.
+    // GALAXY and BRIDGE: lane deck, Galaxy dock, stage and the bridge's HUD column.
+    const auto page = frame.pageContentArea;
     {
-        auto deck = page;
-        deck = deck.removeFromBottom (shadowLayerShown ? 250 : 150);
-        const int banks = shadowLayerShown ? 2 : 1;
-        const int bankWidth = deck.getWidth() / banks;
-        for (int bankIndex = 0; bankIndex < tolvane::numBanks; ++bankIndex)
+        editorlayout::SpaceInput spaceInput;
+        spaceInput.pageContentArea = page;
+        spaceInput.page = currentPage == BRIDGE ? editorlayout::bridgePage : editorlayout::galaxyPage;
+        spaceInput.galaxyDockOpen = galaxyDockOpen;
+        spaceInput.shadowBankShown = shadowLayerShown;
+        const auto space = editorlayout::computeSpaceLayout (spaceInput);
+
+        const auto placeRowControls = [] (LaneBankControls& strips, const editorlayout::LaneRowLayout& row)
         {
-            auto& strips = laneStrips[(size_t) bankIndex];
-            auto column = deck.withX (deck.getX() + juce::jmin (bankIndex, banks - 1) * bankWidth).withWidth (bankWidth).reduced (4, 0);
-            auto kitRow = column.removeFromTop (22);
-            strips.kitPreviousButton.setBounds (kitRow.removeFromLeft (60));
-            strips.kitNextButton.setBounds (kitRow.removeFromLeft (60).translated (4, 0));
-            if (bankIndex == 0)
-            {
-                kitRow.removeFromLeft (16);
-                rumblePadButton.setBounds (kitRow.removeFromLeft (80));
-                if (rumbleLockPill != nullptr)
-                    rumbleLockPill->setBounds (kitRow.removeFromLeft (52).reduced (2, 3));
-                placeRow (kitRow.removeFromLeft (5 * 26), { &rumblePreviousSampleButton, &rumbleAssignSampleButton,
-                                                            &rumbleNextSampleButton, &rumbleMuteToggle, &rumbleSoloToggle }, 2);
-            }
-            const int rowHeight = juce::jmax (12, column.getHeight() / tolvane::numLanes);
+            strips.kitPreviousButton.setBounds (row.allPrevious);
+            strips.kitNextButton.setBounds (row.allNext);
             for (size_t lane = 0; lane < (size_t) tolvane::numLanes; ++lane)
             {
-                auto row = column.removeFromTop (rowHeight).reduced (0, 1);
-                strips.pads[lane].setBounds (row.removeFromLeft (90));
+                const auto& column = row.lanes[lane];
+                strips.pads[lane].setBounds (column.pad);
                 if (strips.lockPills[lane] != nullptr)
-                    strips.lockPills[lane]->setBounds (row.removeFromLeft (52).reduced (2, 0));
-                placeRow (row.removeFromLeft (6 * 26), { &strips.previousSampleButtons[lane], &strips.assignSampleButtons[lane],
-                                                         &strips.nextSampleButtons[lane], &strips.rerollButtons[lane],
-                                                         &strips.muteToggles[lane], &strips.soloToggles[lane] }, 2);
+                    strips.lockPills[lane]->setBounds (column.pill);
+                strips.previousSampleButtons[lane].setBounds (column.previous);
+                strips.assignSampleButtons[lane].setBounds (column.pick);
+                strips.nextSampleButtons[lane].setBounds (column.next);
+                strips.rerollButtons[lane].setBounds (column.reroll);
+                strips.muteToggles[lane].setBounds (column.mute);
+                strips.soloToggles[lane].setBounds (column.solo);
             }
-        }
-    }
-    auto spaceBody = page.withTrimmedBottom (shadowLayerShown ? 256 : 156);
+        };
+        placeRowControls (laneStrips[0], space.coreRow);
+        placeRowControls (laneStrips[1], space.shadowRow);
+        rumblePadButton.setBounds (space.coreRow.rumble.pad);
+        if (rumbleLockPill != nullptr)
+            rumbleLockPill->setBounds (space.coreRow.rumble.pill);
+        rumblePreviousSampleButton.setBounds (space.coreRow.rumble.previous);
+        rumbleAssignSampleButton.setBounds (space.coreRow.rumble.pick);
+        rumbleNextSampleButton.setBounds (space.coreRow.rumble.next);
+        rumbleMuteToggle.setBounds (space.coreRow.rumble.mute);
+        rumbleSoloToggle.setBounds (space.coreRow.rumble.solo);
 
-    if (galaxyDockOpen && currentPage == GALAXY)
-    {
-        auto dock = spaceBody.removeFromRight (300).reduced (6, 0);
-        sampleSearchEditor.setBounds (dock.removeFromTop (26));
-        dock.removeFromTop (4);
-        placeRow (dock.removeFromTop (24), { &addFolderButton, &rescanButton }, 4);
-        dock.removeFromTop (4);
-        placeRow (dock.removeFromTop (24), { &loadToLaneButton, &favoriteSelectedButton }, 4);
-        dock.removeFromTop (4);
-        sampleContentOverrideBox.setBounds (dock.removeFromTop (24));
-        dock.removeFromTop (4);
-        placeRow (dock.removeFromTop (24), { &spaceFilterAllButton, &spaceFilterFavoritesButton, &spaceFilterHistoryButton }, 4);
-        dock.removeFromTop (4);
-        midiRecordToggle.setBounds (dock.removeFromTop (22));
-        scanProgressBar.setBounds (dock.removeFromBottom (14));
-        folderScanStatusLabel.setBounds (dock.removeFromBottom (18));
+        sampleSearchEditor.setBounds (space.searchField);
+        addFolderButton.setBounds (space.addFolder);
+        rescanButton.setBounds (space.rescan);
+        loadToLaneButton.setBounds (space.loadToLane);
+        favoriteSelectedButton.setBounds (space.favoriteSelected);
+        spaceFilterAllButton.setBounds (space.viewAll);
+        spaceFilterFavoritesButton.setBounds (space.viewFavorites);
+        spaceFilterHistoryButton.setBounds (space.viewHistory);
+        sampleContentOverrideBox.setBounds (space.contentOverride);
+        scanProgressBar.setBounds (space.scanProgress);
+        folderScanStatusLabel.setBounds (space.scanStatus);
+        midiRecordToggle.setBounds (space.midiRecord);
         if (folderListPanel != nullptr)
-            folderListPanel->setBounds (dock.reduced (0, 4));
-    }
-    if (spaceCanvas != nullptr)
-        spaceCanvas->setBounds (spaceBody);
+            folderListPanel->setBounds (space.folderList);
+        if (spaceCanvas != nullptr)
+            spaceCanvas->setBounds (space.galaxyView);
+        if (commandBridgeCanvas != nullptr)
+            commandBridgeCanvas->setBounds (space.bridgeStage);
 
-    {
-        auto bridgeBody = page.withTrimmedBottom (shadowLayerShown ? 256 : 156);
-        auto hud = bridgeBody.removeFromRight (252).reduced (6, 0);
-        movementToggle.setBounds (hud.removeFromTop (24));
-        hud.removeFromTop (4);
+        rearToggle.setBounds (space.rear);
+        elevationLabel.setBounds (space.elevationReadout);
+        elevationSlider.setBounds (space.elevationSlider);
+        movementToggle.setBounds (space.movementToggle);
         for (size_t i = 0; i < movementSliders.size(); ++i)
         {
-            auto cell = hud.removeFromTop (i < 3 ? 52 : 30);
-            movementLabels[i].setBounds (cell.removeFromTop (14));
-            movementSliders[i].setBounds (cell);
+            movementSliders[i].setBounds (space.movementSliders[i]);
+            movementLabels[i].setBounds (space.movementLabels[i]);
         }
-        hud.removeFromTop (6);
-        rearToggle.setBounds (hud.removeFromTop (24));
-        elevationLabel.setBounds (hud.removeFromTop (16));
-        elevationSlider.setBounds (hud.removeFromTop (22));
-        if (commandBridgeCanvas != nullptr)
-            commandBridgeCanvas->setBounds (bridgeBody);
     }
 
     // ORBIT: view switch and slots, song and scenes, sequencers, lane strip or RUMBLE step HUD.
@@ -217,9 +222,14 @@ void TolvaneAudioProcessorEditor::resized()
         header.removeFromLeft (8);
         shadowToggleButton.setBounds (header.removeFromLeft (100));
         header.removeFromLeft (8);
+        if (currentPage == ORBIT)
+            clearGrooveButton.setBounds (header.removeFromRight (64));
+        header.removeFromRight (6);
         shadowAssistButton.setBounds (header.removeFromRight (120));
-        for (auto& slot : patternSlotButtons)
-            slot.setBounds (header.removeFromLeft (28).reduced (1, 0));
+        const int visibleSlots = getVisiblePatternSlotCount();
+        for (int slot = 0; slot < tolvane::numPatternSlots; ++slot)
+            patternSlotButtons[(size_t) slot].setBounds (slot < visibleSlots ? header.removeFromLeft (28).reduced (1, 0)
+                                                                              : juce::Rectangle<int>());
         addPatternSlotButton.setBounds (header.removeFromLeft (28).reduced (1, 0));
         copyPatternSlotButton.setBounds (header.removeFromLeft (60).reduced (1, 0));
 
@@ -275,7 +285,7 @@ void TolvaneAudioProcessorEditor::resized()
             }
 
         // RUMBLE step HUD in the lane strip's place.
-        auto hud = page.removeFromBottom (92);
+        auto hud = page.withTop (page.getBottom() - 92);
         auto hudTop = hud.removeFromTop (24);
         placeRow (hudTop.removeFromLeft (4 * 52), { &bassStepPreviousButton, &bassStepNextButton, &bassOctaveDownButton,
                                                     &bassOctaveUpButton }, 3);
@@ -297,9 +307,11 @@ void TolvaneAudioProcessorEditor::resized()
 
     // LAB: chain buttons and three slot cards.
     {
-        auto lab = bounds.reduced (0, 6);
+        auto lab = page;
         auto header = lab.removeFromTop (30);
         placeRow (header.removeFromLeft (3 * 150), { &enableLabButton, &diceChainButton, &clearLabButton }, 6);
+        if (currentPage == LAB)
+            clearGrooveButton.setBounds (header.removeFromRight (64));
         lab.removeFromTop (8);
         const int cardWidth = (lab.getWidth() - 16) / tolvane::numLabSlots;
         for (int slot = 0; slot < tolvane::numLabSlots; ++slot)

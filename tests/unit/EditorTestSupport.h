@@ -41,6 +41,15 @@ struct EditorTestAccess
     static CircularSequencerComponent& coreRings (Editor& e) { return *e.coreCircularSequencer; }
     static juce::TextButton& generateButton (Editor& e) { return e.generateGrooveButton; }
     static juce::TextButton& shadowButton (Editor& e) { return e.shadowToggleButton; }
+    static juce::Slider& duckAmountSlider (Editor& e) { return e.duckAmountSlider; }
+    static juce::Slider& rumbleKnob (Editor& e, size_t index) { return e.rumbleKnobs[index]; }
+    static Editor::SearchableComboBox& labEffectBox (Editor& e, size_t slot) { return e.labSlotEffectBoxes[slot]; }
+    static Editor::SearchableComboBox& generationModeBox (Editor& e) { return e.generationModeBox; }
+    static Editor::SearchableComboBox& globalGrooveBox (Editor& e) { return e.globalGrooveBox; }
+    static Editor::SearchableComboBox& tuneAllOctaveBox (Editor& e) { return e.tuneAllOctaveBox; }
+    static juce::TextButton& loadToLaneButton (Editor& e) { return e.loadToLaneButton; }
+    static juce::Label& anchorOf (Editor& e, size_t overlayIndex) { return *e.sliderValueOverlays[overlayIndex].anchorLabel; }
+    static juce::Label& overlayLabelOf (Editor& e, size_t overlayIndex) { return *e.sliderValueOverlays[overlayIndex].overlayLabel; }
 
     // The controls a page-state test names, by a short name.
     static std::map<juce::String, juce::Component*> namedControls (Editor& e)
@@ -137,4 +146,32 @@ inline juce::File saveSnapshot (juce::Component& component, const juce::String& 
     if (stream.openedOk())
         juce::PNGImageFormat().writeImageToStream (image, stream);
     return file;
+}
+
+// A mouse event on a component, as the framework would deliver it.
+inline juce::MouseEvent syntheticMouse (juce::Component& component, juce::Point<float> position,
+                                        juce::Point<float> downPosition, int clicks = 1, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
+                             &component, now, downPosition, now, clicks, dragged);
+}
+
+// Presses a slider at its centre and moves the mouse up in steps of the given pixels; release is left
+// to the caller so a test can look at the slider while it is held.
+inline void beginSliderDrag (juce::Slider& slider, int steps, float pixelsPerStep)
+{
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseDown (syntheticMouse (slider, centre, centre));
+    for (int i = 1; i <= steps; ++i)
+        slider.mouseDrag (syntheticMouse (slider, centre.translated (0.0f, -pixelsPerStep * (float) i), centre, 1, true));
+}
+
+inline void endSliderDrag (juce::Slider& slider)
+{
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseUp (syntheticMouse (slider, centre, centre, 1, true));
 }
