@@ -8,7 +8,7 @@ using Bank = TolvaneAudioProcessor::DrumBank;
 
 TEST_F (EditorFixture, DialogsCloseWithTheEditor)
 {
-    juce::Component::SafePointer<juce::DialogWindow> dialog (new juce::DialogWindow ("Export WAV & MIDI", juce::Colours::black, true));
+    juce::Component::SafePointer<juce::DialogWindow> dialog (new juce::DialogWindow ("Export WAV & MIDI", juce::Colours::black, true, false));
     Access::trackDialog (*editor, dialog.getComponent());
     ASSERT_NE (dialog.getComponent(), nullptr);
 
