@@ -140,6 +140,22 @@ void TolvaneAudioProcessorEditor::attachButton (juce::Button& button, const juce
         audioProcessor.getValueTreeState(), parameterId, button));
 }
 
+// A choice box bound to a choice parameter: items from its choice list, upper-cased, ids from 1; item
+// tooltips from a description table; the box's own tooltip.
+void TolvaneAudioProcessorEditor::configureAttachedChoice (SearchableComboBox& box, const juce::StringArray& choices,
+                                                           juce::String (*description) (int), const juce::String& tooltip,
+                                                           const juce::String& parameterId)
+{
+    configureChoice (box);
+    juce::StringArray items;
+    for (const auto& choice : choices)
+        items.add (choice.toUpperCase());
+    box.addItemList (items, 1);
+    box.setItemTooltipProvider (makeDescriptionTooltipProvider (description));
+    box.setTooltip (tooltip);
+    attachComboBox (box, parameterId);
+}
+
 //============================================================================== adding the controls
 void TolvaneAudioProcessorEditor::buildControls()
 {
@@ -300,21 +316,7 @@ void TolvaneAudioProcessorEditor::configureGenerationControls()
             tolvane::sampleContentTypeToString (static_cast<tolvane::SampleContentType> (type)).toUpperCase(), type + 2);
     sampleContentOverrideBox.setTooltip ("Select a sample to override its detected label.");
 
-    const auto fillAttached = [this] (SearchableComboBox& box, const juce::StringArray& choices,
-                                      juce::String (*description) (int), const juce::String& tooltip,
-                                      const juce::String& parameterId)
-    {
-        configureChoice (box);
-        juce::StringArray items;
-        for (const auto& choice : choices)
-            items.add (choice.toUpperCase());
-        box.addItemList (items, 1);
-        box.setItemTooltipProvider (makeDescriptionTooltipProvider (description));
-        box.setTooltip (tooltip);
-        attachComboBox (box, parameterId);
-    };
-
-    fillAttached (generationModeBox, tolvane::getGenerationModeChoices(), generationModeDescription,
+    configureAttachedChoice (generationModeBox, tolvane::getGenerationModeChoices(), generationModeDescription,
                   "Generation mode. Random picks any genre or subgenre, Single uses one selection, Morph blends two selections.",
                   "generation_mode");
     generationModeBox.onChange = [this]
@@ -348,12 +350,12 @@ void TolvaneAudioProcessorEditor::configureGenerationControls()
                                                                      audioProcessor.getGenerationMorphSubstyle()),
                                            juce::dontSendNotification);
 
-    fillAttached (generationSubstyleBox, tolvane::getGenerationSubstyleChoices(), generationSubstyleDescription,
+    configureAttachedChoice (generationSubstyleBox, tolvane::getGenerationSubstyleChoices(), generationSubstyleDescription,
                   "Subgenre. Choose a named preset like Soul, Samba, Motown, or Electropop. When active it can steer family, feel, and rhythm defaults.",
                   "generation_substyle");
     generationSubstyleBox.setVisible (false);
 
-    fillAttached (generationFeelBox, tolvane::getGenerationFeelChoices(), generationFeelDescription,
+    configureAttachedChoice (generationFeelBox, tolvane::getGenerationFeelChoices(), generationFeelDescription,
                   "Choose the pocket for generated grooves. Random picks a style-safe feel.", "generation_feel");
 
     configureKnob (morphBlendSlider, "Morph Blend");
@@ -367,7 +369,7 @@ void TolvaneAudioProcessorEditor::configureGenerationControls()
     morphBlendSlider.setTooltip ("Morph blend. 0% = first genre, 100% = second genre.");
     attachSlider (morphBlendSlider, "generation_morph_blend");
 
-    fillAttached (generationRhythmModeBox, tolvane::getGenerationRhythmModeChoices(), generationRhythmModeDescription,
+    configureAttachedChoice (generationRhythmModeBox, tolvane::getGenerationRhythmModeChoices(), generationRhythmModeDescription,
                   "Choose the structural rhythm language for generated grooves: straight, triplet, shuffle, broken, sparse, busy, call-response, or turnaround.",
                   "generation_rhythm_mode");
 
@@ -386,21 +388,8 @@ void TolvaneAudioProcessorEditor::configureGenerationControls()
 
 void TolvaneAudioProcessorEditor::configureGlobalMenus()
 {
-    const auto fill = [this] (SearchableComboBox& box, const juce::StringArray& choices, juce::String (*description) (int),
-                              const juce::String& tooltip, const juce::String& parameterId)
-    {
-        configureChoice (box);
-        juce::StringArray items;
-        for (const auto& choice : choices)
-            items.add (choice.toUpperCase());
-        box.addItemList (items, 1);
-        box.setItemTooltipProvider (makeDescriptionTooltipProvider (description));
-        box.setTooltip (tooltip);
-        attachComboBox (box, parameterId);
-    };
-
     addAndMakeVisible (globalGrooveBox);
-    fill (globalGrooveBox, tolvane::getGlobalGrooveChoices(), globalGrooveDescription,
+    configureAttachedChoice (globalGrooveBox, tolvane::getGlobalGrooveChoices(), globalGrooveDescription,
           "Global groove family reshapes the whole groove after generation. Leave it on Neutral for untouched playback.",
           "global_groove");
     globalGrooveBox.onChange = [this] { repaint(); };
@@ -408,7 +397,7 @@ void TolvaneAudioProcessorEditor::configureGlobalMenus()
     configureCentredLabel (globalGrooveLabel, "GLOBAL GROOVE", 9.2f, 0.08f);
     globalGrooveLabel.setTooltip ("Choose the post-generation groove family for the whole pattern.");
 
-    fill (panModeBox, tolvane::getPanModeChoices(), panModeDescription,
+    configureAttachedChoice (panModeBox, tolvane::getPanModeChoices(), panModeDescription,
           "Pan mode. Stereo keeps the classic deck, Binaural places lanes around the listener.", "pan_mode");
     panModeBox.onChange = [this]
     {
@@ -416,7 +405,7 @@ void TolvaneAudioProcessorEditor::configureGlobalMenus()
         resized();
         repaint();
     };
-    fill (hrtfProfileBox, tolvane::getBinauralHrtfProfileChoices(), binauralProfileDescription,
+    configureAttachedChoice (hrtfProfileBox, tolvane::getBinauralHrtfProfileChoices(), binauralProfileDescription,
           "Binaural HRTF set used while the pan mode is Binaural.", "binaural_hrtf_profile");
 
     fullArrangementToggle.setButtonText ("FULL ARRANGEMENT");

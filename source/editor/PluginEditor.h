@@ -244,6 +244,9 @@ private:
     void installViewCallbacks();
     void attachSlider (juce::Slider& slider, const juce::String& parameterId);
     void attachComboBox (SearchableComboBox& box, const juce::String& parameterId);
+    void configureAttachedChoice (SearchableComboBox& box, const juce::StringArray& choices,
+                                  juce::String (*description) (int), const juce::String& tooltip,
+                                  const juce::String& parameterId);
     void attachButton (juce::Button& button, const juce::String& parameterId);
     void endOpenGestureTransactions();
     void trackDialog (juce::DialogWindow* window);
