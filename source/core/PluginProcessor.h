@@ -647,6 +647,7 @@ private:
     void prepareBinauralPlacement();
     void markPatternSlotUsed (DrumBank bank, int slot) noexcept;
     void redetectAssignedRoots (const juce::String& path, SampleCategory category);
+    bool loadLibrarySample (int64_t id, SamplePoint& point, std::shared_ptr<LoadedSample>& sample);
     bool assignBassAndWalk (int64_t sampleId, int64_t sourceId, int index);
     void recordUndoStepBeforeKitTuning();
     int bassRootOrDefault() const;
