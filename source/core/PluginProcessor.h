@@ -525,6 +525,7 @@ public:
     // isolated runtime mode. Requests made during a run coalesce into one further run with the newest flags.
     void requestGrooveGeneration (bool variation);
     void requestGrooveGeneration (DrumBank bank, bool variation);
+    void setShadowEnabled (bool enabled);
     // Synchronous forms of the requests, on the calling thread.
     void randomizeGroove (bool variation);
     void randomizeGroove (DrumBank bank, bool variation);

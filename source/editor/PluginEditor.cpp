@@ -1,40 +1,305 @@
 #include "editor/PluginEditor.h"
 
-#include "BinaryData.h"
+#include "views/EditorViews.h"
 
-TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processor (owner)
+// The editor's lifecycle: construction in its fixed order, the callbacks it installs on its child views,
+// the first-run tutorial flags and destruction.
+
+juce::File getEditorUiStateFile()
 {
-    int size = 0;
-    if (const auto* data = BinaryData::getNamedResource ("meridune_wordmark_png", size))
-        wordmark = juce::ImageCache::getFromMemory (data, size);
-
-    setResizable (true, true);
-    setResizeLimits (960, 600, 2400, 1500);
-    setSize (1280, 800);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("Library")
+        .getChildFile ("Application Support")
+        .getChildFile ("Tolvane Meridune")
+        .getChildFile ("ui-state.xml");
 }
 
-TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor() = default;
-
-void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
+bool loadTutorialCompletedFlag()
 {
-    const auto bounds = getLocalBounds().toFloat();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF070B1A), bounds.getTopLeft(),
-                                             juce::Colour (0xFF1A1040), bounds.getBottomRight(), false));
-    g.fillAll();
+    const auto file = getEditorUiStateFile();
+    if (! file.existsAsFile())
+        return false;
 
-    auto area = getLocalBounds().reduced (48);
-    if (wordmark.isValid())
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return false;
+
+    return (bool) tree.getProperty ("tutorialComplete", false);
+}
+
+TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner), audioProcessor (owner)
+{
+    refreshClock = [] { return juce::Time::getMillisecondCounterHiRes() * 0.001; };
+    websiteLauncher = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+
+    setOpaque (true);
+    setLookAndFeel (&tolvaneLookAndFeel);
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 900);
+
+    spaceCanvas = std::make_unique<SpaceCanvas> (audioProcessor);
+    commandBridgeCanvas = std::make_unique<CommandBridgeCanvas>();
+    coreCircularSequencer = std::make_unique<CircularSequencerComponent> (audioProcessor, DrumBank::Core);
+    shadowCircularSequencer = std::make_unique<CircularSequencerComponent> (audioProcessor, DrumBank::Shadow);
+    coreStepGridSequencer = std::make_unique<StepGridSequencerComponent> (audioProcessor, DrumBank::Core);
+    shadowStepGridSequencer = std::make_unique<StepGridSequencerComponent> (audioProcessor, DrumBank::Shadow);
+    sampleListPanel = std::make_unique<SampleListPanel>();
+    folderListPanel = std::make_unique<FolderListPanel>();
+    onboardingOverlay = std::make_unique<OnboardingOverlay>();
+    standaloneDragHandle = std::make_unique<StandaloneWindowDragHandle> (
+        [this] (const juce::MouseEvent& event) { startStandaloneWindowDrag (event); },
+        [this] (const juce::MouseEvent& event) { continueStandaloneWindowDrag (event); });
+
+    shadowLayerShown = audioProcessor.isShadowEnabled();
+
+    for (juce::Component* view : { (juce::Component*) spaceCanvas.get(), (juce::Component*) commandBridgeCanvas.get(),
+                                   (juce::Component*) coreCircularSequencer.get(), (juce::Component*) shadowCircularSequencer.get(),
+                                   (juce::Component*) coreStepGridSequencer.get(), (juce::Component*) shadowStepGridSequencer.get(),
+                                   (juce::Component*) sampleListPanel.get(), (juce::Component*) folderListPanel.get(),
+                                   (juce::Component*) onboardingOverlay.get() })
+        addAndMakeVisible (view);
+    addChildComponent (*standaloneDragHandle);
+
+    coreCircularSequencer->onBankFocused = [this] (DrumBank bank)
     {
-        const auto height = juce::jmin (120, area.getHeight() / 4);
-        g.drawImage (wordmark, area.removeFromTop (height).toFloat(), juce::RectanglePlacement::centred);
+        orbitEditBank = bank;
+        layoutBassStep = coreCircularSequencer != nullptr ? coreCircularSequencer->getSelectedBassStep() : -1;
+        resized();
+        repaint();
+    };
+    auto focusWithoutBassStep = [this] (DrumBank bank)
+    {
+        orbitEditBank = bank;
+        layoutBassStep = -1;
+        resized();
+        repaint();
+    };
+    shadowCircularSequencer->onBankFocused = focusWithoutBassStep;
+    coreStepGridSequencer->onBankFocused = focusWithoutBassStep;
+    shadowStepGridSequencer->onBankFocused = focusWithoutBassStep;
+
+    buildControls();
+
+    configureGenerationControls();
+    configureGlobalMenus();
+    configureCaptionsAndLabels();
+    configureBridgeControls();
+    configureButtonSkins();
+    configureRumbleGroup();
+    configureShellHandlers();
+    installViewCallbacks();
+
+    tutorialCompleted = loadTutorialCompletedFlag();
+    const bool hasFolders = ! audioProcessor.getSampleFolders().isEmpty();
+    tutorialActive = ! tutorialCompleted && hasFolders;
+    tutorialAwaitingLibrary = ! tutorialCompleted && ! hasFolders;
+    tutorialStepIndex = 0;
+    if (tutorialActive)
+        captureTutorialTransientState();
+
+    onboardingOverlay->onBack = [this] { retreatTutorial(); };
+    onboardingOverlay->onNext = [this] { advanceTutorial(); };
+    onboardingOverlay->onSkip = [this] { dismissTutorial (true); };
+
+    configureLaneStrips (DrumBank::Core);
+    configureLaneStrips (DrumBank::Shadow);
+    configureKickDuckAndGlobalKnobs();
+    configureLabSlots();
+    configureShadowBlend();
+    configureSliderValueOverlays();
+
+    lastAppliedShadowEnabled = audioProcessor.isShadowEnabled();
+    lastAppliedLabEnabled = audioProcessor.isLabEnabled();
+    lastAppliedPanMode = (int) audioProcessor.getPanMode();
+    for (size_t slot = 0; slot < lastAppliedLabSlotEffects.size(); ++slot)
+        lastAppliedLabSlotEffects[slot] = labSlotEffectBoxes[slot].getSelectedId();
+
+    updateTabStates();
+    updatePatternControls();
+    updateSpaceDockButton();
+    updateSpaceFilterButtons();
+    syncStepGridControls();
+    updatePageState();
+    refreshFolderPanel();
+    refreshVisibleSamples (true);
+    updateOnboardingState();
+
+    setResizable (true, true);
+    setResizeLimits (1040, 680, 1600, 920);
+    setSize (1120, 740);
+    startTimerHz (60);
+}
+
+TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+    stopTimer();
+
+    // Nothing this editor opened may outlive it: the dialogs refer to the processor, and a drag cut short
+    // by the window closing still ends its undo step.
+    for (auto& dialog : openDialogs)
+        delete dialog.getComponent();
+    openDialogs.clear();
+
+    endOpenGestureTransactions();
+}
+
+void TolvaneAudioProcessorEditor::endOpenGestureTransactions()
+{
+    while (openGestureTransactions > 0)
+    {
+        --openGestureTransactions;
+        audioProcessor.endUndoTransaction();
+    }
+}
+
+// A size outside the limits, from a host or a direct setSize, is brought back within them.
+bool TolvaneAudioProcessorEditor::keepWithinSizeLimits()
+{
+    auto* limits = getConstrainer();
+    if (limits == nullptr)
+        return false;
+
+    const int width = juce::jlimit (limits->getMinimumWidth(), limits->getMaximumWidth(), getWidth());
+    const int height = juce::jlimit (limits->getMinimumHeight(), limits->getMaximumHeight(), getHeight());
+    if (width == getWidth() && height == getHeight())
+        return false;
+
+    setSize (width, height);
+    return true;
+}
+
+void TolvaneAudioProcessorEditor::visibilityChanged()
+{
+    resized();
+}
+
+void TolvaneAudioProcessorEditor::parentHierarchyChanged()
+{
+    resized();
+}
+
+void TolvaneAudioProcessorEditor::captureTutorialTransientState()
+{
+    if (tutorialStateCaptured)
+        return;
+
+    tutorialShadowWasEnabled = audioProcessor.isShadowEnabled();
+    tutorialStateCaptured = true;
+}
+
+void TolvaneAudioProcessorEditor::installViewCallbacks()
+{
+    spaceCanvas->onSampleChosen = [this] (juce::int64 id, bool doubleClick) { handleSpaceSelection (id, doubleClick); };
+    sampleListPanel->onSampleChosen = [this] (juce::int64 id, bool doubleClick) { handleSpaceSelection (id, doubleClick); };
+
+    // A bridge drag is one undo step.
+    commandBridgeCanvas->onLaneDragStarted = [this] (DrumBank, int) { audioProcessor.beginUndoTransaction(); };
+    commandBridgeCanvas->onLaneDragEnded = [this] (DrumBank, int) { audioProcessor.endUndoTransaction(); };
+}
+
+void TolvaneAudioProcessorEditor::handleSpaceSelection (juce::int64 id, bool)
+{
+    selectedSampleId = id;
+    refreshVisibleSamples (true);
+}
+
+double TolvaneAudioProcessorEditor::readClock() const
+{
+    return refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+//============================================================================== tutorial flow
+// The tutorial's steps and overlay belong to the onboarding view; these forms keep its flags consistent.
+
+void TolvaneAudioProcessorEditor::updateOnboardingState()
+{
+    if (audioProcessor.getSampleFolders().isEmpty() && (tutorialActive || tutorialDemoActive))
+    {
+        tutorialActive = false;
+        tutorialDemoActive = false;
+        if (currentPage != GALAXY)
+        {
+            currentPage = GALAXY;
+            updateTabStates();
+            updatePageState();
+            resized();
+        }
+    }
+
+    updateOnboardingLayout();
+}
+
+void TolvaneAudioProcessorEditor::updateOnboardingLayout()
+{
+    if (onboardingOverlay != nullptr)
+    {
+        onboardingOverlay->setBounds (getLocalBounds());
+        onboardingOverlay->toFront (false);
+    }
+}
+
+void TolvaneAudioProcessorEditor::restoreTutorialTransientState()
+{
+    if (! tutorialStateCaptured)
+        return;
+
+    tutorialDemoActive = false;
+    if (auto* parameter = audioProcessor.getValueTreeState().getParameter ("shadow_enable"))
+        parameter->setValueNotifyingHost (tutorialShadowWasEnabled ? 1.0f : 0.0f);
+    shadowLayerShown = tutorialShadowWasEnabled;
+    tutorialStateCaptured = false;
+}
+
+void TolvaneAudioProcessorEditor::restartTutorial()
+{
+    restoreTutorialTransientState();
+    tutorialCompleted = tutorialActive = tutorialAwaitingLibrary = tutorialDemoActive = false;
+    tutorialStepIndex = 0;
+    tutorialDemoAuditionKey = -1;
+
+    if (! audioProcessor.getSampleFolders().isEmpty())
+    {
+        tutorialActive = true;
+        captureTutorialTransientState();
     }
     else
     {
-        g.setColour (juce::Colours::white);
-        g.setFont (juce::Font (48.0f));
-        g.drawFittedText (processor.getName(), area.removeFromTop (120), juce::Justification::centred, 1);
+        tutorialAwaitingLibrary = true;
     }
+
+    updateOnboardingState();
+    repaint();
 }
 
-void TolvaneAudioProcessorEditor::resized() {}
+void TolvaneAudioProcessorEditor::dismissTutorial (bool markCompleted)
+{
+    tutorialActive = tutorialAwaitingLibrary = tutorialDemoActive = false;
+    restoreTutorialTransientState();
+    if (markCompleted)
+        tutorialCompleted = true;
+
+    updateOnboardingState();
+    repaint();
+}
+
+void TolvaneAudioProcessorEditor::advanceTutorial()
+{
+    if (! tutorialActive || tutorialDemoActive)
+        return;
+
+    if (++tutorialStepIndex > 25)
+        dismissTutorial (true);
+}
+
+void TolvaneAudioProcessorEditor::retreatTutorial()
+{
+    if (tutorialActive && ! tutorialDemoActive && tutorialStepIndex > 0)
+        --tutorialStepIndex;
+}
+
+void TolvaneAudioProcessorEditor::updateTutorialDemoAudition() {}

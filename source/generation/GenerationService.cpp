@@ -98,3 +98,9 @@ int TolvaneAudioProcessor::nextSharedRandomInt()
     const juce::ScopedLock lock (processorRandomLock);
     return processorRandom.nextInt();
 }
+
+void TolvaneAudioProcessor::setShadowEnabled (bool enabled)
+{
+    if (auto* parameter = parameters.getParameter ("shadow_enable"))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (enabled ? 1.0f : 0.0f));
+}

@@ -1,0 +1,98 @@
+#include "views/EditorViews.h"
+
+using namespace tolvane::palette;
+
+void TolvaneAudioProcessorEditor::SpaceCanvas::setPageEntryProgress (float progress)
+{
+    progress = juce::jlimit (0.0f, 1.0f, progress);
+    if (std::abs (progress - pageEntryProgress) > 0.0001f)
+    {
+        pageEntryProgress = progress;
+        repaint();
+    }
+}
+
+void TolvaneAudioProcessorEditor::SpaceCanvas::setSamples (std::vector<SamplePoint> points, juce::int64 selectedId,
+                                                           int folders, bool isScanning, uint64_t newRevision)
+{
+    samples = std::move (points);
+    selectedSampleId = selectedId;
+    folderCount = folders;
+    scanning = isScanning;
+    revision = newRevision;
+    repaint();
+}
+
+void TolvaneAudioProcessorEditor::SpaceCanvas::setScanState (bool isScanning, float progress)
+{
+    progress = juce::jlimit (0.0f, 1.0f, progress);
+    if (isScanning != scanning || progress != scanProgress)
+    {
+        scanning = isScanning;
+        scanProgress = progress;
+        repaint();
+    }
+}
+
+void TolvaneAudioProcessorEditor::CommandBridgeCanvas::setLanes (std::vector<LaneState> newLanes, bool shadowShown)
+{
+    lanes = std::move (newLanes);
+    shadowLayerShown = shadowShown;
+    repaint();
+}
+
+void TolvaneAudioProcessorEditor::CommandBridgeCanvas::setPanMode (TolvaneAudioProcessor::PanMode mode)
+{
+    if (mode != panMode)
+    {
+        panMode = mode;
+        repaint();
+    }
+}
+
+void TolvaneAudioProcessorEditor::CommandBridgeCanvas::setPageEntryProgress (float progress)
+{
+    progress = juce::jlimit (0.0f, 1.0f, progress);
+    if (std::abs (progress - pageEntryProgress) > 0.0001f)
+    {
+        pageEntryProgress = progress;
+        repaint();
+    }
+}
+
+TolvaneAudioProcessorEditor::StandaloneSettingsPanel::StandaloneSettingsPanel (
+    juce::AudioDeviceManager& manager, std::function<void()> audioStateCommitted,
+    std::function<void()> restartTutorialRequested, std::function<void (bool)> visibilityChangedCallback)
+    : onAudioStateCommitted (std::move (audioStateCommitted)),
+      onRestartTutorial (std::move (restartTutorialRequested)),
+      onVisibilityChanged (std::move (visibilityChangedCallback)),
+      deviceSelector (manager, 0, 2, 0, 2, false, false, true, false)
+{
+    addAndMakeVisible (deviceSelector);
+    addAndMakeVisible (restartTutorialButton);
+    restartTutorialButton.onClick = [this]
+    {
+        if (onRestartTutorial != nullptr)
+            onRestartTutorial();
+    };
+}
+
+TolvaneAudioProcessorEditor::StandaloneSettingsPanel::~StandaloneSettingsPanel() = default;
+
+void TolvaneAudioProcessorEditor::StandaloneSettingsPanel::resized()
+{
+    auto area = getLocalBounds().reduced (48);
+    restartTutorialButton.setBounds (area.removeFromBottom (32).removeFromLeft (200));
+    deviceSelector.setBounds (area);
+}
+
+void TolvaneAudioProcessorEditor::StandaloneSettingsPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (panelColour.withAlpha (0.96f));
+}
+
+void TolvaneAudioProcessorEditor::StandaloneSettingsPanel::visibilityChanged()
+{
+    if (onVisibilityChanged != nullptr)
+        onVisibilityChanged (isVisible());
+}

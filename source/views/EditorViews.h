@@ -1,0 +1,143 @@
+#pragma once
+
+#include "editor/PluginEditor.h"
+
+// The editor's child views. These forms hold each view's interface (callbacks and setters) and keep
+// what they are given; the views themselves draw only a plain panel.
+
+class TolvaneAudioProcessorEditor::SpaceCanvas : public juce::Component
+{
+public:
+    explicit SpaceCanvas (TolvaneAudioProcessor& owner) : processor (owner) {}
+
+    std::function<void (juce::int64 id, bool doubleClick)> onSampleChosen;
+
+    void setPageEntryProgress (float progress);
+    void setSamples (std::vector<SamplePoint> points, juce::int64 selectedId, int folderCount, bool scanning,
+                     uint64_t revision);
+    void setScanState (bool scanning, float progress);
+    void freezeMotionForNavigation() noexcept { motionFrozen = true; }
+    void resumeMotionForPresentation() noexcept { motionFrozen = false; }
+
+    const std::vector<SamplePoint>& getSamples() const noexcept { return samples; }
+    juce::int64 getSelectedSampleId() const noexcept { return selectedSampleId; }
+    float getPageEntryProgress() const noexcept { return pageEntryProgress; }
+
+private:
+    TolvaneAudioProcessor& processor;
+    std::vector<SamplePoint> samples;
+    juce::int64 selectedSampleId = -1;
+    int folderCount = 0;
+    bool scanning = false, motionFrozen = false;
+    uint64_t revision = 0;
+    float scanProgress = 0.0f, pageEntryProgress = 1.0f;
+};
+
+class TolvaneAudioProcessorEditor::CommandBridgeCanvas : public juce::Component
+{
+public:
+    struct LaneState
+    {
+        DrumBank bank = DrumBank::Core;
+        int lane = 0;
+        juce::String laneName, sampleName;
+        juce::Colour accent;
+        bool selected = false, hasSample = false;
+        float pan = 0.0f, depth = 0.0f, elevationDegrees = 0.0f;
+        bool rearHemisphere = false;
+        float level = 0.0f, stereoBias = 0.0f, stereoWidth = 0.0f, triggerVelocity = 0.0f;
+        uint32_t triggerSerial = 0;
+    };
+
+    std::function<void (DrumBank, int lane, bool doubleClick)> onLaneSelected;
+    std::function<void (DrumBank, int lane)> onLaneDragStarted, onLaneDragEnded;
+    std::function<void (DrumBank, int lane, float pan, float depth, bool rear)> onLaneMoved;
+
+    void setLanes (std::vector<LaneState> newLanes, bool shadowShown);
+    void setPanMode (TolvaneAudioProcessor::PanMode mode);
+    void setPageEntryProgress (float progress);
+
+    TolvaneAudioProcessor::PanMode getPanMode() const noexcept { return panMode; }
+    const std::vector<LaneState>& getLanes() const noexcept { return lanes; }
+
+private:
+    std::vector<LaneState> lanes;
+    bool shadowLayerShown = false;
+    TolvaneAudioProcessor::PanMode panMode = TolvaneAudioProcessor::PanMode::Stereo;
+    float pageEntryProgress = 1.0f;
+};
+
+class TolvaneAudioProcessorEditor::SampleListPanel : public juce::Component
+{
+public:
+    std::function<void (juce::int64 id, bool doubleClick)> onSampleChosen;
+};
+
+class TolvaneAudioProcessorEditor::FolderListPanel : public juce::Component
+{
+public:
+    std::function<void (const juce::String& path)> onRemoveFolder;
+
+    void setFolders (juce::StringArray newFolders)
+    {
+        folders = std::move (newFolders);
+        repaint();
+    }
+
+    const juce::StringArray& getFolders() const noexcept { return folders; }
+
+private:
+    juce::StringArray folders;
+};
+
+class TolvaneAudioProcessorEditor::OnboardingOverlay : public juce::Component
+{
+public:
+    OnboardingOverlay() { setInterceptsMouseClicks (false, false); }
+
+    std::function<void()> onPrimaryAction, onBack, onNext, onSkip;
+    std::function<bool (const juce::StringArray& files)> isInterestedInFiles;
+    std::function<void (const juce::StringArray& files)> onFilesDropped;
+};
+
+class TolvaneAudioProcessorEditor::StandaloneSettingsPanel : public juce::Component
+{
+public:
+    StandaloneSettingsPanel (juce::AudioDeviceManager& manager, std::function<void()> audioStateCommitted,
+                             std::function<void()> restartTutorialRequested,
+                             std::function<void (bool)> visibilityChangedCallback);
+    ~StandaloneSettingsPanel() override;
+
+    std::function<void()> onAudioStateCommitted, onRestartTutorial;
+    std::function<void (bool visible)> onVisibilityChanged;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    void visibilityChanged() override;
+
+private:
+    juce::AudioDeviceSelectorComponent deviceSelector;
+    juce::TextButton restartTutorialButton { "RESTART TUTORIAL" };
+};
+
+class TolvaneAudioProcessorEditor::StandaloneWindowDragHandle : public juce::Component
+{
+public:
+    StandaloneWindowDragHandle (std::function<void (const juce::MouseEvent&)> mouseDownCallback,
+                                std::function<void (const juce::MouseEvent&)> mouseDragCallback)
+        : onHandleMouseDown (std::move (mouseDownCallback)), onHandleMouseDrag (std::move (mouseDragCallback)) {}
+
+    std::function<void (const juce::MouseEvent&)> onHandleMouseDown, onHandleMouseDrag;
+
+    void mouseDown (const juce::MouseEvent& event) override
+    {
+        if (onHandleMouseDown != nullptr)
+            onHandleMouseDown (event);
+    }
+
+    void mouseDrag (const juce::MouseEvent& event) override
+    {
+        if (onHandleMouseDrag != nullptr)
+            onHandleMouseDrag (event);
+    }
+};

@@ -1,0 +1,95 @@
+#include "EditorTestSupport.h"
+
+#include <thread>
+
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+using Access = EditorTestAccess;
+using Editor = TolvaneAudioProcessorEditor;
+using Bank = TolvaneAudioProcessor::DrumBank;
+
+TEST_F (EditorFixture, StillWindowRepaintsFifteenTimesASecondAndOnTheFirstTick)
+{
+    tick();
+    EXPECT_EQ (Access::repaints (*editor), 1u);
+
+    const auto before = Access::repaints (*editor);
+    tick (60);
+    EXPECT_EQ (Access::repaints (*editor) - before, 15u);
+}
+
+TEST_F (EditorFixture, ChangedLayoutStateRelayoutsOnceWhateverChangedIt)
+{
+    tick (2);
+
+    // Undoing the Shadow switch changes the page layout behind the editor's back.
+    processor->captureUndoSnapshot();
+    processor->setShadowEnabled (true);
+    tick();
+    auto relayouts = Access::relayouts (*editor);
+    EXPECT_EQ (Access::shadowButton (*editor).getButtonText(), "SHADOW ON");
+
+    processor->undoStateChange();
+    ASSERT_FALSE (processor->isShadowEnabled());
+    tick();
+    EXPECT_EQ (Access::relayouts (*editor) - relayouts, 1u);
+    EXPECT_EQ (Access::shadowButton (*editor).getButtonText(), "SHADOW OFF");
+    tick (3);
+    EXPECT_EQ (Access::relayouts (*editor) - relayouts, 1u);
+
+    // Host automation of the Lab switch, the pan mode and a slot effect does the same.
+    for (auto [id, value] : { std::pair { "lab_enable", 1.0f }, std::pair { "pan_mode", 1.0f },
+                              std::pair { "lab_slot_3_effect", 17.0f } })
+    {
+        relayouts = Access::relayouts (*editor);
+        setParameter (id, value);
+        tick (3);
+        EXPECT_EQ (Access::relayouts (*editor) - relayouts, 1u) << id;
+    }
+}
+
+TEST_F (EditorFixture, GenerateGrooveLocksPatternControlsUntilTheRunEnds)
+{
+    tick();
+    auto& core = Access::lanes (*editor, Bank::Core);
+    auto& shadow = Access::lanes (*editor, Bank::Shadow);
+    auto controls = Access::namedControls (*editor);
+
+    std::vector<juce::Component*> locked { &core.kitPreviousButton, &shadow.kitNextButton, core.lockPills[3].get(),
+                                           &core.previousSampleButtons[3], &core.assignSampleButtons[3],
+                                           &core.nextSampleButtons[3], &core.rerollButtons[3], &core.soundKnobs[0][0],
+                                           &core.grooveBoxes[0], &core.chanceKnobs[0], &core.whenBoxes[0],
+                                           &core.cutBoxes[0], &core.shiftKnobs[0], &shadow.soundKnobs[7][4],
+                                           &shadow.shiftKnobs[7], controls["store"], controls["shadowAssist"],
+                                           controls["scene0"], controls["addBar"], controls["songBar0"],
+                                           controls["loadToLane"] };
+
+    Access::generateButton (*editor).onClick();
+    EXPECT_TRUE (Access::editLocked (*editor));
+    for (auto* control : locked)
+        EXPECT_FALSE (control->isEnabled()) << control->getName();
+    EXPECT_FALSE (Access::coreRings (*editor).isEditingEnabled());
+    EXPECT_TRUE (core.pads[0].isEnabled()) << "lane pads stay playable";
+    EXPECT_TRUE (core.muteToggles[0].isEnabled());
+
+    // The finished groove is applied under the message-thread lock, so the messages must flow meanwhile.
+    for (int i = 0; i < 20000 && processor->isGrooveGenerationPending(); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        juce::dispatchNextMessageOnSystemQueue (true);
+    }
+    ASSERT_FALSE (processor->isGrooveGenerationPending());
+
+    tick();
+    EXPECT_FALSE (Access::editLocked (*editor));
+    for (auto* control : locked)
+    {
+        if (control != controls["loadToLane"])
+        {
+            EXPECT_TRUE (control->isEnabled()) << control->getName();
+        }
+    }
+    EXPECT_FALSE (controls["loadToLane"]->isEnabled()) << "LOAD TO LANE needs a selected sample";
+    EXPECT_TRUE (Access::coreRings (*editor).isEditingEnabled());
+    EXPECT_EQ (Access::generateButton (*editor).getButtonText(), "GENERATE GROOVE");
+}

@@ -1,0 +1,177 @@
+// Access to the editor's members for tests, and a fixture with a pinned refresh clock.
+#pragma once
+
+#include "editor/PluginEditor.h"
+#include "views/EditorViews.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+struct EditorTestAccess
+{
+    using Editor = TolvaneAudioProcessorEditor;
+
+    static size_t attachmentCount (Editor& e)
+    {
+        size_t count = e.sliderAttachments.size() + e.comboBoxAttachments.size() + e.buttonAttachments.size();
+        for (auto& attachment : e.globalKnobAttachments)
+            count += attachment != nullptr ? 1u : 0u;
+        return count + (e.shadowBlendAttachment != nullptr ? 1u : 0u);
+    }
+
+    static void setClock (Editor& e, std::function<double()> clock) { e.refreshClock = std::move (clock); }
+    static uint64_t repaints (Editor& e) { return e.windowRepaintCount; }
+    static uint64_t relayouts (Editor& e) { return e.refreshRelayoutCount; }
+    static void tick (Editor& e) { e.timerCallback(); }
+    static void trackDialog (Editor& e, juce::DialogWindow* window) { e.trackDialog (window); }
+    static juce::int64 selectedSample (Editor& e) { return e.selectedSampleId; }
+    static bool editLocked (Editor& e) { return e.generationEditLocked; }
+    static void setOrbitViewMode (Editor& e, int mode) { e.orbitViewMode = mode; }
+    static void setOrbitEditBank (Editor& e, TolvaneAudioProcessor::DrumBank bank) { e.orbitEditBank = bank; }
+    static void setGalaxyDockOpen (Editor& e, bool open) { e.galaxyDockOpen = open; }
+    static TolvaneAudioProcessor::DrumBank orbitEditBank (Editor& e) { return e.orbitEditBank; }
+
+    static Editor::LaneBankControls& lanes (Editor& e, TolvaneAudioProcessor::DrumBank bank) { return e.laneControls (bank); }
+    static juce::Slider& globalKnob (Editor& e, size_t index) { return e.globalKnobs[index]; }
+    static juce::Slider& morphBlend (Editor& e) { return e.morphBlendSlider; }
+    static juce::Label& laneCaption (Editor& e, size_t index) { return e.laneKnobCaptions[index]; }
+    static Editor::SliderValueOverlayBinding& overlay (Editor& e, size_t index) { return e.sliderValueOverlays[index]; }
+    static size_t overlayCount (Editor& e) { return e.sliderValueOverlays.size(); }
+    static CircularSequencerComponent& coreRings (Editor& e) { return *e.coreCircularSequencer; }
+    static juce::TextButton& generateButton (Editor& e) { return e.generateGrooveButton; }
+    static juce::TextButton& shadowButton (Editor& e) { return e.shadowToggleButton; }
+    static juce::Slider& duckAmountSlider (Editor& e) { return e.duckAmountSlider; }
+    static juce::Slider& rumbleKnob (Editor& e, size_t index) { return e.rumbleKnobs[index]; }
+    static Editor::SearchableComboBox& labEffectBox (Editor& e, size_t slot) { return e.labSlotEffectBoxes[slot]; }
+    static Editor::SearchableComboBox& generationModeBox (Editor& e) { return e.generationModeBox; }
+    static Editor::SearchableComboBox& globalGrooveBox (Editor& e) { return e.globalGrooveBox; }
+    static Editor::SearchableComboBox& tuneAllOctaveBox (Editor& e) { return e.tuneAllOctaveBox; }
+    static juce::TextButton& loadToLaneButton (Editor& e) { return e.loadToLaneButton; }
+    static juce::Label& anchorOf (Editor& e, size_t overlayIndex) { return *e.sliderValueOverlays[overlayIndex].anchorLabel; }
+    static juce::Label& overlayLabelOf (Editor& e, size_t overlayIndex) { return *e.sliderValueOverlays[overlayIndex].overlayLabel; }
+
+    // The controls a page-state test names, by a short name.
+    static std::map<juce::String, juce::Component*> namedControls (Editor& e)
+    {
+        auto& core = e.laneControls (TolvaneAudioProcessor::DrumBank::Core);
+        auto& shadow = e.laneControls (TolvaneAudioProcessor::DrumBank::Shadow);
+        return {
+            { "galaxyView", e.spaceCanvas.get() }, { "bridgeView", e.commandBridgeCanvas.get() },
+            { "sampleList", e.sampleListPanel.get() }, { "folderList", e.folderListPanel.get() },
+            { "search", &e.sampleSearchEditor }, { "loadToLane", &e.loadToLaneButton }, { "midiRec", &e.midiRecordToggle },
+            { "mode", &e.generationModeBox }, { "style", &e.generationStyleBox }, { "morphTo", &e.generationMorphStyleBox },
+            { "substyle", &e.generationSubstyleBox }, { "blend", &e.morphBlendSlider }, { "feel", &e.generationFeelBox },
+            { "rhythm", &e.generationRhythmModeBox }, { "tempoDisplay", &e.tempoDisplay },
+            { "topRender", &e.topBarRenderButton }, { "topSettings", &e.topBarSettingsButton },
+            { "stripMidi", &e.stripMidiButton }, { "stripRender", &e.stripRenderButton }, { "stripSettings", &e.stripSettingsButton },
+            { "dockV", &e.galaxyExpandButton }, { "transport", &e.standaloneTransportButton }, { "galaxyDock", &e.galaxyDockButton },
+            { "rings", &e.ringsViewButton }, { "grid", &e.gridViewButton }, { "gridLength", &e.gridLengthBox },
+            { "shadowButton", &e.shadowToggleButton }, { "songBar0", &e.songBarButtons[0] }, { "addBar", &e.addSongBarButton },
+            { "tuneAll", &e.tuneAllButton }, { "tuneTarget", &e.tuneAllTargetBox }, { "globalGroove", &e.globalGrooveBox },
+            { "pan", &e.panModeBox }, { "hrtf", &e.hrtfProfileBox }, { "panLabel", &e.panModeLabel }, { "hrtfLabel", &e.hrtfProfileLabel },
+            { "diceMovement", &e.diceMovementButton }, { "kickDuck", &e.kickDuckToggle }, { "shadowBlend", &e.shadowBlendSlider },
+            { "laneGrooveCaption", &e.laneGrooveCaption }, { "store", &e.sceneStoreButton }, { "shadowAssist", &e.shadowAssistButton },
+            { "scene0", &e.sceneButtons[0] }, { "rumblePad", &e.rumblePadButton }, { "coreKitPrev", &core.kitPreviousButton },
+            { "shadowKitPrev", &shadow.kitPreviousButton }, { "bassStepPrev", &e.bassStepPreviousButton },
+            { "rumbleKnob0", &e.rumbleKnobs[0] }, { "coreRings", e.coreCircularSequencer.get() },
+            { "shadowRings", e.shadowCircularSequencer.get() }, { "coreGrid", e.coreStepGridSequencer.get() },
+            { "shadowGrid", e.shadowStepGridSequencer.get() }, { "corePad0", &core.pads[0] }, { "shadowPad0", &shadow.pads[0] },
+            { "laneCaption0", &e.laneKnobCaptions[0] }, { "coreLane0Vol", &core.soundKnobs[0][0] },
+            { "coreLane1Vol", &core.soundKnobs[1][0] }, { "shadowLane0Vol", &shadow.soundKnobs[0][0] },
+            { "enableLab", &e.enableLabButton }, { "clearLab", &e.clearLabButton }, { "labSlot0Effect", &e.labSlotEffectBoxes[0] },
+            { "labSlot0Shape", &e.labSlotShapeSourceBoxes[0] }, { "labSlot1Shape", &e.labSlotShapeSourceBoxes[1] },
+        };
+    }
+};
+
+// A processor and its editor, with the refresh clock pinned to a value the test steps.
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { openEditor(); }
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    void openEditor()
+    {
+        editor = std::make_unique<TolvaneAudioProcessorEditor> (*processor);
+        EditorTestAccess::setClock (*editor, [this] { return clockSeconds; });
+        editor->websiteLauncher = [this] (const juce::URL& url)
+        {
+            launchedUrls.add (url.toString (false));
+            return true;
+        };
+    }
+
+    void tick (int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clockSeconds += 1.0 / 60.0;
+            EditorTestAccess::tick (*editor);
+        }
+    }
+
+    void setParameter (const juce::String& id, float value)
+    {
+        auto* parameter = processor->getValueTreeState().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float parameterValue (const juce::String& id)
+    {
+        return processor->getValueTreeState().getRawParameterValue (id)->load();
+    }
+
+    std::unique_ptr<TolvaneAudioProcessor> processor = std::make_unique<TolvaneAudioProcessor>();
+    std::unique_ptr<TolvaneAudioProcessorEditor> editor;
+    double clockSeconds = 1000.0 + 0.5 / 60.0;
+    juce::StringArray launchedUrls;
+};
+
+// Saves a picture of the component into the build folder and returns its file.
+inline juce::File saveSnapshot (juce::Component& component, const juce::String& name)
+{
+    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-snapshots");
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream stream (file);
+    if (stream.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    return file;
+}
+
+// A mouse event on a component, as the framework would deliver it.
+inline juce::MouseEvent syntheticMouse (juce::Component& component, juce::Point<float> position,
+                                        juce::Point<float> downPosition, int clicks = 1, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
+                             &component, now, downPosition, now, clicks, dragged);
+}
+
+// Presses a slider at its centre and moves the mouse up in steps of the given pixels; release is left
+// to the caller so a test can look at the slider while it is held.
+inline void beginSliderDrag (juce::Slider& slider, int steps, float pixelsPerStep)
+{
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseDown (syntheticMouse (slider, centre, centre));
+    for (int i = 1; i <= steps; ++i)
+        slider.mouseDrag (syntheticMouse (slider, centre.translated (0.0f, -pixelsPerStep * (float) i), centre, 1, true));
+}
+
+inline void endSliderDrag (juce::Slider& slider)
+{
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseUp (syntheticMouse (slider, centre, centre, 1, true));
+}
