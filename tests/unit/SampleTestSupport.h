@@ -53,6 +53,24 @@ struct SampleLibraryTestAccess
         p.favouriteSamplePaths.insert (path);
     }
 
+    static tolvane::SampleContentPrototypeBank prototypes (Processor& p)
+    {
+        const juce::ScopedReadLock lock (p.libraryLock);
+        return p.sampleContentPrototypes;
+    }
+
+    static void setPrototypes (Processor& p, const tolvane::SampleContentPrototypeBank& bank)
+    {
+        const juce::ScopedWriteLock lock (p.libraryLock);
+        p.sampleContentPrototypes = bank;
+    }
+
+    static void clearCache (Processor& p)
+    {
+        const juce::ScopedWriteLock lock (p.libraryLock);
+        p.sampleAnalysisCache.clear();
+    }
+
     static juce::ReadWriteLock& libraryLock (Processor& p) { return p.libraryLock; }
     static juce::CriticalSection& scanFileLock (Processor& p) { return p.scanFileLock; }
     static juce::Thread* scanThread (Processor& p) { return p.sampleScanThread.get(); }
