@@ -14,6 +14,8 @@
 #include "generation/GrooveCvaeModel.h"
 #include "lab/LabSlotRuntime.h"
 #include "library/LibraryTypes.h"
+#include "library/LoadedSampleCache.h"
+#include "library/SampleHandOff.h"
 #include "library/SampleContentClassifierModel.h"
 #include "library/LibraryFiles.h"
 #include "library/SampleContentPrototypes.h"
@@ -230,6 +232,7 @@ public:
     void setBassStepTimingOffset (int step, float offsetSteps) noexcept;
     void setBassStepNoteOffset (int slot, int step, int semitones) noexcept;
     void setBassStepNoteOffset (int step, int semitones) noexcept;
+    void transposeBassNoteOffsets (int semitones) noexcept;
 
     void setBeatboxRetriggerEvent (int slot, int lane, int step, int index, float velocity, float offsetSteps) noexcept;
     float getBeatboxRetriggerVelocity (int slot, int lane, int step, int index) const noexcept;
@@ -346,6 +349,103 @@ public:
     tolvane::PersistentLibrarySettings capturePersistentLibrarySettings() const;
     static void writeSampleFeaturesToTree (juce::ValueTree& tree, const SampleFeatures& features);
     static SampleFeatures readSampleFeaturesFromTree (const juce::ValueTree& tree);
+
+    //============================================================================== library queries (library)
+    // 0 all samples, 1 favourites only, 2 the history in its order.
+    enum class SpaceViewFilter : int { All = 0, Favourites = 1, History = 2 };
+
+    std::vector<SamplePoint> getSamplePoints (juce::String query, SpaceViewFilter filter) const;
+    std::vector<SamplePoint> copyFilteredSamplePoints (const juce::String& query, SpaceViewFilter filter) const;
+    static bool sampleMatchesSearch (const SamplePoint& point, const juce::String& query);
+    static float sampleDistance (const SamplePoint& a, const SamplePoint& b);
+    void noteSampleInteraction (const juce::String& path);
+    void toggleSampleFavourite (int64_t sampleId);
+    bool isSampleFavourite (int64_t sampleId) const;
+    bool setSampleContentOverride (int64_t sampleId, SampleContentType type);
+    SampleContentType getSampleContentOverride (int64_t sampleId) const;
+    std::vector<juce::String> getSampleHistory() const;
+
+    //============================================================================== sample loading and assignment (library)
+    using PublishedSample = tolvane::PublishedSample;
+
+    // Decoded audio of the file (at most 8 s), shared through the path-keyed cache; empty when it cannot be
+    // read. Never called on the audio thread.
+    std::shared_ptr<LoadedSample> loadSampleFromPath (const juce::String& path);
+    std::shared_ptr<LoadedSample> loadSampleFromId (int64_t id);
+    bool findSamplePointById (int64_t id, SamplePoint& out) const;
+    bool debugGetSamplePointById (int64_t id, SamplePoint& out) const { return findSamplePointById (id, out); }
+
+    bool assignSampleToLaneInternal (DrumBank bank, int64_t sampleId, int lane, bool audition, bool select,
+                                     int64_t similaritySourceId, int similarityIndex);
+    bool assignSampleToLane (DrumBank bank, int64_t sampleId, int lane);
+    bool assignSampleToBassInternal (int64_t sampleId, bool audition);
+    bool auditionSample (int64_t sampleId, DrumBank bank, int lane, float velocity);
+
+    juce::String getAssignedSampleName (DrumBank bank, int lane) const;
+    int64_t getAssignedSampleId (DrumBank bank, int lane) const;
+    juce::String getAssignedBassSampleName() const;
+    int64_t getAssignedBassSampleId() const;
+    LaneSampleAssignment getLaneSampleAssignment (DrumBank bank, int lane) const;
+    LaneSampleAssignment getBassSampleAssignment() const;
+    LaneSnapshot debugGetLaneSnapshot (DrumBank bank, int lane) const { return getLaneSnapshot (bank, lane); }
+
+    void setSelectedLane (DrumBank bank, int lane);
+    int getSelectedLane (DrumBank bank) const;
+    int getSelectedLane() const { return getSelectedLane (DrumBank::Core); }
+
+    // The sample and id a lane or the bass plays, for the audio thread: wait-free, takes no lock.
+    PublishedSample getPublishedLaneSample (DrumBank bank, int lane) const noexcept;
+    PublishedSample getPublishedBassSample() const noexcept;
+
+    // The only way to change lane and bass sample records: holds the sample lock while alive and, as it
+    // ends, hands every record it gave out to the audio thread. Load audio and detect pitch before making one.
+    class SampleAssignmentEdit
+    {
+    public:
+        explicit SampleAssignmentEdit (TolvaneAudioProcessor& owner);
+        ~SampleAssignmentEdit();
+        SampleAssignmentEdit (const SampleAssignmentEdit&) = delete;
+        SampleAssignmentEdit& operator= (const SampleAssignmentEdit&) = delete;
+
+        LaneSampleAssignment& lane (DrumBank bank, int lane); // lane clamped to 0..7
+        LaneSampleAssignment& bass();
+        void clearAll();                                       // every lane of both banks and the bass emptied
+
+    private:
+        TolvaneAudioProcessor& processor;
+        const juce::ScopedLock lock;
+        std::array<bool, tolvane::numBanks * tolvane::numLanes + 1> touched {};
+    };
+
+    //============================================================================== similarity cycles and bass pool (library)
+    // Direction: negative steps back, positive forward, 0 does nothing.
+    std::vector<SamplePoint> buildLaneSimilarityCycle (int lane, int64_t sourceId, int maxCount) const;
+    std::vector<SamplePoint> buildBassSimilarityCycle (int64_t sourceId, int maxCount) const;
+    std::vector<SamplePoint> buildBassLibraryPool() const;
+    bool stepLaneSampleSimilarityInternal (DrumBank bank, int lane, int direction, bool audition, bool select);
+    bool stepLaneSampleSimilarity (DrumBank bank, int lane, int direction);
+    bool stepKitSampleSimilarity (DrumBank bank, int direction);
+    bool stepBassSampleSimilarity (int direction);
+    bool stepBassLibrarySample (int direction);
+
+    //============================================================================== styled kit choice (library)
+    // A library sample for the lane under the style, drawn by the caller's generator from the 14 best; 0 for none.
+    int64_t chooseStyledSampleForLane (int lane, GenerationStyle style, const std::set<int64_t>& avoidIds,
+                                       juce::Random& random) const;
+
+    //============================================================================== pitch summaries and tuning (library)
+    bool getLaneDominantMidiNote (DrumBank bank, int lane, int& note) const;
+    bool getLaneDominantMidiNote (int lane, int& note) const;
+    juce::String getLanePitchSummary (DrumBank bank, int lane) const;
+    static juce::String midiNoteToPitchClass (int note);
+    static int semitoneShiftToPitchClass (int note, int pitchClass);
+    bool tuneAllLanesToPitchClass (int pitchClass, int octaveShift);
+    bool tuneAllLanesToSelectedLane (int octaveShift);
+    bool getAssignedBassRootMidiNote (int& note) const;
+    juce::String getAssignedBassPitchSummary() const;
+    int getBassStepDisplayMidiNote (int slot, int step) const;
+    int getBassStepDisplayMidiNote (int step) const;
+    void setBassStepTargetMidiNote (int slot, int step, int midiNote);
 
     //============================================================================== generation (generation)
     bool loadGrooveCvaeModelAsset();
@@ -487,6 +587,10 @@ private:
     void prepareLabScratchBuffer (juce::AudioBuffer<float>& buffer, int numSamples);
     void prepareBinauralPlacement();
     void markPatternSlotUsed (DrumBank bank, int slot) noexcept;
+    void redetectAssignedRoots (const juce::String& path, SampleCategory category);
+    bool assignBassAndWalk (int64_t sampleId, int64_t sourceId, int index);
+    void recordUndoStepBeforeKitTuning();
+    int bassRootOrDefault() const;
 
     // playback engine
     using PlayPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;
@@ -613,7 +717,8 @@ private:
     std::map<juce::String, SampleAnalysisCacheEntry> sampleAnalysisCache;
     std::map<juce::String, SampleContentType> sampleContentOverrides;
     tolvane::SampleContentPrototypeBank sampleContentPrototypes = tolvane::makeResetSampleContentPrototypeBank();
-    std::map<juce::String, std::shared_ptr<LoadedSample>> loadedSampleCache;
+    tolvane::LoadedSampleCache loadedSampleCache;
+    size_t loadedSampleCacheBudget = tolvane::LoadedSampleCache::defaultByteBudget;
     std::set<juce::String> favouriteSamplePaths;
     std::deque<juce::String> sampleHistory;
     std::deque<std::array<long long, tolvane::numLanes>> kitHistory;
@@ -621,6 +726,8 @@ private:
 
     std::array<std::array<LaneSampleAssignment, tolvane::numLanes>, tolvane::numBanks> laneSampleAssignments;
     LaneSampleAssignment bassSampleAssignment;
+    static constexpr size_t bassHandOffSlot = tolvane::numBanks * tolvane::numLanes;
+    tolvane::SampleHandOff<bassHandOffSlot + 1> sampleHandOff;
 
     std::array<std::array<SpaceTriggerVisualStateAtomic, tolvane::numLanes>, tolvane::numBanks> spaceTriggerStates;
     SpaceTriggerVisualStateAtomic bassSpaceTriggerState;

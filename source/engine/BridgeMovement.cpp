@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 
+#include "library/LibraryQueries.h"
+
 using namespace tolvane;
 
 namespace
@@ -43,19 +45,6 @@ namespace
     }
 
     constexpr float bridgeDiceLanePanAnchors[] { 0.0f, -0.22f, 0.12f, -0.18f, -0.56f, 0.6f, -0.32f, 0.46f };
-
-    SampleCategory firstPreferredCategoryForLane (int lane)
-    {
-        using C = SampleCategory;
-        static constexpr C firsts[] { C::Kick, C::Kick, C::Snare, C::Clap, C::ClosedHat, C::OpenHat, C::Perc, C::FX };
-        return isValidLane (lane) ? firsts[lane] : C::Unknown;
-    }
-
-    bool isNonDrumCategory (SampleCategory category)
-    {
-        return category == SampleCategory::Tonal || category == SampleCategory::Vocal
-            || category == SampleCategory::Loop || category == SampleCategory::Ambience;
-    }
 
     bool isLowCategory (SampleCategory category)
     {
@@ -202,7 +191,7 @@ void TolvaneAudioProcessor::generateBridgeMovementForLane (DrumBank bank, int la
 
     auto category = getAssignedSampleCategory (bank, lane);
     if (category == SampleCategory::Unknown)
-        category = firstPreferredCategoryForLane (lane);
+        category = preferredCategoriesForLane (lane)[0];
     if (category == SampleCategory::Unknown)
         category = SampleCategory::Perc;
 
@@ -211,7 +200,7 @@ void TolvaneAudioProcessor::generateBridgeMovementForLane (DrumBank bank, int la
     const bool binaural = getPanMode() == PanMode::Binaural;
     const auto& profile = bridgeDiceProfileForCategory (category);
     const bool low = isLowCategory (category);
-    const bool nonDrum = isNonDrumCategory (category);
+    const bool nonDrum = isNonDrumSampleCategory (category);
 
     auto anchor = bridgeDiceLanePanAnchors[lane];
     auto bias = 0.0f;

@@ -177,19 +177,9 @@ void TolvaneAudioProcessor::triggerLaneAtPpq (DrumBank bank, int slot, int lane,
     if (! isValidLane (lane) || ! laneIsAudible (bank, lane))
         return;
 
-    std::shared_ptr<LoadedSample> sample;
-    int64_t sampleId = -1;
-
-    {
-        // The audio thread never waits for the sample lock: a busy lock plays the built-in sound this once.
-        const juce::ScopedTryLock lock (sampleAssignmentLock);
-        if (lock.isLocked())
-        {
-            const auto& assignment = laneSampleAssignments[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (lane)];
-            sample = assignment.sample;
-            sampleId = assignment.sampleId;
-        }
-    }
+    // The lane's sample comes through the wait-free hand-off, so an assignment in progress never
+    // silences the user's sample.
+    auto [sample, sampleId] = getPublishedLaneSample (bank, lane);
 
     noteSpaceSampleTrigger (bank, lane, sampleId, velocity);
 
@@ -275,14 +265,8 @@ void TolvaneAudioProcessor::startBassVoice (int, int, float velocity, bool audit
     if (! audition && ! bassIsAudible())
         return;
 
-    int64_t sampleId = -1;
-    {
-        const juce::ScopedTryLock lock (sampleAssignmentLock);
-        if (lock.isLocked())
-            sampleId = bassSampleAssignment.sampleId;
-    }
-
-    noteBassSpaceSampleTrigger (sampleId, clampVelocity (velocity));
+    const auto published = getPublishedBassSample();
+    noteBassSpaceSampleTrigger (published.sampleId, clampVelocity (velocity));
 }
 
 void TolvaneAudioProcessor::triggerLoadedSample (DrumBank bank, int lane, float velocity,

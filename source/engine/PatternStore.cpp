@@ -232,6 +232,14 @@ void TolvaneAudioProcessor::setBassStepNoteOffset (int step, int semitones) noex
     setBassStepNoteOffset (activePatternSlot.load(), step, semitones);
 }
 
+// Every bass step of every slot, whatever the pattern lock: a new bass root keeps the absolute notes.
+void TolvaneAudioProcessor::transposeBassNoteOffsets (int semitones) noexcept
+{
+    for (auto& slot : bassPatternCells)
+        for (auto& cell : slot)
+            cell.noteOffset.store (juce::jlimit (-maxBassNoteOffset, maxBassNoteOffset, cell.noteOffset.load() + semitones));
+}
+
 //============================================================================== beatbox retriggers
 void TolvaneAudioProcessor::setBeatboxRetriggerEvent (int slot, int lane, int step, int index, float velocity, float offsetSteps) noexcept
 {

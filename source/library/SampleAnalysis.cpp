@@ -18,6 +18,32 @@ float normalizedDuration (float seconds) noexcept
     return clamp01 (seconds / 1.6f);
 }
 
+void StereoBalanceSums::add (const float* left, const float* right, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float l = left[i], r = right[i];
+        const float m = 0.5f * (l + r), s = 0.5f * (l - r);
+        sumL2 += l * l;
+        sumR2 += r * r;
+        sumM2 += m * m;
+        sumS2 += s * s;
+    }
+}
+
+float StereoBalanceSums::bias (int frames) const noexcept
+{
+    const float count = static_cast<float> (juce::jmax (1, frames));
+    const float rmsL = std::sqrt (sumL2 / count);
+    const float rmsR = std::sqrt (sumR2 / count);
+    return juce::jlimit (-1.0f, 1.0f, (rmsR - rmsL) / juce::jmax (0.00001f, rmsL + rmsR));
+}
+
+float StereoBalanceSums::width() const noexcept
+{
+    return clamp01 (std::sqrt (sumS2 / juce::jmax (0.000001f, sumM2 + sumS2)) * 1.35f);
+}
+
 namespace
 {
     constexpr int fftOrder = 11;
@@ -157,7 +183,7 @@ SampleFeatures analyseSampleReader (juce::AudioFormatReader& reader)
     const float channelGain = 1.0f / static_cast<float> (channels);
     std::vector<float> mono (static_cast<size_t> (n), 0.0f);
     juce::AudioBuffer<float> chunk (channels, juce::jmin (readChunkSamples, n));
-    float sumL2 = 0.0f, sumR2 = 0.0f, sumM2 = 0.0f, sumS2 = 0.0f;
+    StereoBalanceSums stereo;
 
     for (int offset = 0; offset < n; offset += chunk.getNumSamples())
     {
@@ -174,28 +200,13 @@ SampleFeatures analyseSampleReader (juce::AudioFormatReader& reader)
         }
 
         if (channels >= 2)
-        {
-            const auto* left = chunk.getReadPointer (0);
-            const auto* right = chunk.getReadPointer (1);
-            for (int i = 0; i < count; ++i)
-            {
-                const float l = left[i], r = right[i];
-                const float m = 0.5f * (l + r), s = 0.5f * (l - r);
-                sumL2 += l * l;
-                sumR2 += r * r;
-                sumM2 += m * m;
-                sumS2 += s * s;
-            }
-        }
+            stereo.add (chunk.getReadPointer (0), chunk.getReadPointer (1), count);
     }
 
     if (channels >= 2)
     {
-        const float count = static_cast<float> (juce::jmax (1, n));
-        const float rmsL = std::sqrt (sumL2 / count);
-        const float rmsR = std::sqrt (sumR2 / count);
-        features.stereoBias = juce::jlimit (-1.0f, 1.0f, (rmsR - rmsL) / juce::jmax (0.00001f, rmsL + rmsR));
-        features.stereoWidth = clamp01 (std::sqrt (sumS2 / juce::jmax (0.000001f, sumM2 + sumS2)) * 1.35f);
+        features.stereoBias = stereo.bias (n);
+        features.stereoWidth = stereo.width();
     }
 
     // Level and envelope in one pass.

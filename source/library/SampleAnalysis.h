@@ -15,6 +15,17 @@ float clamp01 (float value) noexcept;
 // Duration in seconds mapped to 0..1, reaching 1 at 1.6 s.
 float normalizedDuration (float seconds) noexcept;
 
+// Sums over left/right frames behind the stereo bias (right-minus-left RMS balance, -1..1) and width
+// (side share of the energy, times 1.35, 0..1).
+struct StereoBalanceSums
+{
+    float sumL2 = 0.0f, sumR2 = 0.0f, sumM2 = 0.0f, sumS2 = 0.0f;
+
+    void add (const float* left, const float* right, int count) noexcept;
+    float bias (int frames) const noexcept;
+    float width() const noexcept;
+};
+
 // Bounds a reader's header must respect before anything is read or allocated from it.
 constexpr int maxSampleReaderChannels = 64;
 constexpr double minSampleReaderRate = 1000.0;

@@ -33,9 +33,15 @@ bool applySampleContentOverrideIfPresent (const juce::String& path,
     if (found == overrides.end() || found->second == SampleContentType::Unknown)
         return false;
 
-    analysis = makeModelSampleContentAnalysis (found->second, 1.0f, features);
-    analysis.confidence = 1.0f;
+    analysis = makeManualSampleContentAnalysis (found->second, features);
     return true;
+}
+
+SampleContentAnalysis makeManualSampleContentAnalysis (SampleContentType type, const SampleFeatures& features)
+{
+    auto analysis = makeModelSampleContentAnalysis (type, 1.0f, features);
+    analysis.confidence = 1.0f;
+    return analysis;
 }
 
 bool isWeakSampleContentAnalysis (const SampleContentAnalysis& analysis, float confidenceBar) noexcept

@@ -18,6 +18,9 @@ bool applySampleContentOverrideIfPresent (const juce::String& path,
                                           const std::map<juce::String, SampleContentType>& overrides,
                                           const SampleFeatures& features, SampleContentAnalysis& analysis);
 
+// The analysis of a type the user chose: that type's analysis with confidence exactly 1.
+SampleContentAnalysis makeManualSampleContentAnalysis (SampleContentType type, const SampleFeatures& features);
+
 // True when an analysis is too weak to keep without a second look at the given confidence bar.
 bool isWeakSampleContentAnalysis (const SampleContentAnalysis& analysis, float confidenceBar) noexcept;
 

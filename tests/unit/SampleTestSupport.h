@@ -71,6 +71,34 @@ struct SampleLibraryTestAccess
         p.sampleAnalysisCache.clear();
     }
 
+    // Publishes the points as the library, as a finished scan would (favourite flags from the favourite set).
+    static void setPoints (Processor& p, std::vector<tolvane::SamplePoint> points)
+    {
+        const juce::ScopedWriteLock lock (p.libraryLock);
+        for (auto& point : points)
+            point.favourite = p.favouriteSamplePaths.count (point.path) != 0;
+        p.samplePoints = std::move (points);
+    }
+
+    static void setLoadedSampleCacheBudget (Processor& p, size_t bytes)
+    {
+        const juce::ScopedWriteLock lock (p.libraryLock);
+        p.loadedSampleCacheBudget = bytes;
+    }
+
+    static size_t loadedSampleCacheBytes (Processor& p)
+    {
+        const juce::ScopedReadLock lock (p.libraryLock);
+        return p.loadedSampleCache.getTotalBytes();
+    }
+
+    static bool isLoadedSampleCached (Processor& p, const juce::String& path)
+    {
+        const juce::ScopedReadLock lock (p.libraryLock);
+        return p.loadedSampleCache.contains (path);
+    }
+
+    static juce::CriticalSection& sampleLock (Processor& p) { return p.sampleAssignmentLock; }
     static juce::ReadWriteLock& libraryLock (Processor& p) { return p.libraryLock; }
     static juce::CriticalSection& scanFileLock (Processor& p) { return p.scanFileLock; }
     static juce::Thread* scanThread (Processor& p) { return p.sampleScanThread.get(); }

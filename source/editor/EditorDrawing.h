@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// Easing and drawing helpers shared by the editor, its dialogs and its views. Message thread only.
+
+// c = clamp(t, 0, 1); c^2 (3 - 2c).
+float smoothStep01 (float t) noexcept;
+
+// 2 pi x (rate x t) wrapped to one turn, formed in double precision before it becomes a float, so
+// animations stay smooth however long the machine has been up.
+float wrappedAnimationPhase (double rateHz, double timeSeconds) noexcept;
+
+// Seconds of the high-resolution millisecond counter, the clock of every twinkle.
+double animationClockSeconds() noexcept;
+
+// One dot of a panel's grain, as drawRoundedPanel draws it.
+struct PanelGrainDot
+{
+    juce::Point<float> centre;
+    float size = 1.0f;      // side of the square, px
+    juce::Colour colour;    // palette colour with the dot's alpha
+    bool halo = false;      // a faint disc of radius 1.8 x size around it
+    float haloAlpha = 0.0f;
+};
+
+// Lattice cells of the grain for a panel, seed and strength at time t; calls visit for every dot. No dots
+// for panels under 40 x 20 px or a strength of 0 or below.
+void forEachPanelGrainDot (juce::Rectangle<float> bounds, int seed, float grainStrength, double timeSeconds,
+                           const std::function<void (const PanelGrainDot&)>& visit);
+
+// A rounded panel: fill, an optional seeded grain that twinkles with the clock, then a 0.9 px outline.
+void drawRoundedPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour fill,
+                       juce::Colour outline, bool withGrain, int seed, float grainStrength);
+// The same at a given time in seconds.
+void drawRoundedPanelAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour fill,
+                         juce::Colour outline, bool withGrain, int seed, float grainStrength, double timeSeconds);
+
+// A soft round glow: five discs of the colour's RGB, alpha 0.028 x (k / 5)^2, the largest first.
+void drawAmbientBloom (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour);
+
+// Hides the rounded-corner outlines where two stacked panels meet and draws one thin line instead.
+void normaliseSharedPanelSeam (juce::Graphics& g, juce::Rectangle<float> upper, float upperInset,
+                               juce::Rectangle<float> lower, float lowerInset, juce::Colour fill, juce::Colour line);
+
+// Four thin corner marks in 0x52efe7dd.
+void drawCornerBrackets (juce::Graphics& g, juce::Rectangle<float> bounds, float armLength, float thickness);
+
+// "TOLVANE" in text followed by the tinted wordmark, sized from the context's current font. False, and
+// nothing drawn, when the wordmark is unavailable or the area empty.
+bool drawTolvaneMeriduneLockup (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification,
+                                juce::Colour colour);
+
+// Six colours of one Lab effect type.
+struct LabEffectPalette
+{
+    juce::Colour primary, secondary, tertiary, highlight, deep, haze;
+};
+
+LabEffectPalette labEffectPaletteForType (TolvaneAudioProcessor::LabEffectType type) noexcept;
+juce::Colour meriduneCategoryColour (TolvaneAudioProcessor::SampleCategory category) noexcept;
+juce::Colour laneAccentColourForLane (int lane) noexcept;

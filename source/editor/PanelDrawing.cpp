@@ -1,0 +1,246 @@
+#include "editor/EditorDrawing.h"
+
+#include "views/MeriduneImages.h"
+#include "views/TolvaneLookAndFeel.h"
+
+#include <array>
+#include <cmath>
+
+float smoothStep01 (float t) noexcept
+{
+    const auto c = juce::jlimit (0.0f, 1.0f, t);
+    return c * c * (3.0f - 2.0f * c);
+}
+
+float wrappedAnimationPhase (double rateHz, double timeSeconds) noexcept
+{
+    const auto cycles = rateHz * timeSeconds;
+    return (float) (juce::MathConstants<double>::twoPi * (cycles - std::floor (cycles)));
+}
+
+double animationClockSeconds() noexcept
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+namespace
+{
+juce::uint32 lowbias32 (juce::uint32 x) noexcept
+{
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+
+float bitsOf (juce::uint32 h, int shift, juce::uint32 mask) noexcept
+{
+    return (float) ((h >> shift) & mask);
+}
+
+constexpr float grainPitch = 10.0f;
+} // namespace
+
+void forEachPanelGrainDot (juce::Rectangle<float> bounds, int seed, float grainStrength, double timeSeconds,
+                           const std::function<void (const PanelGrainDot&)>& visit)
+{
+    if (grainStrength <= 0.0f || bounds.getWidth() < 40.0f || bounds.getHeight() < 20.0f)
+        return;
+
+    static const std::array<juce::Colour, 4> starPalette { juce::Colour (0xffb7f1b7), juce::Colour (0xff9fe3a4),
+                                                          juce::Colour (0xffd8f7cf), juce::Colour (0xff8ecf92) };
+
+    const auto inner = bounds.reduced (6.0f);
+    const auto columns = juce::jmax (1, (int) ((inner.getWidth() + 9.0f) / grainPitch));
+    const auto rows = juce::jmax (1, (int) ((inner.getHeight() + 9.0f) / grainPitch));
+    const auto threshold = (juce::uint32) juce::jlimit (32, 140, juce::roundToInt (73.95));
+    const auto base = (juce::uint32) seed ^ 0x9e3779b9u;
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    for (int r = 0; r < rows; ++r)
+    {
+        for (int c = 0; c < columns; ++c)
+        {
+            const auto h = lowbias32 (base ^ ((juce::uint32) r * 0x85ebca6bu) ^ ((juce::uint32) c * 0xc2b2ae35u));
+            if ((h & 0xffu) >= threshold)
+                continue;
+
+            const auto jitterX = (bitsOf (h, 8, 0xff) / 255.0f - 0.5f) * grainPitch * 0.76f;
+            const auto jitterY = (bitsOf (h, 16, 0xff) / 255.0f - 0.5f) * grainPitch * 0.76f;
+            const auto brightness = juce::jlimit (0.05f, 0.26f,
+                                                  grainStrength * (0.1f + 0.13f * bitsOf (h, 24, 0xff) / 255.0f));
+            const auto phase = twoPi * bitsOf (h, 4, 0xff) / 255.0f;
+            const auto slowRate = 0.1f + 0.26f * bitsOf (h, 12, 0xff) / 255.0f;
+            const auto flashRate = 0.22f + 0.5f * bitsOf (h, 18, 0x3f) / 63.0f;
+
+            const auto slow = smoothStep01 (0.5f + 0.5f * std::sin (wrappedAnimationPhase (slowRate, timeSeconds) + phase));
+            const auto flash = std::pow (juce::jmax (0.0f, std::sin (1.7f * phase
+                                                                     + wrappedAnimationPhase (flashRate, timeSeconds))),
+                                         10.0f);
+            const auto intensity = juce::jlimit (0.04f, 1.18f, 0.82f * slow + 0.08f + 0.34f * flash);
+            const auto alpha = juce::jlimit (0.0f, 0.28f, brightness * intensity);
+
+            PanelGrainDot dot;
+            dot.centre = { ((float) c + 0.5f) * grainPitch + inner.getX() + jitterX,
+                           ((float) r + 0.5f) * grainPitch + inner.getY() + jitterY };
+            dot.size = ((h >> 12) & 1u) != 0 ? 1.45f : 1.0f;
+            dot.colour = starPalette[(size_t) ((h >> 20) & 3u)].withAlpha (alpha);
+            dot.halo = ((h >> 13) & 3u) == 3u && alpha > 0.05f;
+            dot.haloAlpha = dot.halo ? alpha * (0.12f + 0.16f * flash) : 0.0f;
+            visit (dot);
+        }
+    }
+}
+
+void drawRoundedPanelAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour fill,
+                         juce::Colour outline, bool withGrain, int seed, float grainStrength, double timeSeconds)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (bounds, cornerRadius);
+
+    if (withGrain && grainStrength > 0.0f && bounds.getWidth() >= 40.0f && bounds.getHeight() >= 20.0f)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::Path shape;
+        shape.addRoundedRectangle (bounds, cornerRadius);
+        g.reduceClipRegion (shape);
+        forEachPanelGrainDot (bounds, seed, grainStrength, timeSeconds, [&g] (const PanelGrainDot& dot)
+        {
+            g.setColour (dot.colour);
+            g.fillRect (juce::Rectangle<float> (dot.size, dot.size).withCentre (dot.centre));
+            if (dot.halo)
+            {
+                const auto radius = 1.8f * dot.size;
+                g.setColour (dot.colour.withAlpha (dot.haloAlpha));
+                g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (dot.centre));
+            }
+        });
+    }
+
+    g.setColour (outline);
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerRadius, 0.9f);
+}
+
+void drawRoundedPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour fill,
+                       juce::Colour outline, bool withGrain, int seed, float grainStrength)
+{
+    drawRoundedPanelAt (g, bounds, cornerRadius, fill, outline, withGrain, seed, grainStrength,
+                        animationClockSeconds());
+}
+
+void drawAmbientBloom (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour)
+{
+    for (int k = 5; k >= 1; --k)
+    {
+        const auto f = (float) k / 5.0f;
+        const auto r = radius * f;
+        g.setColour (colour.withAlpha (0.028f * f * f));
+        g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+    }
+}
+
+void normaliseSharedPanelSeam (juce::Graphics& g, juce::Rectangle<float> upper, float upperInset,
+                               juce::Rectangle<float> lower, float lowerInset, juce::Colour fill, juce::Colour line)
+{
+    const auto left = juce::jmax (upper.getX() + upperInset, lower.getX() + lowerInset);
+    const auto right = juce::jmin (upper.getRight() - upperInset, lower.getRight() - lowerInset);
+    if (left >= right)
+        return;
+
+    const auto seamY = (upper.getBottom() + lower.getY()) * 0.5f;
+    g.setColour (fill);
+    g.fillRect (juce::Rectangle<float> (left, seamY - 1.6f, right - left, 3.2f));
+    g.setColour (line);
+    g.drawLine (left, seamY, right, seamY, 0.9f);
+}
+
+void drawCornerBrackets (juce::Graphics& g, juce::Rectangle<float> bounds, float armLength, float thickness)
+{
+    g.setColour (juce::Colour (0x52efe7dd));
+    const std::array<juce::Point<float>, 4> corners { bounds.getTopLeft(), bounds.getTopRight(),
+                                                     bounds.getBottomLeft(), bounds.getBottomRight() };
+    for (size_t i = 0; i < corners.size(); ++i)
+    {
+        const auto p = corners[i];
+        const auto dx = (i % 2 == 0) ? armLength : -armLength;
+        const auto dy = (i < 2) ? armLength : -armLength;
+        g.drawLine (p.x, p.y, p.x + dx, p.y, thickness);
+        g.drawLine (p.x, p.y, p.x, p.y + dy, thickness);
+    }
+}
+
+namespace
+{
+struct FittedLockupText
+{
+    juce::Font font;
+    juce::Rectangle<float> glyphs; // relative to the layout origin on the baseline
+};
+
+juce::Rectangle<float> measureLockupText (const juce::Font& font)
+{
+    juce::GlyphArrangement arrangement;
+    arrangement.addLineOfText (font, "TOLVANE", 0.0f, 0.0f);
+    return arrangement.getBoundingBox (0, -1, true);
+}
+
+FittedLockupText fitLockupText (float targetHeight)
+{
+    auto font = TolvaneLookAndFeel::makeDisplayFont (juce::jmax (1.0f, targetHeight), juce::Font::bold, 0.11f);
+    auto glyphs = measureLockupText (font);
+    if (glyphs.getHeight() > 0.0f)
+    {
+        font = TolvaneLookAndFeel::makeDisplayFont (font.getHeight() * targetHeight / glyphs.getHeight(),
+                                                    juce::Font::bold, 0.11f);
+        glyphs = measureLockupText (font);
+    }
+    return { font, glyphs };
+}
+} // namespace
+
+bool drawTolvaneMeriduneLockup (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification,
+                                juce::Colour colour)
+{
+    const auto& image = getTintedMeriduneWordmarkImage (colour);
+    if (! image.isValid() || area.isEmpty())
+        return false;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    const auto aspect = (float) image.getWidth() / (float) image.getHeight();
+    auto wordHeight = juce::jmin (area.getHeight(), g.getCurrentFont().getHeight());
+
+    auto text = fitLockupText (1.22f * wordHeight);
+    auto textWidth = text.glyphs.getWidth();
+    auto imageWidth = wordHeight * aspect;
+    auto gap = juce::jmax (3.0f, 0.38f * wordHeight);
+    auto total = textWidth + gap + imageWidth;
+
+    if (total > area.getWidth() && total > 0.0f)
+    {
+        wordHeight *= area.getWidth() / total;
+        text = fitLockupText (1.22f * wordHeight);
+        textWidth = text.glyphs.getWidth();
+        imageWidth = wordHeight * aspect;
+        gap = juce::jmax (2.0f, 0.38f * wordHeight);
+        total = textWidth + gap + imageWidth;
+    }
+
+    const auto place = placeBoxByJustification (area, total, wordHeight, justification);
+    const auto x = place.getX(), y = place.getY();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (text.font, "TOLVANE", (float) juce::roundToInt (x - text.glyphs.getX()),
+                          (float) juce::roundToInt (y + (wordHeight - text.glyphs.getHeight()) * 0.5f
+                                                    - text.glyphs.getY()));
+    g.setColour (colour);
+    glyphs.draw (g);
+
+    const juce::Rectangle<float> imageArea (x + textWidth + gap, y, imageWidth, wordHeight);
+    g.drawImageWithin (image, (int) std::floor (imageArea.getX()), (int) std::floor (imageArea.getY()),
+                       juce::jmax (1, (int) std::ceil (imageArea.getWidth())),
+                       juce::jmax (1, (int) std::ceil (imageArea.getHeight())), juce::RectanglePlacement::stretchToFit,
+                       false);
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The embedded wordmark and planet images. Message thread only.
+juce::Image loadMeridunePlanetImage();
+juce::Image loadMeriduneWordmarkImage();
+// The planet, decoded once and kept for the process's life (invalid when it cannot be decoded).
+const juce::Image& getMeridunePlanetImage();
+// The wordmark, decoded once and kept for the process's life (invalid when it cannot be decoded).
+const juce::Image& getMeriduneWordmarkImage();
+// The wordmark recoloured to a colour (its coverage kept, one cached copy per ARGB value), or a null image.
+const juce::Image& getTintedMeriduneWordmarkImage (juce::Colour colour);
+// The box a wordmark takes: the place of the caption "TOLVANE MERIDUNE" in the context's current font.
+juce::Rectangle<float> makeMeriduneWordmarkBounds (const juce::Graphics& g, juce::Rectangle<float> area,
+                                                   juce::Justification justification);
+// Draws the tinted wordmark into its box; false (and nothing drawn) when the image is unavailable.
+bool drawMeriduneWordmark (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification,
+                           juce::Colour colour, int placementFlags);
+
+// A box of the given size placed in an area by a justification's flags (left/top unless centred, right
+// or bottom); it may stick out of the area.
+juce::Rectangle<float> placeBoxByJustification (juce::Rectangle<float> area, float width, float height,
+                                                juce::Justification justification);
+
+// Recolours an image: every pixel becomes the colour with its alpha scaled by the pixel's alpha.
+juce::Image tintImageCoverage (const juce::Image& source, juce::Colour colour);

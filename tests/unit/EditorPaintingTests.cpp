@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "editor/EditorDrawing.h"
+#include "editor/WindowLayout.h"
+#include "editor/FramePainting.h"
+#include "unit/RenderTestSupport.h"
+
+using namespace editorlayout;
+
+namespace
+{
+const char* const pageNames[] { "galaxy", "bridge", "orbit", "lab" };
+
+EditorPaintState paintState (int width, int height, int page, bool dock, bool shadow, float reveal = 0.0f)
+{
+    FrameInput in;
+    in.localBounds = { 0, 0, width, height };
+    in.beatboxTrayReveal = reveal;
+    const auto frame = computeFrameLayout (in);
+
+    EditorPaintState state;
+    state.localBounds = in.localBounds;
+    state.page = page;
+    state.galaxyDockOpen = dock;
+    state.shadowBankShown = shadow;
+    state.beatboxTrayReveal = reveal;
+    state.titleStripBounds = frame.titleStripBounds;
+    state.lockupBounds = frame.lockupBounds;
+    state.tabSelectorTrack = frame.pageTabs[0].getUnion (frame.pageTabs[3]).toFloat().withSizeKeepingCentre (
+        (float) frame.pageTabs[0].getUnion (frame.pageTabs[3]).getWidth(), 26.0f);
+    state.tabSelectorX = (float) frame.pageTabs[(size_t) page].getX();
+    state.tabSelectorWidth = (float) frame.pageTabs[(size_t) page].getWidth();
+    state.coreAccent = laneAccentColourForLane (0);
+    state.timeSeconds = 42.0;
+    return state;
+}
+
+juce::Image paintFrame (const EditorPaintState& state)
+{
+    return rendertest::render (state.localBounds.getWidth(), state.localBounds.getHeight(), [&] (juce::Graphics& g) {
+        paintEditorFrame (g, state);
+        paintSpacePageDecorations (g, state);
+        paintFooterDivider (g, state);
+    });
+}
+
+bool regionDiffers (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
+{
+    return ! rendertest::samePixels (a.getClippedImage (region).createCopy(), b.getClippedImage (region).createCopy());
+}
+} // namespace
+
+TEST (EditorPainting, PageFramesAtMinimumAndDefaultSize)
+{
+    for (const auto& [width, height] : { std::pair { 1040, 680 }, std::pair { 1120, 740 } })
+    {
+        for (int page = 0; page < 4; ++page)
+        {
+            const auto shadow = page == galaxyPage || page == orbitPage;
+            const auto image = paintFrame (paintState (width, height, page, page == galaxyPage, shadow));
+            EXPECT_TRUE (rendertest::writePng (image, juce::String ("frame_") + pageNames[page] + "_"
+                                                          + juce::String (width) + "x" + juce::String (height) + ".png"));
+        }
+    }
+    // The default size with the beatbox tray open.
+    EXPECT_TRUE (rendertest::writePng (paintFrame (paintState (1120, 740, bridgePage, false, false, 1.0f)),
+                                       "frame_bridge_tray_open_1120x740.png"));
+}
+
+TEST (EditorPainting, WhatThePageAndFlagsChange)
+{
+    const auto base = paintState (1120, 740, galaxyPage, false, false);
+    const auto galaxy = paintFrame (base);
+    EXPECT_TRUE (rendertest::samePixels (galaxy, paintFrame (base)));
+
+    // The Galaxy dock panel sits directly above the deck (30, 382, 1060, 112), only on GALAXY with the dock open.
+    const juce::Rectangle<int> dockArea (60, 400, 1000, 80);
+    auto docked = base;
+    docked.galaxyDockOpen = true;
+    EXPECT_TRUE (regionDiffers (galaxy, paintFrame (docked), dockArea));
+    auto bridgeDocked = docked;
+    bridgeDocked.page = bridgePage;
+    auto bridge = base;
+    bridge.page = bridgePage;
+    EXPECT_FALSE (regionDiffers (paintFrame (bridge), paintFrame (bridgeDocked), dockArea));
+
+    // The content panel is faint and plain on GALAXY and BRIDGE, stronger and grained on ORBIT and LAB.
+    auto orbit = base;
+    orbit.page = orbitPage;
+    const auto orbitImage = paintFrame (orbit);
+    EXPECT_GT (orbitImage.getPixelAt (560, 300).getBrightness(), galaxy.getPixelAt (560, 300).getBrightness() - 0.2f);
+    EXPECT_TRUE (regionDiffers (galaxy, orbitImage, { 40, 140, 1040, 340 }));
+
+    // Shadow shown: a second deck section.
+    auto shadow = base;
+    shadow.shadowBankShown = true;
+    EXPECT_TRUE (regionDiffers (galaxy, paintFrame (shadow), { 40, 380, 1040, 100 }));
+
+    // Another selected Core lane changes the Core section's glow and grain.
+    auto otherLane = base;
+    otherLane.coreAccent = laneAccentColourForLane (5);
+    EXPECT_TRUE (regionDiffers (galaxy, paintFrame (otherLane), { 42, 506, 1036, 114 }));
+
+    // No title strip: no strip panel, lockup or strip seam; the rest is unchanged.
+    auto noStrip = base;
+    noStrip.titleStripBounds = {};
+    const auto stripless = paintFrame (noStrip);
+    EXPECT_TRUE (regionDiffers (galaxy, stripless, { 12, 12, 1096, 34 }));
+    EXPECT_FALSE (regionDiffers (galaxy, stripless, { 12, 60, 1096, 600 }));
+
+    // The tray makes the top bar taller and the content shorter; the footer stays.
+    const auto tray = paintFrame (paintState (1120, 740, galaxyPage, false, false, 1.0f));
+    EXPECT_TRUE (regionDiffers (galaxy, tray, { 40, 118, 1040, 50 }));
+}
