@@ -37,3 +37,9 @@ void TolvaneAudioProcessor::processBeatboxCapture (const juce::AudioBuffer<float
                                                    double, const PlayPosition&, bool)
 {
 }
+
+// The capture's analysis arrives with beatbox capture; until then there is never a usable capture.
+TolvaneAudioProcessor::BeatboxAnalysisResult TolvaneAudioProcessor::analyseBeatboxCapture (double) const
+{
+    return {};
+}

@@ -78,8 +78,13 @@ TolvaneAudioProcessor::TolvaneAudioProcessor (RuntimeMode mode)
 
     sampleScanThread = std::make_unique<SampleScanThread> (*this);
     sampleScanThread->startThread (juce::Thread::Priority::low);
-    grooveGenerationThread = std::make_unique<GrooveGenerationThread> (*this);
-    grooveGenerationThread->startThread (juce::Thread::Priority::low);
+
+    // In the isolated runtime mode generation runs on the requesting thread.
+    if (runtimeMode == 0)
+    {
+        grooveGenerationThread = std::make_unique<GrooveGenerationThread> (*this);
+        grooveGenerationThread->startThread (juce::Thread::Priority::low);
+    }
 
     loadPersistentSampleAnalysisCache();
     loadPersistentLibraryState();
@@ -214,7 +219,7 @@ TolvaneAudioProcessor::GenerationStyle TolvaneAudioProcessor::getGenerationStyle
     return generationStyleFromChoiceValue (readRaw (globalParameterRefs.generationStyle, 0.0f));
 }
 
-int TolvaneAudioProcessor::getGenerationSubstyle() const
+TolvaneAudioProcessor::GenerationSubstyle TolvaneAudioProcessor::getGenerationSubstyle() const
 {
     return generationSubstyleFromChoiceValue (readRaw (globalParameterRefs.generationSubstyle, 0.0f));
 }
@@ -224,7 +229,7 @@ TolvaneAudioProcessor::GenerationStyle TolvaneAudioProcessor::getGenerationMorph
     return generationStyleFromChoiceValue (readRaw (globalParameterRefs.generationMorphStyle, 0.0f));
 }
 
-int TolvaneAudioProcessor::getGenerationMorphSubstyle() const
+TolvaneAudioProcessor::GenerationSubstyle TolvaneAudioProcessor::getGenerationMorphSubstyle() const
 {
     return generationSubstyleFromChoiceValue (readRaw (globalParameterRefs.generationMorphSubstyle, 0.0f));
 }

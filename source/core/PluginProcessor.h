@@ -12,6 +12,7 @@
 #include "engine/StepTiming.h"
 #include "engine/Voices.h"
 #include "generation/GrooveCvaeModel.h"
+#include "generation/GrooveRun.h"
 #include "lab/LabSlotRuntime.h"
 #include "library/LibraryTypes.h"
 #include "library/LoadedSampleCache.h"
@@ -48,6 +49,7 @@ public:
     using GlobalGrooveType = tolvane::GlobalGrooveType;
     using GenerationMode = tolvane::GenerationMode;
     using GenerationStyle = tolvane::GenerationStyle;
+    using GenerationSubstyle = tolvane::GenerationSubstyle;
     using GenerationFeel = tolvane::GenerationFeel;
     using GenerationRhythmMode = tolvane::GenerationRhythmMode;
     using PanMode = tolvane::PanMode;
@@ -141,11 +143,13 @@ public:
         juce::ValueTree state;
     };
 
-    // Summary of a past groove, used to avoid repeating it.
-    struct RecentGrooveSignature
-    {
-        std::array<uint16_t, tolvane::numLanes> laneMasks {};
-    };
+    // Groove generation records (generation).
+    using RecentGrooveSignature = tolvane::RecentGrooveSignature;
+    using GrooveGenerationResult = tolvane::GrooveGenerationResult;
+    using GrooveCandidate = tolvane::GrooveCandidate;
+    using GrooveCandidateSource = tolvane::GrooveCandidateSource;
+    using GrooveRunContext = tolvane::GrooveRunContext;
+    using BeatboxAnalysisResult = tolvane::BeatboxAnalysisResult;
 
     using RuntimeMode = int;
 
@@ -187,9 +191,9 @@ public:
     //============================================================================== generation getters (core)
     GenerationMode getGenerationMode() const;
     GenerationStyle getGenerationStyle() const;
-    int getGenerationSubstyle() const;
+    GenerationSubstyle getGenerationSubstyle() const;
     GenerationStyle getGenerationMorphStyle() const;
-    int getGenerationMorphSubstyle() const;
+    GenerationSubstyle getGenerationMorphSubstyle() const;
     GenerationFeel getGenerationFeel() const;
     GenerationRhythmMode getGenerationRhythmMode() const;
     float getGenerationMorphBlend() const;
@@ -451,7 +455,30 @@ public:
     bool loadGrooveCvaeModelAsset();
     bool hasGrooveDecoder() const noexcept { return grooveDecoder != nullptr; }
     bool isGrooveGenerationPending() const;
-    void runOutstandingGrooveGenerations();
+
+    // GENERATE GROOVE (variation false) and MUTATE (true): served on the generation thread, or at once in the
+    // isolated runtime mode. Requests made during a run coalesce into one further run with the newest flags.
+    void requestGrooveGeneration (bool variation);
+    void requestGrooveGeneration (DrumBank bank, bool variation);
+    // Synchronous forms of the requests, on the calling thread.
+    void randomizeGroove (bool variation);
+    void randomizeGroove (DrumBank bank, bool variation);
+    void mutateGroove();
+    void mutateGroove (DrumBank bank);
+
+    void runGrooveGeneration (bool variation);
+    void runGrooveGeneration (DrumBank bank, bool variation);
+    void applyGrooveGenerationResult (const GrooveGenerationResult& result, bool variation);
+    void applyGrooveGenerationResult (DrumBank bank, const GrooveGenerationResult& result, bool variation);
+
+    // The candidates a run draws; set it only while no generation is pending.
+    void setGrooveCandidateSource (GrooveCandidateSource source);
+    std::vector<RecentGrooveSignature> copyRecentSignatures (DrumBank bank) const;
+
+    // Reseeds the shared random generator; the seeds of the following runs follow from it.
+    void debugSetGrooveSeed (int64_t seed);
+    // One draw of the shared random generator, serialised against every other thread's draws.
+    int nextSharedRandomInt();
 
     //============================================================================== Lab (lab)
     bool isLabEnabled() const;
@@ -459,6 +486,7 @@ public:
     LabVisualState getLabVisualState (int slot) const;
 
     //============================================================================== beatbox (beatbox)
+    BeatboxAnalysisResult analyseBeatboxCapture (double tempo) const;
     juce::String getBeatboxStatusText() const;
     void resetBeatboxCaptureForPrepare();
     bool shouldMuteGroovePlaybackForBeatboxCapture() const noexcept;
@@ -617,6 +645,21 @@ private:
                          int startSample, int numSamples, float gainStart, float gainEnd);
     DrumVoice& drumVoiceFor (DrumBank bank, int lane);
 
+    // groove generation
+    void serveOutstandingGrooveGenerations (const juce::Thread* worker);
+    GrooveRunContext readGrooveRunContext (DrumBank bank, bool variation, juce::Random& random) const;
+    struct DecodedLaneSample
+    {
+        SamplePoint point;
+        std::shared_ptr<LoadedSample> sample;
+        std::pair<int, float> pitch { -1, 0.0f };
+    };
+    using DecodedLaneSamples = std::array<DecodedLaneSample, tolvane::numLanes>;
+    DecodedLaneSamples decodeGeneratedLaneSamples (DrumBank bank, const GrooveGenerationResult& result);
+    // Replaces a lane's assignment with an already decoded sample (the lane-assignment lock is taken inside).
+    void storeLaneSampleAssignment (DrumBank bank, int lane, const SamplePoint& point, std::shared_ptr<LoadedSample> sample,
+                                    std::pair<int, float> pitch, int64_t similaritySourceId, int similarityIndex);
+
     // Lab chain and beatbox capture steps of the audio callback.
     void applyLabProcessing (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double tempoBpm);
     void processBeatboxCapture (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples,
@@ -702,6 +745,7 @@ private:
     int midiOutputBlockLength = std::numeric_limits<int>::max();
 
     juce::Random processorRandom;
+    juce::CriticalSection processorRandomLock;   // held for one draw at a time
 
     juce::CriticalSection presetLock;
     juce::String currentPresetName { "-- init --" };
@@ -745,12 +789,13 @@ private:
     std::atomic<float> sampleScanProgress { 0.0f };
     std::atomic<bool> sampleScanRequested { false };
 
-    std::atomic<uint64_t> grooveGenerationRequested { 0 };
-    std::atomic<uint64_t> grooveGenerationCompleted { 0 };
-    std::atomic<bool> grooveGenerationPending { false };
-    std::atomic<int> grooveGenerationBank { 0 };
-    std::atomic<bool> grooveGenerationVariation { false };
-    std::atomic<bool> grooveGenerationFullTimeline { false };
+    std::atomic<uint64_t> generationRequestSerial { 0 };
+    std::atomic<uint64_t> generationCompletedSerial { 0 };
+    std::atomic<bool> generationPending { false };
+    std::atomic<int> generationBank { 0 };
+    std::atomic<bool> generationVariation { false };
+    std::atomic<bool> generationFullTimeline { false };
+    GrooveCandidateSource grooveCandidateSource;
 
     // Beatbox capture
     juce::CriticalSection beatboxLock;

@@ -155,7 +155,7 @@ int choiceIndexFromValue (float value, int numChoices)
 
 GenerationMode generationModeFromChoiceValue (float v)              { return static_cast<GenerationMode> (choiceIndexFromValue (v, 3)); }
 GenerationStyle generationStyleFromChoiceValue (float v)            { return static_cast<GenerationStyle> (choiceIndexFromValue (v, 16)); }
-int generationSubstyleFromChoiceValue (float v)                     { return choiceIndexFromValue (v, numGenerationSubstyles); }
+GenerationSubstyle generationSubstyleFromChoiceValue (float v)      { return static_cast<GenerationSubstyle> (choiceIndexFromValue (v, numGenerationSubstyles)); }
 GenerationFeel generationFeelFromChoiceValue (float v)              { return static_cast<GenerationFeel> (choiceIndexFromValue (v, 7)); }
 GenerationRhythmMode generationRhythmModeFromChoiceValue (float v)  { return static_cast<GenerationRhythmMode> (choiceIndexFromValue (v, 9)); }
 GlobalGrooveType globalGrooveTypeFromChoiceValue (float v)          { return static_cast<GlobalGrooveType> (choiceIndexFromValue (v, 16)); }

@@ -47,6 +47,16 @@ enum class GenerationStyle : int
     Reggae, World, MinimalHipHop
 };
 
+enum class GenerationSubstyle : int
+{
+    Auto = 0, Soul, Motown, Gospel, Punk, Country, RockHalftime, RockIndie, RockShuffle, JazzSwing, JazzFunk,
+    JazzFusion, BluesShuffle, Afrobeat, AfroCuban, Bembe, Rhumba, Baiao, Samba, BossaNova, SoftPop, SlowReggae,
+    Electropop, NewOrleansFunk, PurdieShuffle, FunkRock, Songo, FastFunk, SecondLine, Chacarera, ProgRock,
+    JazzMarch, SambaReggae, Ijexa, JazzMediumFast, Breakbeat, Calypso, JazzLinear, Maracatu, LatinFunk,
+    LatinBounce, Highlife, JazzFast, Reggaeton, FolkRock, Rockabilly, Bomba, Klezmer, Merengue, MiddleEastern,
+    VenezuelanMerengue, DominicanMerengue, Sangueo, Joropo, Ando, Frevo, NewOrleansChaCha, NewOrleansShuffle
+};
+
 enum class GenerationFeel : int { Random = 0, Tight, Laidback, Swing, Broken, Rolling, HalfTime };
 
 enum class GenerationRhythmMode : int
@@ -120,7 +130,7 @@ int generationRhythmModeToChoiceIndex (GenerationRhythmMode mode);
 int choiceIndexFromValue (float value, int numChoices);
 GenerationMode generationModeFromChoiceValue (float value);
 GenerationStyle generationStyleFromChoiceValue (float value);
-int generationSubstyleFromChoiceValue (float value);
+GenerationSubstyle generationSubstyleFromChoiceValue (float value);
 GenerationFeel generationFeelFromChoiceValue (float value);
 GenerationRhythmMode generationRhythmModeFromChoiceValue (float value);
 GlobalGrooveType globalGrooveTypeFromChoiceValue (float value);

@@ -195,7 +195,7 @@ void TolvaneAudioProcessor::generateBridgeMovementForLane (DrumBank bank, int la
     if (category == SampleCategory::Unknown)
         category = SampleCategory::Perc;
 
-    juce::Random rng (processorRandom.nextInt());
+    juce::Random rng (nextSharedRandomInt());
     const bool shadow = isShadowBank (bank);
     const bool binaural = getPanMode() == PanMode::Binaural;
     const auto& profile = bridgeDiceProfileForCategory (category);

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ModelAssets.h"
+#include "generation/GrooveGenerationThread.h"
 
 using namespace tolvane;
 
@@ -13,15 +14,87 @@ bool TolvaneAudioProcessor::loadGrooveCvaeModelAsset()
 
 bool TolvaneAudioProcessor::isGrooveGenerationPending() const
 {
-    return grooveGenerationCompleted.load() < grooveGenerationRequested.load() || grooveGenerationPending.load();
+    return generationCompletedSerial.load() < generationRequestSerial.load() || generationPending.load();
 }
 
-// Serves every outstanding request; the groove generator itself arrives with its own subsystem, so a
-// request completes without changing the pattern.
-void TolvaneAudioProcessor::runOutstandingGrooveGenerations()
+void TolvaneAudioProcessor::requestGrooveGeneration (bool variation)
 {
-    while (grooveGenerationCompleted.load() < grooveGenerationRequested.load())
-        grooveGenerationCompleted.store (grooveGenerationRequested.load());
+    requestGrooveGeneration (DrumBank::Core, variation);
+}
 
-    grooveGenerationPending.store (grooveGenerationCompleted.load() < grooveGenerationRequested.load());
+void TolvaneAudioProcessor::requestGrooveGeneration (DrumBank bank, bool variation)
+{
+    generationBank.store (bankIndex (bank));
+    generationVariation.store (variation);
+
+    const auto fullTimeline = readRaw (globalParameterRefs.fullTimelineGeneration, 0.0f) > 0.5f && ! isShadowBank (bank);
+    generationFullTimeline.store (fullTimeline);
+
+    if (grooveGenerationThread != nullptr)
+    {
+        grooveGenerationThread->requestGeneration (variation, fullTimeline);
+        return;
+    }
+
+    generationRequestSerial.fetch_add (1);
+    generationPending.store (true);
+    runGrooveGeneration (bank, variation);
+    generationCompletedSerial.store (generationRequestSerial.load());
+    generationPending.store (false);
+}
+
+// One pass per snapshot of the request serial: requests counted during a pass are served together by the next.
+// A full-timeline request is served as a single run until full-timeline generation exists.
+void TolvaneAudioProcessor::serveOutstandingGrooveGenerations (const juce::Thread* worker)
+{
+    auto stopping = [worker] { return worker != nullptr && worker->threadShouldExit(); };
+
+    while (! stopping())
+    {
+        const auto serial = generationRequestSerial.load();
+
+        if (serial <= generationCompletedSerial.load())
+            break;
+
+        const auto bank = generationBank.load() == 1 ? DrumBank::Shadow : DrumBank::Core;
+        runGrooveGeneration (bank, generationVariation.load());
+        generationCompletedSerial.store (serial);
+    }
+
+    generationPending.store (generationCompletedSerial.load() < generationRequestSerial.load());
+}
+
+void TolvaneAudioProcessor::randomizeGroove (bool variation)                 { runGrooveGeneration (DrumBank::Core, variation); }
+void TolvaneAudioProcessor::randomizeGroove (DrumBank bank, bool variation)  { runGrooveGeneration (bank, variation); }
+void TolvaneAudioProcessor::mutateGroove()                                   { runGrooveGeneration (DrumBank::Core, true); }
+void TolvaneAudioProcessor::mutateGroove (DrumBank bank)                     { runGrooveGeneration (bank, true); }
+void TolvaneAudioProcessor::runGrooveGeneration (bool variation)             { runGrooveGeneration (DrumBank::Core, variation); }
+
+void TolvaneAudioProcessor::applyGrooveGenerationResult (const GrooveGenerationResult& result, bool variation)
+{
+    applyGrooveGenerationResult (DrumBank::Core, result, variation);
+}
+
+void TolvaneAudioProcessor::setGrooveCandidateSource (GrooveCandidateSource source)
+{
+    grooveCandidateSource = std::move (source);
+}
+
+std::vector<TolvaneAudioProcessor::RecentGrooveSignature> TolvaneAudioProcessor::copyRecentSignatures (DrumBank bank) const
+{
+    const juce::ScopedLock lock (recentGrooveLock);
+    const auto& queue = recentGrooveSignatures[static_cast<size_t> (bankIndex (bank))];
+    return { queue.begin(), queue.end() };
+}
+
+void TolvaneAudioProcessor::debugSetGrooveSeed (int64_t seed)
+{
+    const juce::ScopedLock lock (processorRandomLock);
+    processorRandom.setSeed (seed);
+}
+
+int TolvaneAudioProcessor::nextSharedRandomInt()
+{
+    const juce::ScopedLock lock (processorRandomLock);
+    return processorRandom.nextInt();
 }

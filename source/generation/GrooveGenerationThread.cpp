@@ -24,14 +24,23 @@ GrooveGenerationThread::~GrooveGenerationThread()
     stopWorkerThread (*this, wakeEvent);
 }
 
+void GrooveGenerationThread::requestGeneration (bool, bool)
+{
+    processor.generationRequestSerial.fetch_add (1);
+    processor.generationPending.store (true);
+    wakeEvent.signal();
+}
+
 void GrooveGenerationThread::run()
 {
     while (! threadShouldExit())
     {
         wakeEvent.wait (-1);
 
-        if (! threadShouldExit())
-            processor.runOutstandingGrooveGenerations();
+        if (threadShouldExit())
+            break;
+
+        processor.serveOutstandingGrooveGenerations (this);
     }
 }
 

@@ -7,7 +7,7 @@ class TolvaneAudioProcessor;
 namespace tolvane
 {
 
-// Low-priority worker that runs every outstanding groove generation request.
+// Low-priority worker that serves groove generation requests; requests made during a run coalesce.
 class GrooveGenerationThread : public juce::Thread
 {
 public:
@@ -15,7 +15,8 @@ public:
     ~GrooveGenerationThread() override;
 
     void run() override;
-    void wake() { wakeEvent.signal(); }
+    // Counts a request (the processor has stored its bank and flags) and wakes the worker.
+    void requestGeneration (bool variation, bool fullTimeline);
 
 private:
     TolvaneAudioProcessor& processor;

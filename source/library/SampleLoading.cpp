@@ -1,6 +1,9 @@
 #include "core/PluginProcessor.h"
 
 #include "library/SampleAnalysis.h"
+#include "library/SampleDecoding.h"
+
+#include <tuple>
 
 using namespace tolvane;
 
@@ -8,45 +11,20 @@ namespace
 {
     constexpr double maxLoadedSeconds = 8.0;
 
-    // Decodes at most 8 s of the file; empty when it cannot be opened, its header is implausible, it has
-    // no frames or its decoded audio would not fit the cache budget.
-    std::shared_ptr<LoadedSample> decodeSampleFile (const juce::File& file, size_t byteBudget)
+    // The record of a library sample on a lane or the bass, made before the sample lock is taken.
+    LaneSampleAssignment makeAssignment (const SamplePoint& point, std::shared_ptr<LoadedSample> sample,
+                                         std::pair<int, float> root, int64_t sourceId, int index)
     {
-        if (! file.existsAsFile())
-            return {};
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const auto reader = openSampleReader (formats, file);
-        if (reader == nullptr)
-            return {};
-
-        // The rate and length are bounded by the header check, so the product cannot overflow; the count
-        // is still limited to an int before the cast.
-        const auto wanted = std::min<int64_t> (reader->lengthInSamples,
-                                               static_cast<int64_t> (reader->sampleRate * maxLoadedSeconds));
-        const auto frames = static_cast<int> (juce::jlimit<int64_t> (0, std::numeric_limits<int>::max(), wanted));
-        if (frames <= 0)
-            return {};
-
-        const auto channels = juce::jmax (1, static_cast<int> (reader->numChannels));
-        if (static_cast<size_t> (channels) * static_cast<size_t> (frames) * sizeof (float) > byteBudget)
-            return {};
-
-        auto sample = std::make_shared<LoadedSample>();
-        sample->sampleRate = reader->sampleRate;
-        sample->buffer.setSize (channels, frames, false, false, false);
-        reader->read (&sample->buffer, 0, frames, 0, true, true);
-
-        if (channels > 1)
-        {
-            StereoBalanceSums stereo;
-            stereo.add (sample->buffer.getReadPointer (0), sample->buffer.getReadPointer (1), frames);
-            sample->stereoBias = stereo.bias (frames);
-            sample->stereoWidth = stereo.width();
-        }
-
-        return sample;
+        LaneSampleAssignment record;
+        record.sampleId = point.id;
+        record.path = point.path;
+        record.name = point.name;
+        record.category = point.category;
+        record.similaritySourceId = sourceId;
+        record.similarityIndex = index;
+        std::tie (record.detectedPitchMidi, record.detectedPitchConfidence) = root;
+        record.sample = std::move (sample);
+        return record;
     }
 
     size_t handOffSlot (DrumBank bank, int lane) noexcept
@@ -55,10 +33,50 @@ namespace
     }
 }
 
+std::shared_ptr<LoadedSample> tolvane::decodeSampleFile (const juce::File& file, size_t byteBudget)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto reader = openSampleReader (formats, file);
+    if (reader == nullptr)
+        return {};
+
+    // The rate and length are bounded by the header check, so the product cannot overflow; the count
+    // is still limited to an int before the cast.
+    const auto wanted = std::min<int64_t> (reader->lengthInSamples,
+                                           static_cast<int64_t> (reader->sampleRate * maxLoadedSeconds));
+    const auto frames = static_cast<int> (juce::jlimit<int64_t> (0, std::numeric_limits<int>::max(), wanted));
+    if (frames <= 0)
+        return {};
+
+    const auto channels = juce::jmax (1, static_cast<int> (reader->numChannels));
+    if (static_cast<size_t> (channels) * static_cast<size_t> (frames) * sizeof (float) > byteBudget)
+        return {};
+
+    auto sample = std::make_shared<LoadedSample>();
+    sample->sampleRate = reader->sampleRate;
+    sample->buffer.setSize (channels, frames, false, false, false);
+    reader->read (&sample->buffer, 0, frames, 0, true, true);
+
+    if (channels > 1)
+    {
+        StereoBalanceSums stereo;
+        stereo.add (sample->buffer.getReadPointer (0), sample->buffer.getReadPointer (1), frames);
+        sample->stereoBias = stereo.bias (frames);
+        sample->stereoWidth = stereo.width();
+    }
+
+    return sample;
+}
+
 //============================================================================== loading
 std::shared_ptr<TolvaneAudioProcessor::LoadedSample> TolvaneAudioProcessor::loadSampleFromPath (const juce::String& path)
 {
-    if (path.isEmpty())
+    // The audio thread takes its samples from the hand-off and never reads files or waits for the library.
+    if (path.isEmpty() || isOnAudioCallbackThread())
         return {};
 
     size_t budget = 0;
@@ -179,21 +197,8 @@ bool TolvaneAudioProcessor::assignSampleToLaneInternal (DrumBank bank, int64_t s
     if (sample == nullptr)
         return false;
 
-    const auto [note, confidence] = detectPitchFromLoadedSample (*sample, point.category);
-
-    {
-        SampleAssignmentEdit edit (*this);
-        auto& record = edit.lane (bank, lane);
-        record.sampleId = point.id;
-        record.path = point.path;
-        record.name = point.name;
-        record.category = point.category;
-        record.similaritySourceId = similaritySourceId >= 1 ? similaritySourceId : point.id;
-        record.similarityIndex = std::max (0, similarityIndex);
-        record.detectedPitchMidi = note;
-        record.detectedPitchConfidence = confidence;
-        record.sample = sample;
-    }
+    storeLaneSampleAssignment (bank, lane, point, sample, detectPitchFromLoadedSample (*sample, point.category),
+                               similaritySourceId, similarityIndex);
 
     if (select)
         setSelectedLane (bank, lane);
@@ -205,6 +210,15 @@ bool TolvaneAudioProcessor::assignSampleToLaneInternal (DrumBank bank, int64_t s
     }
 
     return true;
+}
+
+void TolvaneAudioProcessor::storeLaneSampleAssignment (DrumBank bank, int lane, const SamplePoint& point,
+                                                       std::shared_ptr<LoadedSample> sample, std::pair<int, float> pitch,
+                                                       int64_t similaritySourceId, int similarityIndex)
+{
+    const auto source = similaritySourceId >= 1 ? similaritySourceId : point.id;
+    SampleAssignmentEdit (*this).lane (bank, lane) = makeAssignment (point, std::move (sample), pitch, source,
+                                                                    std::max (0, similarityIndex));
 }
 
 bool TolvaneAudioProcessor::assignSampleToLane (DrumBank bank, int64_t sampleId, int lane)
@@ -260,19 +274,7 @@ bool TolvaneAudioProcessor::assignSampleToBassInternal (int64_t sampleId, bool a
     const bool newKnown = knownRoot (note, confidence);
     const int newRoot = newKnown ? note : 36;
 
-    {
-        SampleAssignmentEdit edit (*this);
-        auto& record = edit.bass();
-        record.sampleId = point.id;
-        record.path = point.path;
-        record.name = point.name;
-        record.category = point.category;
-        record.similaritySourceId = point.id;
-        record.similarityIndex = 0;
-        record.detectedPitchMidi = note;
-        record.detectedPitchConfidence = confidence;
-        record.sample = sample;
-    }
+    SampleAssignmentEdit (*this).bass() = makeAssignment (point, sample, { note, confidence }, point.id, 0);
 
     if (previousKnown && newKnown && previousRoot != newRoot)
         transposeBassNoteOffsets (previousRoot - newRoot);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackTestSupport.h"
+#include "SampleTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -16,12 +17,14 @@ namespace
 {
     thread_local bool countAllocationsOnThisThread = false;
     std::atomic<long> countedAllocations { 0 };
+    std::atomic<long> countedFrees { 0 };
 
     struct AllocationCounter
     {
-        AllocationCounter() { countedAllocations.store (0); countAllocationsOnThisThread = true; }
+        AllocationCounter() { countedAllocations.store (0); countedFrees.store (0); countAllocationsOnThisThread = true; }
         ~AllocationCounter() { countAllocationsOnThisThread = false; }
         long count() const { return countedAllocations.load(); }
+        long frees() const { return countedFrees.load(); }
     };
 }
 
@@ -50,10 +53,20 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
     try { return countedAllocate (size); } catch (...) { return nullptr; }
 }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
+namespace
+{
+    void countedFree (void* memory) noexcept
+    {
+        if (memory != nullptr && countAllocationsOnThisThread)
+            countedFrees.fetch_add (1, std::memory_order_relaxed);
+        std::free (memory);
+    }
+}
+
+void operator delete (void* memory) noexcept { countedFree (memory); }
+void operator delete[] (void* memory) noexcept { countedFree (memory); }
+void operator delete (void* memory, std::size_t) noexcept { countedFree (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { countedFree (memory); }
 #endif
 
 using namespace playbacktest;
@@ -66,6 +79,8 @@ TEST (Allocation, CounterSeesAllocations)
     const AllocationCounter counter;
     auto vector = std::make_unique<std::vector<int>> (100);
     EXPECT_GE (counter.count(), 2);
+    vector.reset();
+    EXPECT_GE (counter.frees(), 2);
 }
 
 // A dense groove on every lane of both banks and the bass, with MIDI output, renders 1000 blocks without a
@@ -127,3 +142,68 @@ TEST_P (AllocationInPanMode, ProcessBlockAllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Allocation, AllocationInPanMode, ::testing::Values (0.0f, 1.0f));
+
+// Library samples play on every lane while the message thread keeps reassigning, auditioning and evicting
+// from a tiny cache: the audio thread neither allocates nor frees, since the cache keeps every sample a voice
+// or a request still holds and replaced hand-off records are freed by the writer.
+TEST (Allocation, AssignedSamplesNeitherAllocateNorFreeOnTheAudioThread)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    sampletest::TempFolder folder;
+    Processor p;
+    SampleLibraryTestAccess::stopScanThread (p);
+    prepare (p, 48000.0, 256);
+
+    std::vector<tolvane::SamplePoint> points;
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto file = folder.root.getChildFile ("s" + juce::String (i) + ".wav");
+        ASSERT_TRUE (sampletest::writeAudio (file, sampletest::render (0.05 + 0.02 * i, sampletest::noiseBurst (30.0, i + 1))));
+        tolvane::SamplePoint point;
+        point.path = file.getFullPathName();
+        point.id = tolvane::sampleIdFromPath (point.path);
+        point.name = file.getFileNameWithoutExtension();
+        point.category = tolvane::SampleCategory::Perc;
+        points.push_back (point);
+    }
+    SampleLibraryTestAccess::setPoints (p, points);
+    SampleLibraryTestAccess::setLoadedSampleCacheBudget (p, 30000); // above any one sample, below all six
+
+    for (int lane = 0; lane < 8; ++lane)
+        for (int step = 0; step < 16; ++step)
+            p.setStepVelocity (DrumBank::Core, 0, lane, step, 0.8f);
+
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    long allocations = 0, frees = 0;
+
+    for (int b = 0; b < 300; ++b)
+    {
+        const auto& point = points[static_cast<size_t> (b % 6)];
+        if (b % 3 == 0)
+        {
+            ASSERT_TRUE (p.assignSampleToLaneInternal (DrumBank::Core, point.id, b % 8, false, false, 0, 0));
+        }
+        if (b % 5 == 0)
+        {
+            ASSERT_TRUE (p.auditionSample (point.id, DrumBank::Core, (b + 3) % 8, 1.0f));
+        }
+
+        head.setPlaying (120.0, b * 256 * 120.0 / (60.0 * 48000.0));
+        midi.clear();
+        block.clear();
+        const AllocationCounter counter;
+        p.processBlock (block, midi);
+        allocations += counter.count();
+        frees += counter.frees();
+    }
+    p.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
+}

@@ -144,7 +144,7 @@ TEST (Processor, GenerationGetters)
     setParameter (p, "generation_feel", 6.0f);
     setParameter (p, "generation_morph_blend", 1.0f);
     EXPECT_EQ (p.getGenerationStyle(), GenerationStyle::MinimalHipHop);
-    EXPECT_EQ (p.getGenerationSubstyle(), 57);
+    EXPECT_EQ (p.getGenerationSubstyle(), TolvaneAudioProcessor::GenerationSubstyle::NewOrleansShuffle);
     EXPECT_EQ (p.getGenerationFeel(), GenerationFeel::HalfTime);
     EXPECT_FLOAT_EQ (p.getGenerationMorphBlend(), 1.0f);
 }

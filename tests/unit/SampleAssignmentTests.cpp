@@ -351,3 +351,54 @@ TEST_F (SampleAssignment, LockedBassSoundRefusesAssignment)
     EXPECT_EQ (p.getAssignedBassSampleId(), 0);
     EXPECT_TRUE (p.getSampleHistory().empty());
 }
+
+// Assignments, overrides and auditions on another thread while blocks render: every block stays finite and
+// the lanes end on the last samples assigned (run under the sanitizers to catch races).
+TEST_F (SampleAssignment, ConcurrentAssignmentWhilePlaying)
+{
+    playbacktest::prepare (p, 44100.0, 256);
+    std::vector<tolvane::SamplePoint> library;
+    for (int i = 0; i < 4; ++i)
+        library.push_back (addSample ("Hit " + juce::String (i), render (0.08, noiseBurst (40.0, i + 1)), SampleCategory::Perc));
+    publish();
+    Access::setLoadedSampleCacheBudget (p, 3 * 3528 * sizeof (float));
+    for (int lane = 0; lane < 8; ++lane)
+        for (int step = 0; step < 16; ++step)
+            p.setStepVelocity (DrumBank::Core, 0, lane, step, 0.9f);
+
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        for (int i = 0; ! stop; ++i)
+        {
+            const auto& point = library[static_cast<size_t> (i % 4)];
+            p.assignSampleToLaneInternal (DrumBank::Core, point.id, i % 8, false, false, 0, 0);
+            if (i % 7 == 0)
+                p.setSampleContentOverride (point.id, i % 14 == 0 ? tolvane::SampleContentType::Rim
+                                                                  : tolvane::SampleContentType::Unknown);
+            if (i % 5 == 0)
+                p.auditionSample (point.id, DrumBank::Core, i % 8, 1.0f);
+        }
+    });
+
+    juce::AudioBuffer<float> out;
+    bool finite = true;
+    for (int b = 0; b < 200; ++b)
+    {
+        runBlock (256, &out);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                finite = finite && std::isfinite (out.getSample (ch, i));
+    }
+    stop = true;
+    writer.join();
+
+    EXPECT_TRUE (finite);
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        const auto record = p.getLaneSampleAssignment (DrumBank::Core, lane);
+        const auto published = p.getPublishedLaneSample (DrumBank::Core, lane);
+        EXPECT_EQ (published.sampleId, record.sampleId) << lane;
+        EXPECT_EQ (published.sample, record.sample) << lane;
+    }
+}

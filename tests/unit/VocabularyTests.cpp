@@ -60,9 +60,9 @@ TEST (Vocabulary, ChoiceValueConversions)
 {
     EXPECT_EQ (generationStyleFromChoiceValue (15.6f), GenerationStyle::MinimalHipHop);
     EXPECT_EQ (generationStyleFromChoiceValue (-2.0f), GenerationStyle::Universal);
-    EXPECT_EQ (generationSubstyleFromChoiceValue (57.4f), 57);
-    EXPECT_EQ (generationSubstyleFromChoiceValue (120.0f), 57);
-    EXPECT_EQ (generationSubstyleFromChoiceValue (std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ (generationSubstyleFromChoiceValue (57.4f), GenerationSubstyle::NewOrleansShuffle);
+    EXPECT_EQ (generationSubstyleFromChoiceValue (120.0f), GenerationSubstyle::NewOrleansShuffle);
+    EXPECT_EQ (generationSubstyleFromChoiceValue (std::numeric_limits<float>::quiet_NaN()), GenerationSubstyle::Auto);
     EXPECT_EQ (panModeFromChoiceValue (0.4f), PanMode::Stereo);
     EXPECT_EQ (panModeFromChoiceValue (0.6f), PanMode::Binaural);
     EXPECT_EQ (panModeFromChoiceValue (7.0f), PanMode::Binaural);
