@@ -553,7 +553,21 @@ class Network:
     def predict(self, x):
         return self.softmax(self.forward(x)[-1])
 
-    def fit(self, x, y, weights, x_val, y_val, seed, epochs=260, batch=128, rate=0.003, decay=2e-4, smoothing=0.0):
+    def forward_training(self, x, rng, dropout, noise):
+        """Forward pass with input noise and inverted dropout on the hidden layers."""
+        activations, masks = [x + rng.standard_normal(x.shape) * noise if noise > 0 else x], []
+        for index, (w, b) in enumerate(zip(self.w, self.b)):
+            z = activations[-1] @ w.T + b
+            if index == len(self.w) - 1:
+                activations.append(z)
+                break
+            mask = (rng.random(z.shape) >= dropout) / (1.0 - dropout) if dropout > 0 else np.ones_like(z)
+            masks.append(mask)
+            activations.append(np.maximum(z, 0.0) * mask)
+        return activations, masks
+
+    def fit(self, x, y, weights, x_val, y_val, seed, epochs=260, batch=128, rate=0.003, decay=2e-4, smoothing=0.0,
+            dropout=0.0, noise=0.0):
         rng = np.random.default_rng(seed)
         params = self.w + self.b
         m = [np.zeros_like(p) for p in params]
@@ -566,7 +580,7 @@ class Network:
             order = rng.permutation(len(x))
             for start in range(0, len(x), batch):
                 index = order[start:start + batch]
-                activations = self.forward(x[index])
+                activations, masks = self.forward_training(x[index], rng, dropout, noise)
                 probabilities = self.softmax(activations[-1])
                 delta = (probabilities - target_all[index]) * weights[index][:, None] / len(index)
                 grads_w, grads_b = [None] * len(self.w), [None] * len(self.b)
@@ -574,7 +588,7 @@ class Network:
                     grads_w[layer] = delta.T @ activations[layer] + decay * self.w[layer]
                     grads_b[layer] = delta.sum(axis=0)
                     if layer:
-                        delta = (delta @ self.w[layer]) * (activations[layer] > 0)
+                        delta = (delta @ self.w[layer]) * (activations[layer] > 0) * masks[layer - 1]
                 step += 1
                 lr = rate * (0.5 * (1 + np.cos(np.pi * epoch / epochs)))
                 for p, g, mi, vi in zip(params, grads_w + grads_b, m, v):
