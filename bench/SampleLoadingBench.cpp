@@ -1,6 +1,6 @@
 // Assigning a sample: decode a file and find its root. Reported per file against a 5 ms budget for a 1 s,
-// 48 kHz one-shot ("budgetRatio" below 1 means within budget), for each pitch-search category, with the
-// bass assignment's six extra searches and with a cached path.
+// 48 kHz one-shot ("budgetRatio", shown in seconds by the library, is the time per file over 5 ms: below 1
+// is within budget), for each pitch-search category, for a bass assignment's searches and for a cached path.
 #include <benchmark/benchmark.h>
 
 #include "library/LoadedSampleCache.h"
@@ -71,7 +71,7 @@ namespace
         reportPerFile (state);
     }
 
-    // A tonal bass assignment: the point's category and then six more searches.
+    // A tonal Bass-category bass assignment: its own search and then the five other categories.
     void decodeAndDetectBassRoot (benchmark::State& state)
     {
         using C = tolvane::SampleCategory;
@@ -80,7 +80,7 @@ namespace
         for (auto _ : state)
         {
             const auto sample = tolvane::decodeSampleFile (oneShot.file, tolvane::LoadedSampleCache::defaultByteBudget);
-            for (auto category : { C::Bass, C::Bass, C::Tonal, C::Tom, C::Kick, C::FX, C::Unknown })
+            for (auto category : { C::Bass, C::Tonal, C::Tom, C::Kick, C::FX, C::Unknown })
                 benchmark::DoNotOptimize (tolvane::detectPitchFromLoadedSample (*sample, category));
         }
 

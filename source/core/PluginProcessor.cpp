@@ -184,19 +184,7 @@ const juce::String TolvaneAudioProcessor::getProgramName (int) { return getCurre
 void TolvaneAudioProcessor::changeProgramName (int, const juce::String& newName)
 {
     if (newName.isNotEmpty())
-        setCurrentPresetName (newName);
-}
-
-juce::String TolvaneAudioProcessor::getCurrentPresetName() const
-{
-    const juce::ScopedLock lock (presetLock);
-    return currentPresetName;
-}
-
-void TolvaneAudioProcessor::setCurrentPresetName (const juce::String& name)
-{
-    const juce::ScopedLock lock (presetLock);
-    currentPresetName = name;
+        setCurrentPresetNameInternal (newName);
 }
 
 juce::AudioProcessorEditor* TolvaneAudioProcessor::createEditor()
@@ -248,24 +236,6 @@ float TolvaneAudioProcessor::getGenerationMorphBlend() const
 {
     const auto blend = readRaw (globalParameterRefs.generationMorphBlend, 0.5f);
     return std::isfinite (blend) ? juce::jlimit (0.0f, 1.0f, blend) : 0.5f;
-}
-
-// The host state chunk and presets are applied by the state-tree code; until it lands the parameter tree
-// alone round-trips, and a chunk that is not ours is ignored without touching the current state.
-void TolvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -183,8 +183,28 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
     bool isMidiRecordingEnabled() const;
 
+    //============================================================================== state tree and host chunk (core)
+    // Builds a tree of the whole present state; applies one (a tree whose root is not "PARAMETERS" changes nothing).
+    juce::ValueTree createStateTree (bool includeScenes);
+    void applyStateTree (const juce::ValueTree& tree, bool includeScenes);
+    static bool isStateTree (const juce::ValueTree& tree);
+    void writePatternState (juce::ValueTree& state) const;
+    void readPatternState (const juce::ValueTree& state);
+    void writeSampleState (juce::ValueTree& state) const;
+    void readSampleState (const juce::ValueTree& state);
+    void writeSceneState (juce::ValueTree& state) const;
+    void readSceneState (const juce::ValueTree& state);
+
+    //============================================================================== scenes (core)
+    static constexpr int numSceneSlots = 4;
+    bool hasSceneSnapshot (int slot) const;
+    void storeSceneSnapshot (int slot);
+    bool recallSceneSnapshot (int slot);
+    void clearSceneSnapshot (int slot);
+
+    //============================================================================== presets (core)
     juce::String getCurrentPresetName() const;
-    void setCurrentPresetName (const juce::String& name);
+    void setCurrentPresetNameInternal (const juce::String& name);
 
     static const std::array<LaneDescriptor, tolvane::numLanes>& getLaneDescriptors() { return tolvane::getLaneDescriptors(); }
 
@@ -620,6 +640,12 @@ private:
     void recordUndoStepBeforeKitTuning();
     int bassRootOrDefault() const;
 
+    // state tree
+    void readPatternLane (const juce::ValueTree& node, DrumBank bank, int slot, int position);
+    void readBassPattern (const juce::ValueTree& node, int slot);
+    void readExportSettings (const juce::ValueTree& node);
+    void readSampleAssignment (const juce::ValueTree& node);
+
     // playback engine
     using PlayPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;
     void processHostClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, double tempo,
@@ -695,7 +721,7 @@ private:
     std::array<LabVisualStateAtomic, tolvane::numLabSlots> labVisualStates;
     std::array<std::array<BridgeDepthLaneRuntime, tolvane::numLanes>, tolvane::numBanks> bridgeDepthRuntimes {};
     juce::dsp::Reverb roomReverb;
-    std::array<juce::ValueTree, 4> sceneSlots;
+    std::array<juce::ValueTree, numSceneSlots> sceneSlots;
     GlobalParameterRefs globalParameterRefs;
 
     std::array<std::atomic<int>, tolvane::numBanks> selectedLanes {};
@@ -828,6 +854,7 @@ private:
     friend class tolvane::SampleScanThread;
     friend class tolvane::GrooveGenerationThread;
     friend struct SampleLibraryTestAccess;
+    friend struct StateTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };

@@ -18,11 +18,24 @@ juce::Font displayFont (float height, float kerning)
 juce::Colour seamFill() { return panelColour.withAlpha (0.96f); }
 } // namespace
 
-void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state)
+namespace
 {
-    const auto areas = editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal);
-    const auto t = state.timeSeconds;
-    const auto bounds = state.localBounds.toFloat();
+bool isSpacePage (int page)
+{
+    return page == editorlayout::galaxyPage || page == editorlayout::bridgePage;
+}
+
+// The content panel: faint and plain on GALAXY and BRIDGE, stronger and grained on ORBIT and LAB.
+void paintContentPanel (juce::Graphics& g, juce::Rectangle<int> content, bool spacePage, double t)
+{
+    drawRoundedPanelAt (g, content.toFloat(), 22.0f, surfaceColour.withAlpha (spacePage ? 0.24f : 0.70f),
+                        juce::Colour (0x16dae5ff), ! spacePage, 2100, 0.72f, t);
+}
+
+// Background wash, window panel and its three glows: they depend only on the window size.
+void paintBackdrop (juce::Graphics& g, juce::Rectangle<int> localBounds)
+{
+    const auto bounds = localBounds.toFloat();
     const auto window = bounds.reduced (4.0f);
 
     g.fillAll (backgroundColour);
@@ -33,12 +46,55 @@ void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state)
     g.setGradientFill (wash);
     g.fillAll();
 
-    drawRoundedPanelAt (g, window, 22.0f, panelColour, frameColour, false, 0, 1.0f, t);
+    drawRoundedPanelAt (g, window, 22.0f, panelColour, frameColour, false, 0, 1.0f, 0.0);
 
     const auto w = window.getWidth(), h = window.getHeight();
     drawAmbientBloom (g, { window.getX() + 0.14f * w, window.getY() + 0.12f * h }, 0.12f * w, warmGlowColour);
     drawAmbientBloom (g, { window.getRight() - 0.10f * w, window.getY() + 0.16f * h }, 0.15f * w, softGlowColour);
     drawAmbientBloom (g, { window.getX() + 0.42f * w, window.getBottom() - 0.08f * h }, 0.15f * w, pinkGlowColour);
+}
+
+// What does not change with time is drawn once per window size, pixel scale and content panel into an image
+// that later paints copy: the backdrop and, on GALAXY and BRIDGE, the plain content panel (which no other
+// frame panel overlaps, so drawing it early changes nothing).
+void drawCachedBackdrop (juce::Graphics& g, juce::Rectangle<int> localBounds, juce::Rectangle<int> plainContent)
+{
+    static juce::Image cache;
+    static juce::Rectangle<int> cachedBounds, cachedContent;
+    static float cachedScale = 0.0f;
+
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! cache.isValid() || cachedBounds != localBounds || cachedContent != plainContent || cachedScale != scale)
+    {
+        cache = juce::Image (juce::Image::RGB, juce::roundToInt ((float) localBounds.getWidth() * scale),
+                             juce::roundToInt ((float) localBounds.getHeight() * scale), false);
+        juce::Graphics cacheGraphics (cache);
+        cacheGraphics.addTransform (juce::AffineTransform::scale (scale));
+        cacheGraphics.setOrigin (-localBounds.getPosition());
+        paintBackdrop (cacheGraphics, localBounds);
+        if (! plainContent.isEmpty())
+            paintContentPanel (cacheGraphics, plainContent, true, 0.0);
+        cachedBounds = localBounds;
+        cachedContent = plainContent;
+        cachedScale = scale;
+    }
+
+    if (scale == 1.0f)
+        g.drawImageAt (cache, localBounds.getX(), localBounds.getY());
+    else
+        g.drawImageTransformed (cache, juce::AffineTransform::scale (1.0f / scale)
+                                           .translated ((float) localBounds.getX(), (float) localBounds.getY()));
+}
+} // namespace
+
+void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state)
+{
+    const auto areas = editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal);
+    const auto t = state.timeSeconds;
+    const auto window = state.localBounds.toFloat().reduced (4.0f);
+
+    const auto spacePage = isSpacePage (state.page);
+    drawCachedBackdrop (g, state.localBounds, spacePage ? areas.content : juce::Rectangle<int>());
 
     const auto titleStrip = state.titleStripBounds.toFloat();
     if (! state.titleStripBounds.isEmpty())
@@ -72,9 +128,8 @@ void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state)
     drawRoundedPanelAt (g, footer, 22.0f, juce::Colour (0xb50b1221), dockStrokeColour, true, 2102, 0.68f, t);
 
     const auto content = areas.content.toFloat();
-    const auto spacePage = state.page == editorlayout::galaxyPage || state.page == editorlayout::bridgePage;
-    drawRoundedPanelAt (g, content, 22.0f, surfaceColour.withAlpha (spacePage ? 0.24f : 0.70f),
-                        juce::Colour (0x16dae5ff), ! spacePage, 2100, 0.72f, t);
+    if (! spacePage)
+        paintContentPanel (g, areas.content, false, t);
 
     const auto seamLine = dockStrokeColour.withAlpha (0.18f);
     if (! state.titleStripBounds.isEmpty())
@@ -101,7 +156,7 @@ void paintDeckSection (juce::Graphics& g, juce::Rectangle<int> section, const ju
 
 void paintSpacePageDecorations (juce::Graphics& g, const EditorPaintState& state)
 {
-    if (state.page != editorlayout::galaxyPage && state.page != editorlayout::bridgePage)
+    if (! isSpacePage (state.page))
         return;
 
     const auto galaxy = state.page == editorlayout::galaxyPage;

@@ -94,6 +94,21 @@ void forEachPanelGrainDot (juce::Rectangle<float> bounds, int seed, float grainS
     }
 }
 
+namespace
+{
+void drawGrainDot (juce::Graphics& g, const PanelGrainDot& dot)
+{
+    g.setColour (dot.colour);
+    g.fillRect (juce::Rectangle<float> (dot.size, dot.size).withCentre (dot.centre));
+    if (dot.halo)
+    {
+        const auto radius = 1.8f * dot.size;
+        g.setColour (dot.colour.withAlpha (dot.haloAlpha));
+        g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (dot.centre));
+    }
+}
+} // namespace
+
 void drawRoundedPanelAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour fill,
                          juce::Colour outline, bool withGrain, int seed, float grainStrength, double timeSeconds)
 {
@@ -102,20 +117,26 @@ void drawRoundedPanelAt (juce::Graphics& g, juce::Rectangle<float> bounds, float
 
     if (withGrain && grainStrength > 0.0f && bounds.getWidth() >= 40.0f && bounds.getHeight() >= 20.0f)
     {
-        juce::Graphics::ScopedSaveState saved (g);
+        // Dots clear of the rounded outline are drawn straight away. A dot that may cross it is clipped to
+        // the rounded shape within its own few pixels, which keeps the clip's cost to the size of a dot.
+        const auto wide = bounds.reduced (cornerRadius, 0.0f);
+        const auto tall = bounds.reduced (0.0f, cornerRadius);
         juce::Path shape;
-        shape.addRoundedRectangle (bounds, cornerRadius);
-        g.reduceClipRegion (shape);
-        forEachPanelGrainDot (bounds, seed, grainStrength, timeSeconds, [&g] (const PanelGrainDot& dot)
+        forEachPanelGrainDot (bounds, seed, grainStrength, timeSeconds, [&] (const PanelGrainDot& dot)
         {
-            g.setColour (dot.colour);
-            g.fillRect (juce::Rectangle<float> (dot.size, dot.size).withCentre (dot.centre));
-            if (dot.halo)
+            const auto reach = dot.halo ? 1.8f * dot.size : 0.5f * dot.size;
+            const auto extent = juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (dot.centre);
+            if (wide.contains (extent) || tall.contains (extent))
             {
-                const auto radius = 1.8f * dot.size;
-                g.setColour (dot.colour.withAlpha (dot.haloAlpha));
-                g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (dot.centre));
+                drawGrainDot (g, dot);
+                return;
             }
+            if (shape.isEmpty())
+                shape.addRoundedRectangle (bounds, cornerRadius);
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (extent.getSmallestIntegerContainer());
+            g.reduceClipRegion (shape);
+            drawGrainDot (g, dot);
         });
     }
 

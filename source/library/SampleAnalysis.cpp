@@ -65,6 +65,23 @@ namespace
         return tools;
     }
 
+    // Sum of a[i] b[i]; eight running sums let the compiler use vector instructions.
+    float dotProduct (const float* a, const float* b, int count) noexcept
+    {
+        std::array<float, 8> sums {};
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (size_t k = 0; k < sums.size(); ++k)
+                sums[k] += a[i + static_cast<int> (k)] * b[i + static_cast<int> (k)];
+
+        float total = 0.0f;
+        for (auto sum : sums)
+            total += sum;
+        for (; i < count; ++i)
+            total += a[i] * b[i];
+        return total;
+    }
+
     int roundHalfAway (double value) noexcept
     {
         return static_cast<int> (std::round (value));
@@ -467,6 +484,11 @@ std::pair<int, float> detectPitchFromLoadedSample (const LoadedSample& sample, S
     if (highLag <= lowLag)
         return none;
 
+    // Energies of the overlapping parts from prefix sums of squares, so each lag costs one dot product.
+    std::vector<double> squares (static_cast<size_t> (window) + 1, 0.0);
+    for (int i = 0; i < window; ++i)
+        squares[static_cast<size_t> (i) + 1] = squares[static_cast<size_t> (i)] + static_cast<double> (x[static_cast<size_t> (i)]) * x[static_cast<size_t> (i)];
+
     float best = -1.0f, second = -1.0f;
     int bestLag = 0;
 
@@ -476,15 +498,9 @@ std::pair<int, float> detectPitchFromLoadedSample (const LoadedSample& sample, S
         if (overlap < 32)
             continue;
 
-        float cross = 0.0f, energyA = 0.0f, energyB = 0.0f;
-        for (int i = 0; i < overlap; ++i)
-        {
-            const float a = x[static_cast<size_t> (i)];
-            const float b = x[static_cast<size_t> (i + lag)];
-            cross += a * b;
-            energyA += a * a;
-            energyB += b * b;
-        }
+        const auto cross = dotProduct (x.data(), x.data() + lag, overlap);
+        const auto energyA = static_cast<float> (squares[static_cast<size_t> (overlap)]);
+        const auto energyB = static_cast<float> (squares[static_cast<size_t> (window)] - squares[static_cast<size_t> (lag)]);
 
         const float root = std::sqrt (juce::jmax (0.000000001f, energyA * energyB));
         const float r = root > 0.0f ? cross / root : 0.0f;

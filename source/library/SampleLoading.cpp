@@ -249,6 +249,9 @@ bool TolvaneAudioProcessor::assignSampleToBassInternal (int64_t sampleId, bool a
         using C = SampleCategory;
         for (auto category : { C::Bass, C::Tonal, C::Tom, C::Kick, C::FX, C::Unknown })
         {
+            if (category == point.category)
+                continue; // the same search again could not beat itself
+
             const auto [n, c] = detectPitchFromLoadedSample (*sample, category);
             if (c > confidence)
             {

@@ -115,3 +115,45 @@ TEST_F (HostedPlugin, ProcessesFiniteAudio)
 
     plugin->releaseResources();
 }
+
+// The whole state travels through the host's chunk: a second instance restored from it saves the same state.
+TEST_F (HostedPlugin, StateRoundTripsThroughTheHost)
+{
+    auto* tempo = plugin->getHostedParameter (1);
+    auto* panMode = plugin->getHostedParameter (15);
+    ASSERT_NE (tempo, nullptr);
+    ASSERT_NE (panMode, nullptr);
+    tempo->setValueNotifyingHost (0.37f);
+    panMode->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    // The host keeps the component's chunk (base64 inside its own wrapper): it carries the pattern store.
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (wrapper, nullptr);
+    juce::MemoryBlock component;
+    ASSERT_NE (wrapper->getChildByName ("IComponent"), nullptr);
+    component.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    EXPECT_NE (bytes.find ("<PATTERN_BANKS>"), std::string::npos);
+    EXPECT_NE (bytes.find ("<SAMPLE_LIBRARY>"), std::string::npos);
+
+    juce::String error;
+    auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    EXPECT_NEAR (second->getHostedParameter (1)->getValue(), tempo->getValue(), 1.0e-6f);
+    EXPECT_EQ (second->getHostedParameter (15)->getValue(), 1.0f);
+
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_TRUE (again == saved);
+
+    // A chunk that is not ours leaves the state alone.
+    const char junk[] = "not a state at all";
+    second->setStateInformation (junk, static_cast<int> (sizeof (junk)));
+    EXPECT_NEAR (second->getHostedParameter (1)->getValue(), tempo->getValue(), 1.0e-6f);
+}
