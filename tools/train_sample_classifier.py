@@ -567,7 +567,7 @@ class Network:
         return activations, masks
 
     def fit(self, x, y, weights, x_val, y_val, seed, epochs=260, batch=128, rate=0.003, decay=2e-4, smoothing=0.0,
-            dropout=0.0, noise=0.0):
+            dropout=0.0, noise=0.0, targets=None):
         rng = np.random.default_rng(seed)
         params = self.w + self.b
         m = [np.zeros_like(p) for p in params]
@@ -576,6 +576,8 @@ class Network:
         classes = self.SIZES[-1]
         target_all = np.full((len(y), classes), smoothing / classes)
         target_all[np.arange(len(y)), y] += 1.0 - smoothing
+        if targets is not None:
+            target_all = targets
         for epoch in range(epochs):
             order = rng.permutation(len(x))
             for start in range(0, len(x), batch):

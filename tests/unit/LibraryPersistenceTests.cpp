@@ -331,10 +331,17 @@ TEST (LibraryStateFile, InstancesKeepEachOthersChangesAndRestoresNeverReachTheFi
     EXPECT_EQ (saved.favourites.count ("/drums/kick.wav"), 1u);
     EXPECT_EQ (saved.midiOutputChannel, 3);
 
-    // A project restored in one instance replaces its settings in memory only.
-    Access::setFolders (*second, { project });
-    Access::setOverride (*second, "/theirs/snare.wav", SampleContentType::Clap);
-    second->adoptRestoredLibrarySettings();
+    // Someone else's project restored in one instance replaces its settings in memory only.
+    juce::MemoryBlock theirProject;
+    {
+        Processor theirs;
+        Access::stopScanThread (theirs);
+        Access::setFolders (theirs, { project });
+        Access::setOverride (theirs, "/theirs/snare.wav", SampleContentType::Clap);
+        theirs.getStateInformation (theirProject);
+    }
+    second->setStateInformation (theirProject.getData(), static_cast<int> (theirProject.getSize()));
+    ASSERT_EQ (second->getSampleFolders(), juce::StringArray { project });
     second->setMidiOutputMap (tolvane::MidiOutputMap::Custom);
     saved = fileSettings();
     EXPECT_EQ (saved.folders, (juce::StringArray { drums, vocals }));
