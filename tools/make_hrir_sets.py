@@ -1,6 +1,16 @@
 #!/usr/bin/python3
 """Convert the MIT KEMAR HRIR measurements (SOFA) into the TVHR set files.
 
+The raw measurements carry the response of the measuring loudspeaker, which
+loses most of its output below about 200 Hz. Each set is therefore
+diffuse-field equalised: every response is divided by the power average over
+all directions and both ears (weighted by the solid angle each elevation ring
+covers, smoothed over a third of an octave, the correction limited to
+-12..+36 dB), rebuilt as a minimum-phase response of that magnitude and placed
+at its original onset, so each ear keeps its arrival time (the interaural time
+difference) and its level and colour relative to the other directions, while
+the set as a whole is flat from 20 Hz up.
+
 Usage (from anywhere; paths are resolved against the repository root):
     /usr/bin/python3 tools/make_hrir_sets.py [INPUT_DIR]   # convert
     /usr/bin/python3 tools/make_hrir_sets.py --check       # verify the written files
@@ -101,12 +111,91 @@ def check_ear_order(path, directions, ir):
             raise ValueError(f"{path}: ear order does not match the source side at record {idx}")
 
 
+FFT_SIZE = 4096
+EQ_MAX_BOOST_DB = 36.0
+EQ_MAX_CUT_DB = 12.0
+SMOOTHING_OCTAVE_FRACTION = 3
+FADE_OUT_TAPS = 32
+
+
+def solid_angle_weights(positions):
+    """Each measurement stands for an equal share of its elevation ring, and a
+    ring for a share of the sphere proportional to cos(elevation)."""
+    import numpy as np
+
+    elevations = positions[:, 1]
+    weights = np.zeros(len(elevations))
+    for elevation in np.unique(elevations):
+        ring = np.where(elevations == elevation)[0]
+        weights[ring] = math.cos(math.radians(elevation)) / len(ring)
+    return weights / weights.sum()
+
+
+def smooth_fractional_octave(power, freqs, fraction):
+    import numpy as np
+
+    out = np.empty_like(power)
+    for k, f in enumerate(freqs):
+        lo = f * 2.0 ** (-0.5 / fraction)
+        hi = max(f * 2.0 ** (0.5 / fraction), freqs[1])
+        band = (freqs >= lo) & (freqs <= hi)
+        out[k] = power[band].mean()
+    return out
+
+
+def minimum_phase(magnitude):
+    """Minimum-phase impulse response (FFT_SIZE samples) of a magnitude given on
+    the FFT_SIZE // 2 + 1 bins of a real FFT, by the folded real cepstrum."""
+    import numpy as np
+
+    log_magnitude = np.log(np.maximum(magnitude, 1e-8))
+    cepstrum = np.fft.ifft(np.concatenate([log_magnitude, log_magnitude[-2:0:-1]])).real
+    fold = np.zeros(FFT_SIZE)
+    fold[0] = 1.0
+    fold[1:FFT_SIZE // 2] = 2.0
+    fold[FFT_SIZE // 2] = 1.0
+    return np.fft.ifft(np.exp(np.fft.fft(cepstrum * fold))).real
+
+
+def onset(x):
+    import numpy as np
+
+    return int(np.argmax(np.abs(x) >= 0.1 * np.abs(x).max()))
+
+
+def diffuse_field_equalise(positions, ir, rate):
+    """The measurements divided by their diffuse-field average, as minimum-phase
+    responses at their original onsets, the same length as the input."""
+    import numpy as np
+
+    count, ears, taps = ir.shape
+    spectra = np.fft.rfft(ir, FFT_SIZE, axis=2)
+    power = np.abs(spectra) ** 2
+    freqs = np.fft.rfftfreq(FFT_SIZE, 1.0 / rate)
+    diffuse = np.einsum("i,ijk->k", solid_angle_weights(positions), power) / ears
+    diffuse = smooth_fractional_octave(diffuse, freqs, SMOOTHING_OCTAVE_FRACTION)
+    gain_db = np.clip(-10.0 * np.log10(diffuse), -EQ_MAX_CUT_DB, EQ_MAX_BOOST_DB)
+    equaliser = 10.0 ** (gain_db / 20.0)
+
+    fade = 0.5 * (1.0 + np.cos(np.linspace(0.0, math.pi, FADE_OUT_TAPS)))
+    out = np.zeros_like(ir)
+    for i in range(count):
+        for ear in range(ears):
+            response = minimum_phase(np.abs(spectra[i, ear]) * equaliser)
+            delay = max(0, onset(ir[i, ear]) - 1)
+            out[i, ear, delay:] = response[:taps - delay]
+            out[i, ear, taps - FADE_OUT_TAPS:] *= fade
+    return out
+
+
 def build_set(sofa_path):
     import numpy as np
 
     rate, positions, ir = read_sofa(sofa_path)
     count, _, taps = ir.shape
     directions = [sofa_direction(az, el) for az, el, _dist in positions]
+    check_ear_order(sofa_path, directions, ir)
+    ir = diffuse_field_equalise(positions, ir, rate)
     check_ear_order(sofa_path, directions, ir)
 
     out = bytearray()

@@ -8,6 +8,8 @@ using namespace tolvane;
 
 namespace
 {
+    constexpr size_t scheduledEventCapacity = 192; // both banks; the Core bank alone needs 96
+
     constexpr const char* globalParameterIds[] {
         "master_gain", "tempo", "global_groove", "swing", "density", "humanize", "accent", "generation_mode",
         "generation_style", "generation_substyle", "generation_morph_style", "generation_morph_substyle",
@@ -56,6 +58,9 @@ TolvaneAudioProcessor::TolvaneAudioProcessor (RuntimeMode mode)
         customMidiOutputNotes[i].store (defaultNotes[i]);
 
     resolveParameterReferences();
+
+    // A render before the first prepare (some hosts do that) schedules every event too.
+    scheduledEvents.reserve (scheduledEventCapacity);
 
     for (int slot = 0; slot < numPatternSlots; ++slot)
     {
@@ -108,8 +113,26 @@ void TolvaneAudioProcessor::resolveParameterReferences()
 
     for (int lane = 0; lane < numLanes; ++lane)
         for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+        {
             resolveRefs (parameters, laneParameterRefs[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (lane)],
                          laneParameterKeys, [bank, lane] (const char* key) { return makeLaneParameterId (bank, lane, key); });
+
+            auto defaultOf = [this, bank, lane] (const char* key, float fallback)
+            {
+                const auto* parameter = parameters.getParameter (makeLaneParameterId (bank, lane, key));
+                return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : fallback;
+            };
+
+            auto& defaults = laneParameterDefaults[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (lane)];
+            defaults.level = defaultOf ("level", defaults.level);
+            defaults.pan = defaultOf ("pan", defaults.pan);
+            defaults.depth = defaultOf ("depth", defaults.depth);
+            defaults.elevation = defaultOf ("elevation", laneElevationDegreesForSpatialScene (lane));
+            defaults.tune = defaultOf ("tune", defaults.tune);
+            defaults.decay = defaultOf ("decay", defaults.decay);
+            defaults.tone = defaultOf ("tone", defaults.tone);
+            defaults.probability = defaultOf ("probability", defaults.probability);
+        }
 
     for (int slot = 0; slot < numLabSlots; ++slot)
         resolveRefs (parameters, labSlotParameterRefs[static_cast<size_t> (slot)], labSlotParameterKeys,

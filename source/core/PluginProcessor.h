@@ -111,6 +111,14 @@ public:
                      solo = nullptr;
     };
 
+    // Defaults of the lane parameters that voices read as numbers: a non-finite value (bad host automation)
+    // reads as its parameter's default.
+    struct LaneParameterDefaults
+    {
+        float level = 0.82f, pan = 0.0f, depth = 0.0f, elevation = 0.0f, tune = 0.0f, decay = 0.55f, tone = 0.5f,
+              probability = 1.0f;
+    };
+
     struct BassParameterRefs
     {
         RawParameter level = nullptr, length = nullptr, tune = nullptr, attack = nullptr, tone = nullptr,
@@ -315,6 +323,7 @@ public:
     void setLaneNudgeFromUi (DrumBank bank, int lane, float nudge);
 
     const LaneParameterRefs& getLaneParameterRefs (DrumBank bank, int lane) const;
+    const LaneParameterDefaults& getLaneParameterDefaults (DrumBank bank, int lane) const;
 
     //============================================================================== spatial placement (engine)
     float getLaneElevationDegrees (DrumBank bank, int lane) const;
@@ -629,6 +638,13 @@ private:
         return ref != nullptr ? ref->load() : fallback;
     }
 
+    // The value, or the fallback when the parameter is missing or its value is not finite.
+    static float readFinite (const std::atomic<float>* ref, float fallback) noexcept
+    {
+        const auto value = readRaw (ref, fallback);
+        return std::isfinite (value) ? value : fallback;
+    }
+
     void resolveParameterReferences();
     void writeParameterValue (const juce::String& parameterId, float value, bool asGesture);
     void writeLaneParameter (DrumBank bank, int lane, const char* key, float value, bool asGesture);
@@ -657,7 +673,10 @@ private:
     void silenceAfterStop();
     void runPendingAuditions();
     bool isOnAudioCallbackThread() const noexcept;
-    void handleIncomingMidi (juce::MidiBuffer& midi, double songPpq, double tempo);
+    void handleIncomingMidi (juce::MidiBuffer& midi, double songPpq, double tempo, int numSamples);
+    void renderStretch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double ppq,
+                        double samplesPerQuarter);
+    void startRemainingMidiAuditions();
     void flushPendingMidiNotes (juce::MidiBuffer& midi, int numSamples);
     void addMidiNoteAt (juce::MidiBuffer& midi, int position, int channel, int note, float velocity);
     void applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples);
@@ -715,6 +734,7 @@ private:
     BassVoice bassVoice;
 
     std::array<std::array<LaneParameterRefs, tolvane::numLanes>, tolvane::numBanks> laneParameterRefs {};
+    std::array<std::array<LaneParameterDefaults, tolvane::numLanes>, tolvane::numBanks> laneParameterDefaults {};
     BassParameterRefs bassParameterRefs;
     std::array<LabSlotParameterRefs, tolvane::numLabSlots> labSlotParameterRefs {};
     std::array<LabSlotRuntime, tolvane::numLabSlots> labSlotRuntimes;
@@ -755,7 +775,17 @@ private:
     bool roomReverbRinging = false;
     bool hostWindowValid = false;       // the previous block ran the host clock; its window ended at hostWindowEndPpq
     double hostWindowEndPpq = 0.0;
-    std::vector<ScheduledLaneEvent> scheduledEvents;   // reserved by prepareToPlay, never grown while playing
+    std::vector<ScheduledLaneEvent> scheduledEvents;   // reserved by the constructor, never grown while playing
+
+    // Lane notes of this block's MIDI input, started at their own sample while the block renders.
+    struct PendingMidiAudition
+    {
+        int position = 0, lane = 0;
+        float velocity = 0.0f;
+    };
+    static constexpr int maxPendingMidiAuditions = 256;
+    std::array<PendingMidiAudition, maxPendingMidiAuditions> pendingMidiAuditions {};
+    int numPendingMidiAuditions = 0, nextPendingMidiAudition = 0;
     tolvane::AuditionQueue auditionQueue;
     std::atomic<juce::Thread::ThreadID> audioCallbackThread { nullptr };
 

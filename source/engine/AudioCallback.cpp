@@ -5,7 +5,6 @@ using namespace tolvane;
 namespace
 {
     constexpr double smootherRampSeconds = 0.02;
-    constexpr size_t scheduledEventCapacity = 192; // both banks; the Core bank alone needs 96
 
     float clampedParameter (const std::atomic<float>* ref, float fallback, float low, float high)
     {
@@ -141,7 +140,6 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     bridgeDepthRuntimes = {};
 
     scheduledEvents.clear();
-    scheduledEvents.reserve (scheduledEventCapacity);
 
     resetBeatboxCaptureForPrepare();
 }
@@ -274,7 +272,7 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     shadowMixSmoother.setTargetValue (getShadowMix());
 
     runPendingAuditions();
-    handleIncomingMidi (midi, songPpq, useHostClock ? workingTempo : internalClockTempo);
+    handleIncomingMidi (midi, songPpq, useHostClock ? workingTempo : internalClockTempo, numSamples);
 
     midi.clear();
     flushPendingMidiNotes (midi, numSamples);
@@ -305,6 +303,8 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         processStoppedHostTransport (buffer, midi, numSamples, {});
     }
+
+    startRemainingMidiAuditions();
 
     if (inputWanted || beatboxCaptureState.load() == 1 || beatboxCaptureState.load() == 2)
         processBeatboxCapture (captureInputBuffer, buffer, numSamples, workingTempo, position, hostPlaying);
@@ -378,32 +378,54 @@ void TolvaneAudioProcessor::publishPlayhead (double songPpq)
 // working tempo. While the host plays on without a jump, the window starts exactly where the previous one ended,
 // so no step falls between two windows or into both, whatever the tempo, the block size, the rounding of the
 // host's position or a tempo that does not match how far the host really moved.
+//
+// A count-in or pre-roll reports positions below zero. The window follows them as they are, so it stays continuous
+// up to bar 1, but nothing before position 0 is scheduled: that part of a block only renders the running voices,
+// and bar 1's first step starts on the sample where the host reaches 0.
 void TolvaneAudioProcessor::processHostClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples,
                                               double tempo, const juce::AudioPlayHead::PositionInfo& position)
 {
     transportWasRunning = true;
 
-    const auto songPpq = getEffectiveSongPpqPosition (position.getPpqPosition().orFallback (0.0));
-    const auto blockPpq = numSamples * std::max (1.0, tempo) / (60.0 * currentSampleRate.load());
+    const auto hostPpq = position.getPpqPosition().orFallback (0.0);
+    const auto songPpq = (std::isfinite (hostPpq) ? hostPpq : 0.0) * getTempoScaleFactor();
+    const auto samplesPerQuarter = 60.0 * currentSampleRate.load() / std::max (1.0, tempo);
+    const auto blockPpq = numSamples / samplesPerQuarter;
     const auto hostEnd = songPpq + blockPpq;
     const auto slack = juce::jlimit (1.0e-9, 0.5, blockPpq);
     const bool continues = hostWindowValid && std::abs (songPpq - hostWindowEndPpq) <= slack;
     const auto windowStart = continues ? hostWindowEndPpq : songPpq;
 
-    if (numSamples <= 0 || hostEnd <= windowStart)
+    if (numSamples <= 0 || hostEnd <= std::max (0.0, windowStart))
     {
-        // The host has not yet reached the end of the previous window: nothing new to schedule.
-        publishPlayhead (windowStart);
-        renderActiveVoices (buffer, 0, numSamples, windowStart);
-        hostWindowEndPpq = windowStart;
+        // Still counting in, or the host has not yet reached the end of the previous window: nothing to schedule.
+        publishPlayhead (std::max (0.0, windowStart));
+        renderStretch (buffer, 0, numSamples, std::max (0.0, windowStart), 0.0);
+        hostWindowEndPpq = std::max (windowStart, std::min (hostEnd, 0.0));
         hostWindowValid = true;
         return;
     }
 
-    publishPlayhead (windowStart);
-    processSequencerWindowRange (buffer, &midi, 0, numSamples, windowStart, hostEnd);
-    hostWindowEndPpq = hostEnd;
+    auto first = 0;
+    if (windowStart < 0.0)
+    {
+        const auto span = hostEnd - windowStart;
+        first = juce::jlimit (0, numSamples, static_cast<int> (std::lround (-windowStart / span * numSamples)));
+        publishPlayhead (0.0);
+        renderStretch (buffer, 0, first, 0.0, 0.0);
+    }
+
     hostWindowValid = true;
+
+    // Position 0 rounds to the first sample of the next block: that block schedules from there.
+    if (first >= numSamples)
+    {
+        hostWindowEndPpq = 0.0;
+        return;
+    }
+
+    processSequencerWindowRange (buffer, &midi, first, numSamples - first, std::max (0.0, windowStart), hostEnd);
+    hostWindowEndPpq = hostEnd;
 }
 
 void TolvaneAudioProcessor::processStoppedHostTransport (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&,
@@ -424,7 +446,7 @@ void TolvaneAudioProcessor::processStoppedHostTransport (juce::AudioBuffer<float
     if (wasRunning)
         silenceAfterStop();
 
-    renderActiveVoices (buffer, 0, numSamples, getCurrentBridgePpq());
+    renderStretch (buffer, 0, numSamples, getCurrentBridgePpq(), 0.0);
 }
 
 // The stand-alone clock never runs slower than 40 quarter notes per minute; its window uses the same rate.

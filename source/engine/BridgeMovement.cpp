@@ -113,7 +113,7 @@ float TolvaneAudioProcessor::getLaneDepth (DrumBank bank, int lane) const
     if (! isValidLane (lane))
         return 0.0f;
 
-    return readClamped (getLaneParameterRefs (bank, lane).depth, 0.0f, 0.0f, 1.0f);
+    return readClamped (getLaneParameterRefs (bank, lane).depth, getLaneParameterDefaults (bank, lane).depth, 0.0f, 1.0f);
 }
 
 TolvaneAudioProcessor::LaneBridgePlacement TolvaneAudioProcessor::getLaneBridgePlacement (DrumBank bank, int lane, double ppq) const

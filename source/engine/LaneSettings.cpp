@@ -8,12 +8,18 @@ const TolvaneAudioProcessor::LaneParameterRefs& TolvaneAudioProcessor::getLanePa
     return laneParameterRefs[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (juce::jlimit (0, numLanes - 1, lane))];
 }
 
+const TolvaneAudioProcessor::LaneParameterDefaults& TolvaneAudioProcessor::getLaneParameterDefaults (DrumBank bank, int lane) const
+{
+    jassert (isValidLane (lane));
+    return laneParameterDefaults[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (juce::jlimit (0, numLanes - 1, lane))];
+}
+
 float TolvaneAudioProcessor::getLaneProbability (DrumBank bank, int lane) const
 {
     if (! isValidLane (lane))
         return 1.0f;
 
-    const auto value = readRaw (getLaneParameterRefs (bank, lane).probability, 1.0f);
+    const auto value = readFinite (getLaneParameterRefs (bank, lane).probability, getLaneParameterDefaults (bank, lane).probability);
     return juce::jlimit (0.0f, 1.0f, value);
 }
 

@@ -51,16 +51,18 @@ TolvaneAudioProcessor::LaneSnapshot TolvaneAudioProcessor::getLaneSnapshot (Drum
     if (! isValidLane (lane))
         return {};
 
+    // Host automation may deliver NaN or infinity: such a value reads as the parameter's default.
     const auto& refs = getLaneParameterRefs (bank, lane);
+    const auto& defaults = getLaneParameterDefaults (bank, lane);
     LaneSnapshot snapshot;
-    snapshot.level = readRaw (refs.level, 0.0f);
-    snapshot.pan = readRaw (refs.pan, 0.0f);
-    snapshot.depth = juce::jlimit (0.0f, 1.0f, readRaw (refs.depth, 0.0f));
-    snapshot.elevation = juce::jlimit (-45.0f, 45.0f, readRaw (refs.elevation, laneElevationDegreesForSpatialScene (lane)));
+    snapshot.level = readFinite (refs.level, defaults.level);
+    snapshot.pan = readFinite (refs.pan, defaults.pan);
+    snapshot.depth = juce::jlimit (0.0f, 1.0f, readFinite (refs.depth, defaults.depth));
+    snapshot.elevation = juce::jlimit (-45.0f, 45.0f, readFinite (refs.elevation, defaults.elevation));
     snapshot.rear = isOn (refs.rear);
-    snapshot.tune = readRaw (refs.tune, 0.0f);
-    snapshot.decay = readRaw (refs.decay, 0.55f);
-    snapshot.tone = readRaw (refs.tone, 0.5f);
+    snapshot.tune = readFinite (refs.tune, defaults.tune);
+    snapshot.decay = readFinite (refs.decay, defaults.decay);
+    snapshot.tone = readFinite (refs.tone, defaults.tone);
     snapshot.muted = isOn (refs.mute);
     snapshot.soloed = isOn (refs.solo);
     return snapshot;

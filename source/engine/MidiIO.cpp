@@ -18,10 +18,12 @@ int TolvaneAudioProcessor::findLaneForMidiNote (int note) const
     return -1;
 }
 
-// Incoming note-ons audition their Core lane at once and, while recording, write steps; everything else is ignored.
-void TolvaneAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi, double songPpq, double tempo)
+// Incoming note-ons audition their Core lane and, while recording, write steps; everything else is ignored.
+// An audition starts on the note's own sample: it waits in a list until the block's rendering reaches it.
+void TolvaneAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi, double songPpq, double tempo, int numSamples)
 {
     const bool recording = isMidiRecordingEnabled();
+    numPendingMidiAuditions = nextPendingMidiAudition = 0;
 
     for (const auto metadata : midi)
     {
@@ -30,11 +32,60 @@ void TolvaneAudioProcessor::handleIncomingMidi (juce::MidiBuffer& midi, double s
             continue;
 
         if (const auto lane = findLaneForMidiNote (message.getNoteNumber()); lane >= 0)
-            auditionLane (lane, juce::jlimit (0.1f, 1.0f, message.getFloatVelocity()));
+        {
+            const auto velocity = juce::jlimit (0.1f, 1.0f, message.getFloatVelocity());
+            const auto position = juce::jlimit (0, std::max (0, numSamples - 1), metadata.samplePosition);
+
+            if (numPendingMidiAuditions < maxPendingMidiAuditions)
+                pendingMidiAuditions[static_cast<size_t> (numPendingMidiAuditions++)] = { position, lane, velocity };
+            else
+                auditionLane (lane, velocity);
+        }
 
         if (recording)
             captureIncomingMidiMessage (message, metadata.samplePosition, songPpq, tempo);
     }
+}
+
+// Renders the voices over [startSample, startSample + numSamples) of the block, starting each waiting MIDI audition
+// on its sample. ppq is the song position at startSample; it advances by samplesPerQuarter (0: it stands still).
+void TolvaneAudioProcessor::renderStretch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double ppq,
+                                           double samplesPerQuarter)
+{
+    const auto end = startSample + std::max (0, numSamples);
+
+    while (nextPendingMidiAudition < numPendingMidiAuditions)
+    {
+        const auto& audition = pendingMidiAuditions[static_cast<size_t> (nextPendingMidiAudition)];
+        if (audition.position >= end)
+            break;
+
+        if (audition.position > startSample)
+        {
+            const auto length = audition.position - startSample;
+            renderActiveVoices (buffer, startSample, length, ppq);
+            ppq += samplesPerQuarter > 0.0 ? length / samplesPerQuarter : 0.0;
+            startSample = audition.position;
+        }
+
+        ++nextPendingMidiAudition;
+        auditionLane (audition.lane, audition.velocity);
+    }
+
+    if (end > startSample)
+        renderActiveVoices (buffer, startSample, end - startSample, ppq);
+}
+
+// Auditions that no stretch reached (nothing rendered this block) start now and sound from the next block.
+void TolvaneAudioProcessor::startRemainingMidiAuditions()
+{
+    while (nextPendingMidiAudition < numPendingMidiAuditions)
+    {
+        const auto& audition = pendingMidiAuditions[static_cast<size_t> (nextPendingMidiAudition++)];
+        auditionLane (audition.lane, audition.velocity);
+    }
+
+    numPendingMidiAuditions = nextPendingMidiAudition = 0;
 }
 
 void TolvaneAudioProcessor::captureIncomingMidiMessage (const juce::MidiMessage& message, int samplePosition,

@@ -239,7 +239,7 @@ void TolvaneAudioProcessor::processSequencerWindowRange (juce::AudioBuffer<float
 
         if (x > rendered)
         {
-            renderActiveVoices (buffer, startSample + rendered, x - rendered, ppq + rendered / q);
+            renderStretch (buffer, startSample + rendered, x - rendered, ppq + rendered / q, q);
             rendered = x;
         }
 
@@ -263,5 +263,5 @@ void TolvaneAudioProcessor::processSequencerWindowRange (juce::AudioBuffer<float
     }
 
     if (rendered < numSamples)
-        renderActiveVoices (buffer, startSample + rendered, numSamples - rendered, ppq + rendered / q);
+        renderStretch (buffer, startSample + rendered, numSamples - rendered, ppq + rendered / q, q);
 }

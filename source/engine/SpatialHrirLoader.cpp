@@ -9,18 +9,22 @@ namespace tolvane
 namespace
 {
     constexpr const char* panModeParameterId = "pan_mode";
+    constexpr int requestPollMilliseconds = 40;
 }
 
 BinauralHrirLoadTrigger::BinauralHrirLoadTrigger (juce::AudioProcessorValueTreeState& stateToWatch)
     : state (stateToWatch)
 {
     state.addParameterListener (panModeParameterId, this);
+
+    if (! areBinauralHrirSetsReady())
+        startTimer (requestPollMilliseconds);
 }
 
 BinauralHrirLoadTrigger::~BinauralHrirLoadTrigger()
 {
     state.removeParameterListener (panModeParameterId, this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 void BinauralHrirLoadTrigger::parameterChanged (const juce::String&, float newValue)
@@ -31,12 +35,22 @@ void BinauralHrirLoadTrigger::parameterChanged (const juce::String&, float newVa
     if (juce::MessageManager::existsAndIsCurrentThread())
         ensureBinauralHrirSetsLoaded();
     else
-        triggerAsyncUpdate();
+        loadRequested.store (true);
 }
 
-void BinauralHrirLoadTrigger::handleAsyncUpdate()
+void BinauralHrirLoadTrigger::loadIfRequested()
 {
-    ensureBinauralHrirSetsLoaded();
+    if (loadRequested.exchange (false))
+        ensureBinauralHrirSetsLoaded();
+}
+
+void BinauralHrirLoadTrigger::timerCallback()
+{
+    loadIfRequested();
+
+    // The sets load once per process; after that no instance needs to watch.
+    if (areBinauralHrirSetsReady())
+        stopTimer();
 }
 
 } // namespace tolvane

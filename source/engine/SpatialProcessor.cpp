@@ -9,8 +9,8 @@ float TolvaneAudioProcessor::getLaneElevationDegrees (DrumBank bank, int lane) c
     if (! isValidLane (lane))
         return 0.0f;
 
-    const auto value = readRaw (getLaneParameterRefs (bank, lane).elevation, laneElevationDegreesForSpatialScene (lane));
-    return std::isfinite (value) ? juce::jlimit (-45.0f, 45.0f, value) : 0.0f;
+    const auto fallback = getLaneParameterDefaults (bank, lane).elevation;
+    return juce::jlimit (-45.0f, 45.0f, readFinite (getLaneParameterRefs (bank, lane).elevation, fallback));
 }
 
 bool TolvaneAudioProcessor::getLaneRearHemisphere (DrumBank bank, int lane) const

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
  #define MERIDUNE_COUNT_ALLOCATIONS 1
@@ -206,4 +207,38 @@ TEST (Allocation, AssignedSamplesNeitherAllocateNorFreeOnTheAudioThread)
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
     EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
+}
+
+// Host automation may turn the pan mode to Binaural on the audio thread: there the listener only raises a flag,
+// without allocating, posting or loading, and the message thread loads the sets when it acts on the flag.
+TEST (Allocation, PanModeChangeOffTheMessageThreadOnlyFlagsTheLoad)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    if (tolvane::areBinauralHrirSetsReady())
+        GTEST_SKIP() << "the sets were loaded earlier in this process (run this test on its own, as ctest does)";
+
+    Processor p;
+    tolvane::BinauralHrirLoadTrigger trigger (p.getValueTreeState());
+    auto* panMode = p.getValueTreeState().getParameter ("pan_mode");
+    ASSERT_NE (panMode, nullptr);
+
+    long allocations = -1;
+    std::thread audioThread ([&]
+    {
+        const AllocationCounter counter;
+        panMode->setValue (1.0f);
+        panMode->sendValueChangedMessageToListeners (1.0f);
+        allocations = counter.count();
+    });
+    audioThread.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (trigger.isLoadRequested());
+    EXPECT_FALSE (tolvane::areBinauralHrirSetsReady());
+
+    trigger.loadIfRequested();
+    EXPECT_FALSE (trigger.isLoadRequested());
+    EXPECT_TRUE (tolvane::areBinauralHrirSetsReady());
 }

@@ -95,7 +95,17 @@ TEST_F (BinauralVoice, HardLeftHitIsLouderInTheLeftEar)
 
         EXPECT_TRUE (playbacktest::allFinite (out));
         EXPECT_GT (channelEnergy (out, 0), 0.01f);
-        EXPECT_GT (channelEnergy (out, 0), 4.0f * channelEnergy (out, 1)) << (withSample ? "sample" : "synth");
+        EXPECT_GT (channelEnergy (out, 0), 2.0f * channelEnergy (out, 1)) << (withSample ? "sample" : "synth");
+
+        // The head shadows the far ear above a few hundred hertz; low notes reach both ears almost alike.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                juce::IIRFilter highPass;
+                highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (48000.0, 1000.0));
+                highPass.processSamples (out.getWritePointer (ch), out.getNumSamples());
+            }
+        EXPECT_GT (channelEnergy (out, 0), 4.0f * channelEnergy (out, 1)) << (withSample ? "sample" : "synth") << " above 1 kHz";
     }
 }
 

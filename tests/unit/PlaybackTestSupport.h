@@ -80,10 +80,10 @@ inline void writeReferencePattern (Processor& p)
 }
 
 // Renders totalSamples in blocks whose sizes come from nextBlockSize, driving the play head like a host that
-// plays from ppq 0 at bpm, and returns the main bus.
+// plays from startPpq (0 unless given; below 0 for a count-in) at bpm, and returns the main bus.
 inline juce::AudioBuffer<float> renderWithHost (Processor& p, TestPlayHead& head, double sampleRate, double bpm,
                                                 int totalSamples, const std::function<int (int)>& nextBlockSize,
-                                                juce::MidiBuffer* midiOut = nullptr)
+                                                juce::MidiBuffer* midiOut = nullptr, double startPpq = 0.0)
 {
     juce::AudioBuffer<float> result (2, totalSamples);
     result.clear();
@@ -96,7 +96,7 @@ inline juce::AudioBuffer<float> renderWithHost (Processor& p, TestPlayHead& head
     while (done < totalSamples)
     {
         const auto n = std::min (nextBlockSize (blockIndex++), totalSamples - done);
-        head.setPlaying (bpm, done * bpm / (60.0 * sampleRate));
+        head.setPlaying (bpm, startPpq + done * bpm / (60.0 * sampleRate));
         block.setSize (2, n, false, false, true);
         block.clear();
         midi.clear();
