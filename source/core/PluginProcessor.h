@@ -145,10 +145,40 @@ public:
                      bassDuckRelease = nullptr;
     };
 
-    // One undo or redo entry.
+    // A lane's or the bass's sample record without its audio.
+    struct HistoryLaneAssignment
+    {
+        int64_t sampleId = 0;
+        juce::String path, name;
+        SampleCategory category = SampleCategory::Unknown;
+        int64_t similaritySourceId = 0;
+        int similarityIndex = 0;
+        int detectedPitchMidi = -1;
+        float detectedPitchConfidence = 0.0f;
+    };
+
+    // One undo or redo entry: the parameter values and the pattern, song and lane-sample state, nothing
+    // more (no state trees, so restored scenes and library trees are never copied into the history).
     struct HistorySnapshot
     {
-        juce::ValueTree state;
+        using SlotSteps = std::array<std::array<float, tolvane::numLanes * tolvane::numSteps>, tolvane::numPatternSlots>;
+        using SlotBass = std::array<std::array<float, tolvane::numSteps>, tolvane::numPatternSlots>;
+
+        std::vector<float> parameterValues;   // normalised, in the processor's parameter order
+        SlotSteps coreVelocities {}, coreOffsets {}, retriggerVelocities {}, retriggerOffsets {};
+        SlotSteps shadowVelocities {}, shadowOffsets {};
+        std::array<GrooveMacroState, tolvane::numPatternSlots> coreMacros, shadowMacros;
+        std::array<std::array<int, tolvane::numPatternSlots>, tolvane::numBanks> grids {};
+        SlotBass bassVelocities {}, bassOffsets {};
+        std::array<std::array<int, tolvane::numSteps>, tolvane::numPatternSlots> bassNotes {};
+        std::array<bool, tolvane::numPatternSlots> slotEnabled {};
+        std::array<int, tolvane::numSongBars> barSlots {};
+        int barCount = 4;
+        int editSlot = 0;
+        std::array<HistoryLaneAssignment, tolvane::numLanes> coreLanes, shadowLanes;
+        HistoryLaneAssignment bass;
+        int selectedCoreLane = 0;
+        int selectedShadowLane = 0;
     };
 
     // Groove generation records (generation).
@@ -210,9 +240,30 @@ public:
     bool recallSceneSnapshot (int slot);
     void clearSceneSnapshot (int slot);
 
+    //============================================================================== undo history (core)
+    // A discrete edit calls captureUndoSnapshot first; a gesture is bracketed by begin/endUndoTransaction.
+    // Each direction keeps 48 entries; undo and redo are refused while a groove generation is pending.
+    HistorySnapshot captureHistorySnapshot() const;
+    static bool historySnapshotsEqual (const HistorySnapshot& a, const HistorySnapshot& b);
+    void applyHistorySnapshot (const HistorySnapshot& snapshot);
+    void captureUndoSnapshot();
+    void beginUndoTransaction();
+    void endUndoTransaction();
+    void undoStateChange();
+    void redoStateChange();
+    bool canUndoStateChange() const;
+    bool canRedoStateChange() const;
+
     //============================================================================== presets (core)
     juce::String getCurrentPresetName() const;
     void setCurrentPresetNameInternal (const juce::String& name);
+    juce::File getUserPresetFolder() const;
+    static juce::String sanitizePresetNameForFile (const juce::String& name);
+    juce::StringArray getUserPresetNames() const;
+    bool saveCurrentPreset (const juce::String& name, juce::String& error);
+    bool loadUserPreset (const juce::String& name, juce::String& error);
+    // The reader behind loadUserPreset: applies a preset file's text, or refuses it and changes nothing.
+    bool applyPresetText (const juce::String& text, juce::String& error);
 
     static const std::array<LaneDescriptor, tolvane::numLanes>& getLaneDescriptors() { return tolvane::getLaneDescriptors(); }
 
@@ -652,6 +703,7 @@ private:
     void prepareBinauralPlacement();
     void markPatternSlotUsed (DrumBank bank, int slot) noexcept;
     void redetectAssignedRoots (const juce::String& path, SampleCategory category);
+    bool loadLibrarySample (int64_t id, SamplePoint& point, std::shared_ptr<LoadedSample>& sample);
     bool assignBassAndWalk (int64_t sampleId, int64_t sourceId, int index);
     void recordUndoStepBeforeKitTuning();
     int bassRootOrDefault() const;
@@ -661,6 +713,7 @@ private:
     void readBassPattern (const juce::ValueTree& node, int slot);
     void readExportSettings (const juce::ValueTree& node);
     void readSampleAssignment (const juce::ValueTree& node);
+    void stepHistory (std::deque<HistorySnapshot>& from, std::deque<HistorySnapshot>& to);
 
     // playback engine
     using PlayPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;

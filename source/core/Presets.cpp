@@ -2,8 +2,87 @@
 
 #include "core/StateValues.h"
 
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
 using namespace tolvane;
 
+namespace
+{
+    const juce::Identifier presetNameKey ("presetName");
+    const juce::String presetExtension (".meridunepreset");
+    constexpr int maxFilesPerStem = 999;
+
+    // The name a preset file is listed under: its stored name, or else its file name.
+    juce::String listedPresetName (const juce::File& file)
+    {
+        if (auto xml = state::parseStateXml (file.loadFileAsString()))
+        {
+            const auto stored = juce::ValueTree::fromXml (*xml).getProperty (presetNameKey).toString().trim();
+            if (stored.isNotEmpty())
+                return stored;
+        }
+
+        return file.getFileNameWithoutExtension();
+    }
+
+    // Letters and digits of every script: the framework's test knows only those of the C locale here, so the
+    // UTF-8 locale's classification is asked first when the system has it.
+    bool isLetterOrDigit (juce::juce_wchar c)
+    {
+        static const locale_t utf8 = newlocale (LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t> (nullptr));
+        return utf8 != static_cast<locale_t> (nullptr) ? iswalnum_l (static_cast<wint_t> (c), utf8) != 0
+                                                       : juce::CharacterFunctions::isLetterOrDigit (c);
+    }
+
+    juce::File presetFile (const juce::File& folder, const juce::String& stem, int number)
+    {
+        return folder.getChildFile ((number <= 1 ? stem : stem + "-" + juce::String (number)) + presetExtension);
+    }
+
+    // The existing files of names that sanitise to stem: the stem itself, then "<stem>-2", "<stem>-3" ...
+    std::vector<juce::File> presetFilesForStem (const juce::File& folder, const juce::String& stem)
+    {
+        std::vector<std::pair<int, juce::File>> numbered;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, stem + "*" + presetExtension))
+        {
+            const auto base = file.getFileNameWithoutExtension();
+            const auto suffix = base.substring (stem.length());
+
+            if (base == stem)
+                numbered.emplace_back (1, file);
+            else if (suffix.startsWithChar ('-') && suffix.length() > 1 && suffix.length() <= 4
+                     && suffix.substring (1).containsOnly ("0123456789"))
+                numbered.emplace_back (suffix.substring (1).getIntValue(), file);
+        }
+
+        std::sort (numbered.begin(), numbered.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        std::vector<juce::File> files;
+        for (auto& entry : numbered)
+            files.push_back (entry.second);
+        return files;
+    }
+
+    bool writePresetFile (const juce::XmlElement& xml, const juce::File& target)
+    {
+        juce::TemporaryFile temporary (target);
+        return xml.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+    }
+
+    juce::File findPresetFileNamed (const juce::File& folder, const juce::String& name)
+    {
+        for (const auto& file : presetFilesForStem (folder, TolvaneAudioProcessor::sanitizePresetNameForFile (name)))
+            if (listedPresetName (file) == name)
+                return file;
+
+        return {};
+    }
+}
+
+//============================================================================== current name
 juce::String TolvaneAudioProcessor::getCurrentPresetName() const
 {
     const juce::ScopedLock lock (presetLock);
@@ -14,4 +93,140 @@ void TolvaneAudioProcessor::setCurrentPresetNameInternal (const juce::String& na
 {
     const juce::ScopedLock lock (presetLock);
     currentPresetName = name.isEmpty() ? juce::String ("-- init --") : name;
+}
+
+//============================================================================== files and names
+juce::File TolvaneAudioProcessor::getUserPresetFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("Library").getChildFile ("Application Support").getChildFile ("Tolvane Meridune").getChildFile ("Presets");
+}
+
+// Letters and digits of any script stay; every run of other characters becomes one "-".
+juce::String TolvaneAudioProcessor::sanitizePresetNameForFile (const juce::String& name)
+{
+    juce::String stem;
+    bool lastWasSeparator = false;
+
+    for (auto text = name.getCharPointer(); ! text.isEmpty();)
+    {
+        const auto c = text.getAndAdvance();
+
+        if (isLetterOrDigit (c))
+        {
+            stem << juce::String::charToString (c);
+            lastWasSeparator = false;
+        }
+        else if (! lastWasSeparator)
+        {
+            stem << "-";
+            lastWasSeparator = true;
+        }
+    }
+
+    stem = stem.trimCharactersAtStart ("-").trimCharactersAtEnd ("-");
+    return stem.isEmpty() ? juce::String ("Meridune-Preset") : stem;
+}
+
+juce::StringArray TolvaneAudioProcessor::getUserPresetNames() const
+{
+    juce::StringArray names;
+    const auto folder = getUserPresetFolder();
+
+    if (! folder.isDirectory())
+        return names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
+    {
+        const auto name = listedPresetName (file);
+        if (name.isNotEmpty())
+            names.addIfNotAlreadyThere (name);
+    }
+
+    names.sort (true);
+    return names;
+}
+
+//============================================================================== save and load
+// A name whose file is taken by another preset (a different name that sanitises alike) gets the next free
+// numbered file instead of replacing it; saving a name again replaces its own file. The file is written
+// beside the target and moved over it, so a failed write leaves the previous file whole.
+bool TolvaneAudioProcessor::saveCurrentPreset (const juce::String& name, juce::String& error)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+    {
+        error = "Preset name was empty.";
+        return false;
+    }
+
+    const auto folder = getUserPresetFolder();
+    if (! folder.isDirectory() && ! folder.createDirectory())
+    {
+        error = "Could not create the preset folder.";
+        return false;
+    }
+
+    auto tree = createStateTree (true);
+    tree.setProperty (presetNameKey, trimmed, nullptr);
+
+    auto target = findPresetFileNamed (folder, trimmed);
+    const auto stem = sanitizePresetNameForFile (trimmed);
+    for (int number = 1; target == juce::File() && number <= maxFilesPerStem; ++number)
+        if (const auto candidate = presetFile (folder, stem, number); ! candidate.exists())
+            target = candidate;
+
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+    {
+        error = "Could not serialize the preset.";
+        return false;
+    }
+
+    if (target == juce::File() || ! writePresetFile (*xml, target))
+    {
+        error = "Could not write the preset file.";
+        return false;
+    }
+
+    setCurrentPresetNameInternal (trimmed);
+    return true;
+}
+
+bool TolvaneAudioProcessor::loadUserPreset (const juce::String& name, juce::String& error)
+{
+    const auto folder = getUserPresetFolder();
+    auto file = findPresetFileNamed (folder, name.trim());
+
+    if (file == juce::File())
+        file = presetFile (folder, sanitizePresetNameForFile (name), 1);
+
+    if (! file.existsAsFile())
+    {
+        error = "Preset file was not found.";
+        return false;
+    }
+
+    return applyPresetText (file.loadFileAsString(), error);
+}
+
+// The reader of a preset file's text: anything that is not a state is refused and changes nothing.
+bool TolvaneAudioProcessor::applyPresetText (const juce::String& text, juce::String& error)
+{
+    const auto xml = state::parseStateXml (text);
+    if (xml == nullptr)
+    {
+        error = "Preset file could not be read.";
+        return false;
+    }
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! isStateTree (tree))
+    {
+        error = "Preset file was invalid.";
+        return false;
+    }
+
+    applyStateTree (tree, true);
+    return true;
 }

@@ -103,18 +103,18 @@ std::shared_ptr<TolvaneAudioProcessor::LoadedSample> TolvaneAudioProcessor::load
 
 std::shared_ptr<TolvaneAudioProcessor::LoadedSample> TolvaneAudioProcessor::loadSampleFromId (int64_t id)
 {
-    juce::String path;
-    {
-        const juce::ScopedReadLock lock (libraryLock);
-        for (const auto& point : samplePoints)
-            if (point.id == id)
-            {
-                path = point.path;
-                break;
-            }
-    }
+    SamplePoint point;
+    return findSamplePointById (id, point) ? loadSampleFromPath (point.path) : nullptr;
+}
 
-    return loadSampleFromPath (path);
+// Copies the library point with the id and loads its audio; false when either is missing.
+bool TolvaneAudioProcessor::loadLibrarySample (int64_t id, SamplePoint& point, std::shared_ptr<LoadedSample>& sample)
+{
+    if (! findSamplePointById (id, point))
+        return false;
+
+    sample = loadSampleFromPath (point.path);
+    return sample != nullptr;
 }
 
 bool TolvaneAudioProcessor::findSamplePointById (int64_t id, SamplePoint& out) const
@@ -190,11 +190,8 @@ bool TolvaneAudioProcessor::assignSampleToLaneInternal (DrumBank bank, int64_t s
         return false;
 
     SamplePoint point;
-    if (! findSamplePointById (sampleId, point))
-        return false;
-
-    auto sample = loadSampleFromPath (point.path);
-    if (sample == nullptr)
+    std::shared_ptr<LoadedSample> sample;
+    if (! loadLibrarySample (sampleId, point, sample))
         return false;
 
     storeLaneSampleAssignment (bank, lane, point, sample, detectPitchFromLoadedSample (*sample, point.category),
@@ -232,11 +229,8 @@ bool TolvaneAudioProcessor::assignSampleToBassInternal (int64_t sampleId, bool a
         return false;
 
     SamplePoint point;
-    if (! findSamplePointById (sampleId, point))
-        return false;
-
-    auto sample = loadSampleFromPath (point.path);
-    if (sample == nullptr)
+    std::shared_ptr<LoadedSample> sample;
+    if (! loadLibrarySample (sampleId, point, sample))
         return false;
 
     auto [note, confidence] = detectPitchFromLoadedSample (*sample, point.category);
@@ -293,26 +287,16 @@ bool TolvaneAudioProcessor::assignSampleToBassInternal (int64_t sampleId, bool a
 
 bool TolvaneAudioProcessor::auditionSample (int64_t sampleId, DrumBank bank, int lane, float velocity)
 {
-    juce::String path;
-    {
-        const juce::ScopedReadLock lock (libraryLock);
-        for (const auto& point : samplePoints)
-            if (point.id == sampleId)
-            {
-                path = point.path;
-                break;
-            }
-    }
-
-    auto sample = loadSampleFromPath (path);
-    if (sample == nullptr)
+    SamplePoint point;
+    std::shared_ptr<LoadedSample> sample;
+    if (! loadLibrarySample (sampleId, point, sample))
         return false;
 
     if (! isValidLane (lane))
         lane = getSelectedLane (bank);
 
     triggerLoadedSample (bank, lane, velocity, std::move (sample), sampleId);
-    noteSampleInteraction (path);
+    noteSampleInteraction (point.path);
     return true;
 }
 

@@ -60,6 +60,7 @@ struct StateTestAccess
     static bool isScanRequested (Processor& p) { return p.sampleScanRequested.load(); }
     static void stopScanThread (Processor& p) { p.sampleScanThread.reset(); }
     static void clearScanRequest (Processor& p) { p.sampleScanRequested.store (false); }
+    static void setGenerationPending (Processor& p, bool pending) { p.generationPending.store (pending); }
 };
 
 namespace statetest

@@ -1,0 +1,227 @@
+#include "StateTestSupport.h"
+
+using namespace tolvane;
+using namespace statetest;
+using Access = StateTestAccess;
+
+namespace
+{
+    float velocity (Processor& p) { return p.getStepVelocity (DrumBank::Core, 2, 3, 4); }
+    void setVelocity (Processor& p, float v) { p.setStepVelocity (DrumBank::Core, 2, 3, 4, v); }
+
+    // Gives each test an empty preset folder and removes it afterwards.
+    struct PresetFolder
+    {
+        Processor probe;
+        juce::File folder = probe.getUserPresetFolder();
+        PresetFolder() { folder.deleteRecursively(); }
+        ~PresetFolder() { folder.deleteRecursively(); }
+        PresetFolder (const PresetFolder&) = delete;
+        PresetFolder& operator= (const PresetFolder&) = delete;
+    };
+}
+
+//============================================================================== scenes
+TEST (Scenes, StoreRecallAndClear)
+{
+    Processor p;
+    EXPECT_FALSE (p.hasSceneSnapshot (4));
+    EXPECT_FALSE (p.hasSceneSnapshot (-1));
+    p.storeSceneSnapshot (4);
+    p.clearSceneSnapshot (-1);
+    EXPECT_FALSE (p.recallSceneSnapshot (4));
+
+    setVelocity (p, 0.5f);
+    testparams::setParameter (p, "swing", 0.4f);
+    const auto before = chunkOf (p);
+    EXPECT_FALSE (p.recallSceneSnapshot (1)); // empty slot: nothing changes
+    EXPECT_TRUE (chunkOf (p) == before);
+
+    p.storeSceneSnapshot (2);
+    p.storeSceneSnapshot (0);
+    setVelocity (p, 0.9f);
+    testparams::setParameter (p, "swing", 0.8f);
+    p.setCurrentPresetNameInternal ("Later");
+
+    ASSERT_TRUE (p.recallSceneSnapshot (2));
+    EXPECT_FLOAT_EQ (velocity (p), 0.5f);
+    EXPECT_NEAR (testparams::rawValue (p, "swing"), 0.4f, 1.0e-4f);
+    EXPECT_EQ (p.getCurrentPresetName(), "-- init --");
+    EXPECT_TRUE (p.hasSceneSnapshot (0));
+    EXPECT_TRUE (p.hasSceneSnapshot (2));
+    EXPECT_FALSE (p.hasSceneSnapshot (1));
+
+    setVelocity (p, 0.1f);
+    p.storeSceneSnapshot (2); // replaces what the slot held
+    setVelocity (p, 0.0f);
+    p.recallSceneSnapshot (2);
+    EXPECT_FLOAT_EQ (velocity (p), 0.1f);
+
+    p.clearSceneSnapshot (2);
+    EXPECT_FALSE (p.hasSceneSnapshot (2));
+}
+
+TEST (Scenes, ScenesNeverNestHoweverOftenTheyTravel)
+{
+    Processor p;
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        setVelocity (p, 0.2f * static_cast<float> (slot + 1));
+        p.storeSceneSnapshot (slot);
+    }
+
+    auto chunk = chunkOf (p);
+    for (int round = 0; round < 3; ++round)
+    {
+        Processor next;
+        restore (next, chunk);
+        ASSERT_TRUE (next.recallSceneSnapshot (3));
+        next.storeSceneSnapshot (1);
+        const auto again = chunkOf (next);
+        EXPECT_LT (again.getSize(), chunk.getSize() + 64) << round; // nesting would double it
+        chunk = again;
+    }
+
+    const auto tree = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (chunk.getData(), static_cast<int> (chunk.getSize())));
+    const auto scenes = tree.getChildWithName ("SCENES");
+    ASSERT_EQ (scenes.getNumChildren(), 4);
+    for (const auto& scene : scenes)
+        EXPECT_FALSE (scene.getChild (0).getChildWithName ("SCENES").isValid());
+}
+
+TEST (Scenes, ReadingTheScenesChild)
+{
+    Processor p;
+    p.storeSceneSnapshot (0);
+    applyXml (p, "<PARAMETERS><PATTERN_BANKS/></PARAMETERS>"); // no SCENES: all slots empty
+    EXPECT_FALSE (p.hasSceneSnapshot (0));
+
+    applyXml (p, "<PARAMETERS><SCENES>"
+                 "<SCENE index='1'><PARAMETERS presetName='first'/></SCENE>"
+                 "<SCENE index='1'><PARAMETERS presetName='second'/></SCENE>"
+                 "<SCENE><PARAMETERS presetName='third'/></SCENE>"
+                 "<SCENE index='9'><PARAMETERS presetName='nine'><SCENES><SCENE index='0'><PARAMETERS/></SCENE></SCENES></PARAMETERS></SCENE>"
+                 "<SCENE index='0'><NOT_A_STATE/></SCENE><SCENE index='0'/>"
+                 "</SCENES></PARAMETERS>");
+
+    EXPECT_FALSE (p.hasSceneSnapshot (0));
+    ASSERT_TRUE (p.recallSceneSnapshot (1));
+    EXPECT_EQ (p.getCurrentPresetName(), "second");
+    ASSERT_TRUE (p.recallSceneSnapshot (2));
+    EXPECT_EQ (p.getCurrentPresetName(), "third");
+    ASSERT_TRUE (p.recallSceneSnapshot (3));
+    EXPECT_EQ (p.getCurrentPresetName(), "nine");
+    EXPECT_TRUE (p.hasSceneSnapshot (1)); // a recall leaves the scenes alone
+    const auto nine = p.createStateTree (true).getChildWithName ("SCENES").getChild (2);
+    EXPECT_EQ (nine.getProperty ("index").toString(), "3");
+    EXPECT_FALSE (nine.getChild (0).getChildWithName ("SCENES").isValid()); // the nested scenes were dropped
+}
+
+//============================================================================== presets
+TEST (Presets, Sanitiser)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "  Deep  Space!! 2 ", "Deep-Space-2" }, { "Kick--Room", "Kick-Room" }, { "***", "Meridune-Preset" },
+        { "", "Meridune-Preset" }, { "My Beat", "My-Beat" }, { "My-Beat", "My-Beat" }, { "a/b\\c:d", "a-b-c-d" },
+        { "../../etc", "etc" }, { "Größe 7", "Größe-7" },
+    };
+    for (const auto& [name, stem] : cases)
+        EXPECT_EQ (Processor::sanitizePresetNameForFile (juce::String::fromUTF8 (name)), juce::String::fromUTF8 (stem)) << name;
+}
+
+TEST (Presets, SaveListAndLoad)
+{
+    PresetFolder presets;
+    Processor p;
+    juce::String error;
+    EXPECT_TRUE (p.getUserPresetNames().isEmpty());
+
+    setVelocity (p, 0.6f);
+    ASSERT_TRUE (p.saveCurrentPreset (" Orbit ", error)) << error;
+    EXPECT_EQ (p.getCurrentPresetName(), "Orbit");
+    EXPECT_TRUE (presets.folder.getChildFile ("Orbit.meridunepreset").existsAsFile());
+
+    ASSERT_TRUE (p.saveCurrentPreset ("!!!", error));
+    EXPECT_TRUE (presets.folder.getChildFile ("Meridune-Preset.meridunepreset").existsAsFile());
+    ASSERT_TRUE (p.saveCurrentPreset ("orbit b", error));
+    ASSERT_TRUE (p.saveCurrentPreset ("Alpha", error));
+    presets.folder.getChildFile ("zeta.meridunepreset").replaceWithText ("not xml at all");
+    EXPECT_EQ (p.getUserPresetNames(), juce::StringArray ({ "!!!", "Alpha", "Orbit", "orbit b", "zeta" }));
+
+    // No temporary files are left behind by the atomic writes.
+    EXPECT_EQ (presets.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 5);
+
+    setVelocity (p, 0.0f);
+    p.storeSceneSnapshot (3);
+    ASSERT_TRUE (p.loadUserPreset ("Orbit", error)) << error;
+    EXPECT_FLOAT_EQ (velocity (p), 0.6f);
+    EXPECT_EQ (p.getCurrentPresetName(), "Orbit");
+    EXPECT_FALSE (p.hasSceneSnapshot (3)); // a preset brings its own scenes
+    ASSERT_TRUE (p.loadUserPreset ("!!!", error));
+    EXPECT_EQ (p.getCurrentPresetName(), "!!!");
+
+    // A file renamed on disk is listed under its stored name and found through that name's file only.
+    presets.folder.getChildFile ("Alpha.meridunepreset").moveFileTo (presets.folder.getChildFile ("Renamed.meridunepreset"));
+    EXPECT_TRUE (p.getUserPresetNames().contains ("Alpha"));
+    EXPECT_FALSE (p.loadUserPreset ("Alpha", error));
+    EXPECT_EQ (error, "Preset file was not found.");
+}
+
+// Two names that sanitise to one file each keep their own preset; saving a name again replaces its own.
+TEST (Presets, NamesSharingAFileNeverOverwriteEachOther)
+{
+    PresetFolder presets;
+    Processor p;
+    juce::String error;
+
+    setVelocity (p, 0.3f);
+    ASSERT_TRUE (p.saveCurrentPreset ("My Beat", error));
+    setVelocity (p, 0.7f);
+    ASSERT_TRUE (p.saveCurrentPreset ("My-Beat", error));
+    setVelocity (p, 0.8f);
+    ASSERT_TRUE (p.saveCurrentPreset ("My Beat", error));
+
+    EXPECT_EQ (p.getUserPresetNames(), juce::StringArray ({ "My Beat", "My-Beat" }));
+    EXPECT_EQ (presets.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 2);
+
+    ASSERT_TRUE (p.loadUserPreset ("My-Beat", error));
+    EXPECT_FLOAT_EQ (velocity (p), 0.7f);
+    ASSERT_TRUE (p.loadUserPreset ("My Beat", error));
+    EXPECT_FLOAT_EQ (velocity (p), 0.8f);
+}
+
+TEST (Presets, FailuresReportTheirMessageAndChangeNothing)
+{
+    PresetFolder presets;
+    Processor p;
+    juce::String error;
+    setVelocity (p, 0.45f);
+    const auto before = chunkOf (p);
+
+    EXPECT_FALSE (p.saveCurrentPreset ("   ", error));
+    EXPECT_EQ (error, "Preset name was empty.");
+
+    presets.folder.getParentDirectory().createDirectory();
+    presets.folder.replaceWithText ("a file where the folder belongs");
+    EXPECT_FALSE (p.saveCurrentPreset ("Blocked", error));
+    EXPECT_EQ (error, "Could not create the preset folder.");
+    presets.folder.deleteFile();
+
+    presets.folder.createDirectory();
+    EXPECT_FALSE (p.saveCurrentPreset (juce::String::repeatedString ("Long", 80), error)); // no such file name
+    EXPECT_EQ (error, "Could not write the preset file.");
+    EXPECT_EQ (p.getCurrentPresetName(), "-- init --");
+
+    EXPECT_FALSE (p.loadUserPreset ("Nothing Here", error));
+    EXPECT_EQ (error, "Preset file was not found.");
+
+    presets.folder.getChildFile ("Broken.meridunepreset").replaceWithText ("<PARAMETERS><PATTERN_BANKS>");
+    EXPECT_FALSE (p.loadUserPreset ("Broken", error));
+    EXPECT_EQ (error, "Preset file could not be read.");
+
+    presets.folder.getChildFile ("Stranger.meridunepreset").replaceWithText ("<?xml version=\"1.0\"?><SONG presetName=\"Stranger\"/>");
+    EXPECT_FALSE (p.loadUserPreset ("Stranger", error));
+    EXPECT_EQ (error, "Preset file was invalid.");
+
+    EXPECT_TRUE (chunkOf (p) == before);
+}
