@@ -669,12 +669,11 @@ def train(work, build, output, verbose=False):
     std[std < 1e-6] = 1.0
     counts = np.bincount(y_aug, minlength=len(recipe.CLASS_NAMES)).astype(np.float64)
     class_weights = (counts.sum() / np.maximum(counts, 1.0) / len(counts)) ** 0.5
-    # Recorded sounds (and their variants) are what users own: they count twice.
-    recorded = np.array([r["kind"] in ("real", "augmented") for r in parts["train"]] * 4, dtype=np.float64)
-    weights = class_weights[y_aug] * (1.0 + recorded)
+    weights = class_weights[y_aug]
 
     network = Network(seed=1313)
-    val_accuracy = network.fit((x_aug - mean) / std, y_aug, weights, (x_val - mean) / std, y_val, seed=1314)
+    val_accuracy = network.fit((x_aug - mean) / std, y_aug, weights, (x_val - mean) / std, y_val, seed=1314,
+                               dropout=0.1)
     print("classifier alone, validation accuracy %.3f" % val_accuracy)
 
     candidate = os.path.join(work, "candidate.json")

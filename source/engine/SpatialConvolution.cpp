@@ -60,7 +60,7 @@ namespace
             {
                 Lanes8 h;
                 std::memcpy (&h, history + k + (outputs - 1 - j), sizeof (Lanes8));
-               #if defined(__GNUC__) && defined(__x86_64__)
+               #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
                 if constexpr (keepInRegister)
                     asm ("" : "+x" (h));
                #endif
