@@ -20,8 +20,8 @@ cmake --build "$here/build-fuzz" --parallel 3 --target MeriduneLibraryFilesFuzze
 corpus="$here/build-fuzz/corpus"
 findings="$here/build-fuzz/findings"
 mkdir -p "$corpus" "$findings"
-cp -n "$here"/tests/data/library-fuzz/* "$corpus"/ 2> /dev/null || true
+find "$here/tests/data/library-fuzz" -type f -size -64k -exec cp -n {} "$corpus"/ \;
 cd "$here/build-fuzz"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ./MeriduneLibraryFilesFuzzer -runs="$runs" -jobs="$jobs" -workers="$jobs" -max_len=65536 -timeout=10 \
+    ./tests/fuzz/MeriduneLibraryFilesFuzzer -runs="$runs" -jobs="$jobs" -workers="$jobs" -max_len=65536 -timeout=10 \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"

@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tolvane
 {
@@ -74,6 +75,16 @@ namespace
         visit ("harmonicity", p.harmonicity);
         visit ("subRatio", p.subRatio);
         visit ("onsetDensity", p.onsetDensity);
+    }
+
+    // Our files are always valid UTF-8; anything else is damage, and the XML reader is not given it.
+    juce::String textFromUtf8 (const void* data, size_t size)
+    {
+        const auto* chars = static_cast<const char*> (data);
+        if (data == nullptr || size == 0 || size > static_cast<size_t> (std::numeric_limits<int>::max())
+            || ! juce::CharPointer_UTF8::isValidString (chars, static_cast<int> (size)))
+            return {};
+        return juce::String::fromUTF8 (chars, static_cast<int> (size));
     }
 
     juce::ValueTree parseXmlTree (const juce::String& text)
@@ -247,19 +258,29 @@ juce::String decompressGzipText (const void* data, size_t size, size_t maxTextBy
     juce::MemoryInputStream compressed (data, size, false);
     juce::GZIPDecompressorInputStream gzip (&compressed, false, juce::GZIPDecompressorInputStream::gzipFormat);
 
-    juce::MemoryOutputStream text;
-    char buffer[16384];
+    // The buffer doubles as it fills, so a large cache costs linear time to read.
+    juce::MemoryBlock text (juce::jmin (maxTextBytes, juce::jmax<size_t> (65536, size * 8)));
+    size_t used = 0;
     for (;;)
     {
-        const auto read = gzip.read (buffer, static_cast<int> (sizeof (buffer)));
+        if (used == text.getSize())
+        {
+            if (used >= maxTextBytes)
+            {
+                char probe = 0;
+                return gzip.read (&probe, 1) > 0 ? juce::String() : textFromUtf8 (text.getData(), used);
+            }
+            text.setSize (juce::jmin (maxTextBytes, used * 2), false);
+        }
+
+        const auto room = static_cast<int> (juce::jmin<size_t> (text.getSize() - used, 1u << 20));
+        const auto read = gzip.read (static_cast<char*> (text.getData()) + used, room);
         if (read <= 0)
             break;
-        if (text.getDataSize() + static_cast<size_t> (read) > maxTextBytes)
-            return {};
-        text.write (buffer, static_cast<size_t> (read));
+        used += static_cast<size_t> (read);
     }
 
-    return text.toUTF8();
+    return textFromUtf8 (text.getData(), used);
 }
 
 bool readSampleAnalysisCacheData (const void* data, size_t size, SampleAnalysisCacheMap& cache,
@@ -393,8 +414,7 @@ bool readLibraryStateData (const void* data, size_t size, PersistentLibrarySetti
     if (data == nullptr || size == 0)
         return false;
 
-    return readLibraryStateTree (parseXmlTree (juce::String::fromUTF8 (static_cast<const char*> (data), static_cast<int> (size))),
-                                 settings, folderRead);
+    return readLibraryStateTree (parseXmlTree (textFromUtf8 (data, size)), settings, folderRead);
 }
 
 PersistentLibrarySettings mergeLibrarySettings (const PersistentLibrarySettings& onDisk,
