@@ -28,6 +28,43 @@ namespace
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
+    // A two-second bass sample: a decaying saw-like tone at 55 Hz, stereo.
+    std::shared_ptr<tolvane::LoadedSample> makeBassSample (double sampleRate)
+    {
+        auto sample = std::make_shared<tolvane::LoadedSample>();
+        const auto frames = static_cast<int> (2.0 * sampleRate);
+        sample->buffer.setSize (2, frames);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto t = i / sampleRate;
+                const auto phase = std::fmod (55.0 * t + 0.01 * ch, 1.0);
+                sample->buffer.setSample (ch, i, static_cast<float> ((2.0 * phase - 1.0) * std::exp (-0.8 * t) * 0.6));
+            }
+        sample->sampleRate = sampleRate;
+        return sample;
+    }
+
+    // The bass plays its tone (mode -1) or a sample in Repitch (0), Stretch (1) or Loop (2), gliding legato between
+    // notes of alternating pitch.
+    void setBassMode (TolvaneAudioProcessor& p, int mode, double sampleRate)
+    {
+        setParameter (p, "bass_retrigger", 0.0f);
+        setParameter (p, "bass_glide", 0.02f);
+        setParameter (p, "bass_length", 1.2f);
+
+        for (int step = 0; step < tolvane::numSteps; ++step)
+            p.setBassStepNoteOffset (0, step, step % 3 == 0 ? 0 : (step % 3 == 1 ? 7 : -5));
+
+        if (mode < 0)
+            return;
+
+        setParameter (p, "bass_mode", static_cast<float> (mode));
+        TolvaneAudioProcessor::SampleAssignmentEdit edit (p);
+        edit.bass().sample = makeBassSample (sampleRate);
+        edit.bass().sampleId = 1;
+    }
+
     // Every lane of both banks and the bass on every step.
     void writeBusyGroove (TolvaneAudioProcessor& p)
     {
@@ -49,9 +86,12 @@ namespace
         const juce::ScopedJuceInitialiser_GUI juce;
         const auto blockSize = static_cast<int> (state.range (0));
         const bool busy = state.range (1) != 0;
+        const auto bassMode = static_cast<int> (state.range (2));
+        const auto panMode = static_cast<float> (state.range (3));
         constexpr double sampleRate = 48000.0;
 
         TolvaneAudioProcessor processor;
+        setParameter (processor, "pan_mode", panMode);
         processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
 
@@ -59,6 +99,7 @@ namespace
         if (busy)
         {
             writeBusyGroove (processor);
+            setBassMode (processor, bassMode, sampleRate);
             processor.setPlayHead (&playHead);
         }
 
@@ -82,7 +123,11 @@ namespace
     }
 }
 
-// Arguments: block size, busy groove (every lane of both banks and the bass playing) or an idle instrument.
-BENCHMARK (processBlockRealTimeFactor)->Args ({ 64, 1 })->Args ({ 512, 1 })->Args ({ 64, 0 })->Args ({ 512, 0 })
+// Arguments: block size; busy groove (every lane of both banks and the bass playing) or an idle instrument; the
+// bass's sound (-1 its tone, 0 Repitch, 1 Stretch, 2 Loop on a sample); pan mode (0 Stereo, 1 Binaural).
+BENCHMARK (processBlockRealTimeFactor)
+    ->ArgsProduct ({ { 64, 512 }, { 1 }, { -1, 0, 1, 2 }, { 0 } })
+    ->Args ({ 64, 1, -1, 1 })->Args ({ 64, 1, 1, 1 })
+    ->Args ({ 64, 0, -1, 0 })->Args ({ 512, 0, -1, 0 })
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -14,7 +14,7 @@ if ! command -v clang++ > /dev/null; then
     "${sudo_cmd[@]}" apt-get install -y --no-install-recommends clang
 fi
 cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DMERIDUNE_BUILD_FUZZERS=ON -DMERIDUNE_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ -DMERIDUNE_FUZZ=ON -DMERIDUNE_BUILD_TESTS=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache > /dev/null
 cmake --build "$here/build-fuzz" --parallel 3 --target MeriduneLibraryFilesFuzzer
 corpus="$here/build-fuzz/corpus"

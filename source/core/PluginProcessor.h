@@ -632,6 +632,23 @@ public:
     void triggerBass (int slot, int noteOffset, float velocity);
     void auditionBass (int noteOffset, float velocity);
     void startBassVoice (int slot, int noteOffset, float velocity, bool audition);
+
+    // The bass part's settings, clamped; the slot forms read the same parameters.
+    float getBassLevel (int slot) const;
+    float getBassLevel() const;
+    float getBassPan() const;
+    float getBassLength (int slot) const;
+    float getBassLength() const;
+    float getBassTune() const;
+    float getBassAttackSeconds() const;
+    float getBassTone (int slot) const;
+    float getBassTone() const;
+    float getBassDrive() const;
+    float getBassStartOffset() const;
+    float getBassEndOffset() const;
+    float getBassGlideSeconds() const;
+    BassPlaybackMode getBassPlaybackMode() const;
+    bool getBassRetrigger() const;
     void triggerLoadedSample (DrumBank bank, int lane, float velocity, std::shared_ptr<LoadedSample> sample, int64_t sampleId);
     bool laneIsAudible (DrumBank bank, int lane) const;
     bool anySoloed (DrumBank bank) const;

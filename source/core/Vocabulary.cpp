@@ -164,6 +164,7 @@ PanMode panModeFromChoiceValue (float v)                            { return cho
 LaneCondition laneConditionFromChoiceValue (float v)                { return static_cast<LaneCondition> (choiceIndexFromValue (v, 7)); }
 LaneChokeGroup laneChokeGroupFromChoiceValue (float v)              { return static_cast<LaneChokeGroup> (choiceIndexFromValue (v, 6)); }
 LaneLockMode laneLockModeFromChoiceValue (float v)                  { return static_cast<LaneLockMode> (choiceIndexFromValue (v, 4)); }
+BassPlaybackMode bassPlaybackModeFromChoiceValue (float v)          { return static_cast<BassPlaybackMode> (choiceIndexFromValue (v, 3)); }
 
 float defaultBridgeDepthForLane (int lane, bool shadow)
 {

@@ -139,6 +139,7 @@ PanMode panModeFromChoiceValue (float value);
 LaneCondition laneConditionFromChoiceValue (float value);
 LaneChokeGroup laneChokeGroupFromChoiceValue (float value);
 LaneLockMode laneLockModeFromChoiceValue (float value);
+BassPlaybackMode bassPlaybackModeFromChoiceValue (float value);
 
 // Lane defaults shared by the parameter layout, the spatial code and bridge movement.
 float defaultBridgeDepthForLane (int lane, bool shadow);

@@ -8,7 +8,6 @@ namespace tolvane
 namespace
 {
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
-    constexpr float silenceThreshold = 0.000001f;
 
     float wrapPhase (float phase) noexcept
     {
@@ -39,39 +38,39 @@ float laneFrequencyFor (int lane) noexcept
 }
 
 //==============================================================================
+void SilenceDetector::prepare (double sampleRate) noexcept
+{
+    release = static_cast<float> (std::exp (-1.0 / (0.02 * sampleRate)));
+    peak = 0.0f;
+}
+
+bool SilenceDetector::hasFallenBelow (float v, float threshold) noexcept
+{
+    peak = std::max (std::abs (v), peak * release);
+    return peak < threshold;
+}
+
+//==============================================================================
 void DrumVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
-    levelPeakRelease = static_cast<float> (std::exp (-1.0 / (0.02 * sampleRate)));
+    silence.prepare (sampleRate);
     reset();
 }
 
 void DrumVoice::reset() noexcept
 {
-    panMode = PanMode::Stereo;
+    output.reset();
     active = false;
     playingSample = false;
-    pan = 0.0f;
-    placement.leftGain = placement.rightGain = 0.70710678f;
-    placement.tapCount = 0;
-    placement.paired = false;
-
-    for (auto& set : placement.taps)
-        set.fill (0.0f);
-
-    binaural.reset();
-    queuedThisFrame = tailAfterFlush = false;
-
     phaseA = phaseB = 0.0f;
     elapsed = 0.0f;
     elapsedSamples = 0;
-    levelPeak = 0.0f;
+    silence.clear();
     toneState = {};
     readPosition = 0.0;
     playbackRate = 1.0;
     attackRemaining = 0;
-    tailRemaining = 0;
-    lastLeft = lastRight = heldLeft = heldRight = 0.0f;
     sample.reset();
 }
 
@@ -80,20 +79,17 @@ void DrumVoice::clearHitState() noexcept
 {
     elapsed = 0.0f;
     elapsedSamples = 0;
-    levelPeak = 0.0f;
+    silence.clear();
     phaseA = phaseB = 0.0f;
     toneState = {};
     readPosition = 0.0;
 }
 
-void DrumVoice::place (const LaneSnapshot& snapshot, BinauralHrtfProfile profile, bool stereoSample, float width,
-                       float bias) noexcept
+void DrumVoice::place (const LaneSnapshot& snapshot, PanMode panMode, BinauralHrtfProfile profile, bool stereoSample,
+                       float width, float bias) noexcept
 {
-    makePanRenderConfig (placement, snapshot.pan, snapshot.depth, snapshot.elevation, snapshot.rear, panMode, profile,
-                         sampleRate, stereoSample, width, bias);
-
-    // Clamps the tap count and starts the filter's history silent.
-    binaural.start (placement);
+    output.place (panMode, snapshot.pan, snapshot.depth, snapshot.elevation, snapshot.rear, profile, sampleRate,
+                  stereoSample, width, bias, false);
 }
 
 void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float velocity,
@@ -110,9 +106,7 @@ void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float ve
     }
 
     lane = newLane;
-    panMode = newPanMode;
     playingSample = true;
-    pan = snapshot.pan;
     sample = std::move (newSample);
     tone = snapshot.tone;
     decay = snapshot.decay;
@@ -123,8 +117,8 @@ void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float ve
     const auto sourceRate = sample->sampleRate > 0.0 ? sample->sampleRate : sampleRate;
     playbackRate = std::pow (2.0, static_cast<double> (snapshot.tune) / 12.0) * (sourceRate / sampleRate);
 
-    const bool stereoSample = sample->buffer.getNumChannels() > 1 && panMode == PanMode::Binaural;
-    place (snapshot, hrtfProfile, stereoSample, sample->stereoWidth, sample->stereoBias);
+    const bool stereoSample = sample->buffer.getNumChannels() > 1 && newPanMode == PanMode::Binaural;
+    place (snapshot, newPanMode, hrtfProfile, stereoSample, sample->stereoWidth, sample->stereoBias);
 
     attackRemaining = deClickFadeSampleCount (sampleRate);
     active = true;
@@ -137,10 +131,8 @@ void DrumVoice::startSynth (int newLane, const LaneSnapshot& snapshot, float vel
         stopWithTailOff();
 
     lane = newLane;
-    panMode = newPanMode;
     playingSample = false;
     sample.reset();
-    pan = snapshot.pan;
     tone = snapshot.tone;
     decay = snapshot.decay;
     synthFrequency = laneFrequencyFor (newLane) * std::pow (2.0f, snapshot.tune / 12.0f);
@@ -148,43 +140,15 @@ void DrumVoice::startSynth (int newLane, const LaneSnapshot& snapshot, float vel
 
     clearHitState();
 
-    place (snapshot, hrtfProfile, false, 0.0f, 0.0f);
+    place (snapshot, newPanMode, hrtfProfile, false, 0.0f, 0.0f);
 
     attackRemaining = deClickFadeSampleCount (sampleRate);
     active = true;
 }
 
-void DrumVoice::beginTail (float fromLeft, float fromRight, int fadeLength) noexcept
-{
-    if (std::max (std::abs (fromLeft), std::abs (fromRight)) > silenceThreshold)
-    {
-        heldLeft = fromLeft;
-        heldRight = fromRight;
-        tailRemaining = fadeLength;
-    }
-    else
-    {
-        heldLeft = heldRight = 0.0f;
-        tailRemaining = 0;
-    }
-}
-
 void DrumVoice::stopWithTailOff() noexcept
 {
-    const auto fadeLength = deClickFadeSampleCount (sampleRate);
-
-    if (std::max (std::abs (lastLeft), std::abs (lastRight)) > silenceThreshold)
-    {
-        heldLeft = lastLeft;
-        heldRight = lastRight;
-        tailRemaining = fadeLength;
-    }
-    else
-    {
-        tailRemaining = 0;
-        heldLeft = heldRight = lastLeft = lastRight = 0.0f;
-    }
-
+    output.stopWithTail (deClickFadeSampleCount (sampleRate));
     finishHit();
 }
 
@@ -194,19 +158,6 @@ void DrumVoice::finishHit() noexcept
     playingSample = false;
     attackRemaining = 0;
     sample.reset();
-}
-
-void DrumVoice::addTail (float& outLeft, float& outRight, int fadeLength) noexcept
-{
-    if (tailRemaining <= 0)
-        return;
-
-    const auto fade = juce::jlimit (0.0f, 1.0f, static_cast<float> (tailRemaining) / static_cast<float> (fadeLength));
-    outLeft += heldLeft * fade;
-    outRight += heldRight * fade;
-
-    if (--tailRemaining == 0)
-        heldLeft = heldRight = 0.0f;
 }
 
 // Counted in samples so that long hits end on time; a running float sum of 1 / rate drifts.
@@ -226,45 +177,13 @@ float DrumVoice::nextAttackGain (int fadeLength) noexcept
     return a;
 }
 
-void DrumVoice::placeMono (float v, float& outLeft, float& outRight) noexcept
-{
-    if (panMode == PanMode::Binaural)
-    {
-        binaural.pushMono (v);
-        queuedThisFrame = true;
-        return;
-    }
-
-    outLeft += v * placement.leftGain;
-    outRight += v * placement.rightGain;
-}
-
-void DrumVoice::placeStereo (float l, float r, float& outLeft, float& outRight) noexcept
-{
-    if (panMode != PanMode::Binaural)
-    {
-        outLeft += l * (pan > 0.0f ? 1.0f - pan : 1.0f);
-        outRight += r * (pan < 0.0f ? 1.0f + pan : 1.0f);
-        return;
-    }
-
-    binaural.pushStereo (placement, l, r);
-    queuedThisFrame = true;
-}
-
-// Ends the hit with a tail from this frame's outputs. A frame that went to the binaural filter has its final
-// outputs only once the queue is flushed, so its tail starts then.
-void DrumVoice::endHitWithTail (float outLeft, float outRight, int fadeLength) noexcept
+void DrumVoice::endHitWithTail (float outLeft, float outRight) noexcept
 {
     finishHit();
-
-    if (queuedThisFrame)
-        tailAfterFlush = true;
-    else
-        beginTail (outLeft, outRight, fadeLength);
+    output.endWithTail (outLeft, outRight);
 }
 
-void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, int fadeLength, float attack) noexcept
+void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, float attack) noexcept
 {
     const auto& source = sample->buffer;
     const auto frames = source.getNumSamples();
@@ -272,13 +191,7 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, int fadeLeng
     if (readPosition >= static_cast<double> (std::max (1, frames - 1)))
     {
         finishHit();
-
-        if (tailRemaining <= 0)
-        {
-            beginTail (lastLeft, lastRight, fadeLength);
-            addTail (outLeft, outRight, fadeLength);
-        }
-
+        output.tailFromLastFrame (outLeft, outRight);
         return;
     }
 
@@ -305,7 +218,7 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, int fadeLeng
         const auto l = filteredA * gain * envelope * attack;
         const auto r = filteredB * gain * envelope * attack;
         v = 0.5f * (l + r);
-        placeStereo (l, r, outLeft, outRight);
+        output.placeStereo (l, r, outLeft, outRight);
     }
     else
     {
@@ -313,20 +226,14 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, int fadeLeng
         toneState[0] += (x - toneState[0]) * c;
         const auto filtered = toneState[0] + tone * (x - toneState[0]);
         v = filtered * gain * envelope * attack;
-        placeMono (v, outLeft, outRight);
+        output.placeMono (v, outLeft, outRight);
     }
 
     readPosition += playbackRate;
     advanceElapsed();
 
-    if (elapsed > std::max (0.06f, 2.3f * decay) || (hasFallenSilent (v, 0.00003f) && elapsed > 0.18f))
-        endHitWithTail (outLeft, outRight, fadeLength);
-}
-
-bool DrumVoice::hasFallenSilent (float v, float threshold) noexcept
-{
-    levelPeak = std::max (std::abs (v), levelPeak * levelPeakRelease);
-    return levelPeak < threshold;
+    if (elapsed > std::max (0.06f, 2.3f * decay) || (silence.hasFallenBelow (v, 0.00003f) && elapsed > 0.18f))
+        endHitWithTail (outLeft, outRight);
 }
 
 float DrumVoice::nextSynthValue (float t) noexcept
@@ -407,144 +314,52 @@ float DrumVoice::synthEndTime() const noexcept
 
 void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    if (isIdle() || numSamples <= 0 || buffer.getNumChannels() <= 0)
+    if (isIdle() || numSamples <= 0 || buffer.getNumChannels() <= 0 || startSample < 0)
         return;
 
-    const auto available = buffer.getNumSamples() - startSample;
-    numSamples = std::min (numSamples, available);
-    if (numSamples <= 0 || startSample < 0)
+    numSamples = std::min (numSamples, buffer.getNumSamples() - startSample);
+    if (numSamples <= 0)
         return;
 
-    auto* left = buffer.getWritePointer (0, startSample);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
     const auto fadeLength = std::max (1, deClickFadeSampleCount (sampleRate));
     const auto endTime = synthEndTime();
+    output.begin (buffer, startSample, fadeLength);
 
     for (int n = 0; n < numSamples; ++n)
     {
         float outLeft = 0.0f, outRight = 0.0f;
-        queuedThisFrame = false;
+        output.beginFrame (n);
 
         const bool sampleEnding = active && playingSample && sample != nullptr
                                && readPosition >= static_cast<double> (std::max (1, sample->buffer.getNumSamples() - 1));
 
         // A sample hit that ends here fades out from the previous frame's final outputs.
         if (sampleEnding)
-            flushBinauralQueue (left, right, fadeLength);
+            output.flush();
 
-        addTail (outLeft, outRight, fadeLength);
+        output.addTail (outLeft, outRight);
 
         if (active)
         {
             if (playingSample && sample != nullptr)
             {
-                renderSampleFrame (outLeft, outRight, fadeLength, sampleEnding ? 1.0f : nextAttackGain (fadeLength));
+                renderSampleFrame (outLeft, outRight, sampleEnding ? 1.0f : nextAttackGain (fadeLength));
             }
             else
             {
                 const auto v = nextSynthValue (elapsed) * gain;
-                placeMono (v * nextAttackGain (fadeLength), outLeft, outRight);
+                output.placeMono (v * nextAttackGain (fadeLength), outLeft, outRight);
                 advanceElapsed();
 
-                if (elapsed > endTime || (hasFallenSilent (v, 0.00005f) && elapsed > 0.14f))
-                    endHitWithTail (outLeft, outRight, fadeLength);
+                if (elapsed > endTime || (silence.hasFallenBelow (v, 0.00005f) && elapsed > 0.14f))
+                    endHitWithTail (outLeft, outRight);
             }
         }
 
-        if (queuedThisFrame)
-        {
-            // Binaural: the frame waits for the filter, which runs on several frames at once.
-            const auto slot = binaural.getPendingCount() - 1;
-            if (slot == 0)
-                queuedStart = n;
-
-            queuedLeft[static_cast<size_t> (slot)] = outLeft;
-            queuedRight[static_cast<size_t> (slot)] = outRight;
-
-            if (binaural.getPendingCount() == BinauralVoiceFilter::maxPending || tailAfterFlush)
-                flushBinauralQueue (left, right, fadeLength);
-        }
-        else
-        {
-            flushBinauralQueue (left, right, fadeLength);
-            writeFrame (left, right, n, outLeft, outRight);
-        }
+        output.endFrame (outLeft, outRight);
     }
 
-    flushBinauralQueue (left, right, fadeLength);
-}
-
-void DrumVoice::writeFrame (float* left, float* right, int index, float outLeft, float outRight) noexcept
-{
-    if (outLeft != 0.0f || outRight != 0.0f)
-    {
-        if (right != nullptr)
-        {
-            left[index] += outLeft;
-            right[index] += outRight;
-        }
-        else
-        {
-            left[index] += outLeft + outRight;
-        }
-    }
-
-    lastLeft = outLeft;
-    lastRight = outRight;
-}
-
-void DrumVoice::flushBinauralQueue (float* left, float* right, int fadeLength) noexcept
-{
-    const auto count = binaural.getPendingCount();
-    if (count <= 0)
-        return;
-
-    binaural.flush (placement, queuedLeft.data(), queuedRight.data());
-
-    for (int j = 0; j < count; ++j)
-        writeFrame (left, right, queuedStart + j, queuedLeft[static_cast<size_t> (j)], queuedRight[static_cast<size_t> (j)]);
-
-    if (tailAfterFlush)
-    {
-        tailAfterFlush = false;
-        beginTail (lastLeft, lastRight, fadeLength);
-    }
-}
-
-//==============================================================================
-void BassVoice::reset() noexcept
-{
-    active = false;
-    tailRemaining = 0;
-    duckLevel = duckTarget = 0.0f;
-    duckAmount = 0.0f;
-    duckAttack = 0.006f;
-    duckRelease = 0.18f;
-    sample.reset();
-}
-
-void BassVoice::stopImmediately() noexcept
-{
-    active = false;
-    tailRemaining = 0;
-    duckLevel = duckTarget = 0.0f;
-    sample.reset();
-}
-
-// The bass sound arrives with the bass engine; the voice never becomes active before then.
-void BassVoice::render (juce::AudioBuffer<float>&, int, int) noexcept {}
-
-void BassVoice::triggerDuck (float amount, float attackSeconds, float releaseSeconds) noexcept
-{
-    duckAmount = juce::jlimit (0.0f, 1.0f, amount);
-    duckAttack = juce::jlimit (0.001f, 0.05f, attackSeconds);
-    duckRelease = juce::jlimit (0.05f, 0.45f, releaseSeconds);
-    duckTarget = 1.0f;
-}
-
-float BassVoice::getDuckReduction() const noexcept
-{
-    return active ? juce::jlimit (0.0f, 1.0f, duckLevel * duckAmount) : 0.0f;
+    output.flush();
 }
 
 } // namespace tolvane

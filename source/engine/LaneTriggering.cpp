@@ -261,16 +261,6 @@ void TolvaneAudioProcessor::auditionBass (int noteOffset, float velocity)
     auditionQueue.push (std::move (request));
 }
 
-// The bass hit is scheduled, flashed and sent as MIDI; its sound arrives with the bass engine.
-void TolvaneAudioProcessor::startBassVoice (int, int, float velocity, bool audition)
-{
-    if (! audition && ! bassIsAudible())
-        return;
-
-    const auto published = getPublishedBassSample();
-    noteBassSpaceSampleTrigger (published.sampleId, clampVelocity (velocity));
-}
-
 void TolvaneAudioProcessor::triggerLoadedSample (DrumBank bank, int lane, float velocity,
                                                  std::shared_ptr<LoadedSample> sample, int64_t sampleId)
 {

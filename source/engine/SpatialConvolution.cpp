@@ -148,6 +148,12 @@ void BinauralVoiceFilter::reset() noexcept
 
 void BinauralVoiceFilter::start (PanRenderConfig& config) noexcept
 {
+    prepareTaps (config);
+    reset();
+}
+
+void BinauralVoiceFilter::prepareTaps (PanRenderConfig& config) noexcept
+{
     config.tapCount = juce::jlimit (0, maxBinauralTaps, config.tapCount);
     config.paired = config.paired && config.tapCount > 0;
 
@@ -155,8 +161,6 @@ void BinauralVoiceFilter::start (PanRenderConfig& config) noexcept
     const auto padded = static_cast<size_t> (juce::jmin (maxBinauralTaps, (config.tapCount + 7) / 8 * 8));
     for (auto& set : config.taps)
         std::fill (set.begin() + config.tapCount, set.begin() + static_cast<std::ptrdiff_t> (padded), 0.0f);
-
-    reset();
 }
 
 void BinauralVoiceFilter::pushMono (float x) noexcept

@@ -50,6 +50,8 @@ public:
     void reset() noexcept;
     // Readies the tap sets of a new hit (count clamped to 0..1024, taps past it silenced) and silences the history.
     void start (PanRenderConfig& config) noexcept;
+    // Readies new tap sets for the running signal, keeping the history (a placement changed mid-note).
+    static void prepareTaps (PanRenderConfig& config) noexcept;
 
     int getPendingCount() const noexcept { return pending; }
 

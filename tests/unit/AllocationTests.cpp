@@ -242,3 +242,49 @@ TEST (Allocation, PanModeChangeOffTheMessageThreadOnlyFlagsTheLoad)
     EXPECT_FALSE (trigger.isLoadRequested());
     EXPECT_TRUE (tolvane::areBinauralHrirSetsReady());
 }
+
+// The bass voice starts, glides, loops, ducks and renders in every mode, placed in stereo and binaurally, without
+// a heap allocation.
+TEST (Allocation, BassVoiceAllocatesNothing)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    tolvane::ensureBinauralHrirSetsLoaded();
+    auto sample = std::make_shared<tolvane::LoadedSample>();
+    sample->buffer.setSize (2, 48000);
+    for (int i = 0; i < 48000; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            sample->buffer.setSample (ch, i, std::sin (0.01f * static_cast<float> (i + ch)));
+    sample->sampleRate = 48000.0;
+
+    tolvane::BassVoice voice;
+    voice.prepare (48000.0);
+    juce::AudioBuffer<float> out (2, 256);
+    long allocations = 0;
+    {
+        const AllocationCounter counter;
+        for (int round = 0; round < 24; ++round)
+        {
+            tolvane::BassVoice::Note note;
+            note.semitones = static_cast<float> (round % 5);
+            note.mode = static_cast<tolvane::BassPlaybackMode> (round % 3);
+            note.retrigger = round % 4 == 0;
+            note.glide = 0.01f;
+            tolvane::BassVoice::Placement where;
+            where.panMode = round % 2 == 0 ? tolvane::PanMode::Stereo : tolvane::PanMode::Binaural;
+
+            if (round % 6 == 5)
+                voice.startSynth (65.4f, note, where, tolvane::BinauralHrtfProfile::MitNormal);
+            else
+                voice.startSample (note, where, sample, tolvane::BinauralHrtfProfile::MitLarge);
+
+            voice.triggerDuck (0.8f, 0.005f, 0.1f);
+            for (int b = 0; b < 8; ++b)
+                voice.render (out, 0, 256);
+        }
+        allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0);
+}

@@ -316,6 +316,9 @@ TEST (StateTree, RejectedInputChangesNothing)
         { "another root", withHeader ("<FOO><PATTERN_BANKS/></FOO>", 0x21324356, 0) },
         { "not XML", withHeader ("just text", 0x21324356, 0) },
         { "nested beyond any state", withHeader (deep, 0x21324356, 0) },
+        { "invalid UTF-8", withHeader ("<PARAMETERS><PATTERN_BANKS/></\xff\xff\xff\xff", 0x21324356, 0) },
+        { "malformed character reference", withHeader ("<PARAMETERS>&#x ?><PATTERN_BANKS/>&#x0;</PARAMETERS>", 0x21324356, 0) },
+        { "overlong UTF-8", withHeader ("<PARAMETERS presetName=\"\xc0\xaf\"/>", 0x21324356, 0) },
         { "truncated", juce::MemoryBlock (before.getData(), before.getSize() / 2) },
     };
 

@@ -1,0 +1,199 @@
+#include "engine/Voices.h"
+
+namespace tolvane
+{
+
+namespace
+{
+    constexpr float silenceThreshold = 0.000001f;
+}
+
+void VoiceOutput::reset() noexcept
+{
+    panMode = PanMode::Stereo;
+    pan = 0.0f;
+    placement.leftGain = placement.rightGain = 0.70710678f;
+    placement.tapCount = 0;
+    placement.paired = false;
+
+    for (auto& set : placement.taps)
+        set.fill (0.0f);
+
+    binaural.reset();
+    queuedThisFrame = tailAfterFlush = false;
+    tailRemaining = 0;
+    lastLeft = lastRight = heldLeft = heldRight = 0.0f;
+}
+
+void VoiceOutput::place (PanMode mode, float newPan, float depth, float elevation, bool rear,
+                         BinauralHrtfProfile profile, double sampleRate, bool stereoSample, float width, float bias,
+                         bool keepHistory) noexcept
+{
+    panMode = mode;
+    pan = newPan;
+    makePanRenderConfig (placement, newPan, depth, elevation, rear, mode, profile, sampleRate, stereoSample, width, bias);
+
+    // Clamps the tap count and silences the taps past it; a new hit also starts the filter's history silent.
+    if (keepHistory)
+        BinauralVoiceFilter::prepareTaps (placement);
+    else
+        binaural.start (placement);
+}
+
+void VoiceOutput::beginTail (float fromLeft, float fromRight) noexcept
+{
+    if (std::max (std::abs (fromLeft), std::abs (fromRight)) > silenceThreshold)
+    {
+        heldLeft = fromLeft;
+        heldRight = fromRight;
+        tailRemaining = fadeLength;
+    }
+    else
+    {
+        heldLeft = heldRight = 0.0f;
+        tailRemaining = 0;
+    }
+}
+
+void VoiceOutput::stopWithTail (int fade) noexcept
+{
+    fadeLength = std::max (1, fade);
+
+    if (std::max (std::abs (lastLeft), std::abs (lastRight)) > silenceThreshold)
+    {
+        heldLeft = lastLeft;
+        heldRight = lastRight;
+        tailRemaining = fadeLength;
+    }
+    else
+    {
+        tailRemaining = 0;
+        heldLeft = heldRight = lastLeft = lastRight = 0.0f;
+    }
+}
+
+void VoiceOutput::stopSilently() noexcept
+{
+    tailRemaining = 0;
+    heldLeft = heldRight = lastLeft = lastRight = 0.0f;
+    queuedThisFrame = tailAfterFlush = false;
+}
+
+void VoiceOutput::addTail (float& outLeft, float& outRight) noexcept
+{
+    if (tailRemaining <= 0)
+        return;
+
+    const auto fade = juce::jlimit (0.0f, 1.0f, static_cast<float> (tailRemaining) / static_cast<float> (fadeLength));
+    outLeft += heldLeft * fade;
+    outRight += heldRight * fade;
+
+    if (--tailRemaining == 0)
+        heldLeft = heldRight = 0.0f;
+}
+
+void VoiceOutput::tailFromLastFrame (float& outLeft, float& outRight) noexcept
+{
+    if (tailRemaining > 0)
+        return;
+
+    beginTail (lastLeft, lastRight);
+    addTail (outLeft, outRight);
+}
+
+void VoiceOutput::placeMono (float v, float& outLeft, float& outRight) noexcept
+{
+    if (panMode == PanMode::Binaural)
+    {
+        binaural.pushMono (v);
+        queuedThisFrame = true;
+        return;
+    }
+
+    outLeft += v * placement.leftGain;
+    outRight += v * placement.rightGain;
+}
+
+void VoiceOutput::placeStereo (float l, float r, float& outLeft, float& outRight) noexcept
+{
+    if (panMode != PanMode::Binaural)
+    {
+        outLeft += l * (pan > 0.0f ? 1.0f - pan : 1.0f);
+        outRight += r * (pan < 0.0f ? 1.0f + pan : 1.0f);
+        return;
+    }
+
+    binaural.pushStereo (placement, l, r);
+    queuedThisFrame = true;
+}
+
+// A frame that went to the binaural filter has its final outputs only once the queue is flushed, so its tail
+// starts then.
+void VoiceOutput::endWithTail (float outLeft, float outRight) noexcept
+{
+    if (queuedThisFrame)
+        tailAfterFlush = true;
+    else
+        beginTail (outLeft, outRight);
+}
+
+void VoiceOutput::endFrame (float outLeft, float outRight) noexcept
+{
+    if (queuedThisFrame)
+    {
+        // Binaural: the frame waits for the filter, which runs on several frames at once.
+        const auto slot = binaural.getPendingCount() - 1;
+        if (slot == 0)
+            queuedStart = frameIndex;
+
+        queuedLeft[static_cast<size_t> (slot)] = outLeft;
+        queuedRight[static_cast<size_t> (slot)] = outRight;
+
+        if (binaural.getPendingCount() == BinauralVoiceFilter::maxPending || tailAfterFlush)
+            flush();
+    }
+    else
+    {
+        flush();
+        writeFrame (frameIndex, outLeft, outRight);
+    }
+}
+
+void VoiceOutput::writeFrame (int index, float outLeft, float outRight) noexcept
+{
+    if (outLeft != 0.0f || outRight != 0.0f)
+    {
+        if (right != nullptr)
+        {
+            left[index] += outLeft;
+            right[index] += outRight;
+        }
+        else
+        {
+            left[index] += outLeft + outRight;
+        }
+    }
+
+    lastLeft = outLeft;
+    lastRight = outRight;
+}
+
+void VoiceOutput::flush() noexcept
+{
+    const auto count = binaural.getPendingCount();
+    if (count <= 0)
+        return;
+
+    binaural.flush (placement, queuedLeft.data(), queuedRight.data());
+
+    for (int j = 0; j < count; ++j)
+        writeFrame (queuedStart + j, queuedLeft[static_cast<size_t> (j)], queuedRight[static_cast<size_t> (j)]);
+
+    if (tailAfterFlush)
+    {
+        tailAfterFlush = false;
+        beginTail (lastLeft, lastRight);
+    }
+}
+
+} // namespace tolvane
