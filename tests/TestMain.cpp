@@ -7,6 +7,23 @@
 #include <string>
 #include <unistd.h>
 
+namespace
+{
+    // The library files a test leaves in the temporary home never reach the next test.
+    struct RemoveLibraryFilesAfterEachTest : public ::testing::EmptyTestEventListener
+    {
+        explicit RemoveLibraryFilesAfterEachTest (std::string homeFolder) : home (std::move (homeFolder)) {}
+
+        void OnTestEnd (const ::testing::TestInfo&) override
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (std::filesystem::path (home) / "Library", ignored);
+        }
+
+        std::string home;
+    };
+}
+
 int main (int argc, char** argv)
 {
     std::string pattern = "/tmp/meridune-test-home-XXXXXX";
@@ -15,6 +32,8 @@ int main (int argc, char** argv)
         ::setenv ("HOME", home, 1);
 
     ::testing::InitGoogleTest (&argc, argv);
+    if (home != nullptr)
+        ::testing::UnitTest::GetInstance()->listeners().Append (new RemoveLibraryFilesAfterEachTest (home));
     const auto result = RUN_ALL_TESTS();
 
     if (home != nullptr)

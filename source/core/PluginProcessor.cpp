@@ -100,8 +100,10 @@ TolvaneAudioProcessor::~TolvaneAudioProcessor()
     grooveGenerationThread.reset();
     sampleScanThread.reset();
 
-    savePersistentSampleAnalysisCache();
-    savePersistentLibraryState();
+    // The library-state file is written by the operations that change it, never here: an instance that
+    // closes must not overwrite what another instance saved since.
+    if (sampleAnalysisCacheUnsaved.load())
+        savePersistentSampleAnalysisCache();
 }
 
 void TolvaneAudioProcessor::resolveParameterReferences()

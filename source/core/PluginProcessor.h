@@ -18,6 +18,8 @@
 #include "library/LoadedSampleCache.h"
 #include "library/SampleHandOff.h"
 #include "library/SampleContentClassifierModel.h"
+#include "library/LibraryFiles.h"
+#include "library/SampleContentPrototypes.h"
 
 #include <array>
 #include <atomic>
@@ -83,6 +85,8 @@ public:
     using SampleContentAnalysis = tolvane::SampleContentAnalysis;
     using SamplePoint = tolvane::SamplePoint;
     using SampleAnalysisCacheEntry = tolvane::SampleAnalysisCacheEntry;
+    using SampleContentPrototype = tolvane::SampleContentPrototype;
+    using SampleContentModelPrediction = tolvane::SampleContentModelPrediction;
     using LoadedSample = tolvane::LoadedSample;
     using LaneSampleAssignment = tolvane::LaneSampleAssignment;
 
@@ -410,14 +414,25 @@ public:
     bool consumeSampleScanRequest() noexcept { return sampleScanRequested.exchange (false); }
     SampleContentAnalysis inferSampleContentForScan (const juce::String& fileNameWithoutExtension,
                                                      const SampleFeatures& features) const;
+    static void refineScannedSampleContent (std::vector<SamplePoint>& points);
     static juce::Point<float> makeSpacePoint (SampleCategory category, const SampleFeatures& features,
                                               const juce::String& path);
     bool loadSampleContentModelAsset (juce::String* error = nullptr);
     bool hasSampleContentClassifier() const noexcept { return sampleContentClassifier != nullptr; }
+    juce::File getPersistentSampleAnalysisCacheFile() const;
+    juce::File getPersistentLibraryStateFile() const;
     void loadPersistentSampleAnalysisCache();
     void loadPersistentLibraryState();
     void savePersistentSampleAnalysisCache();
+    // Saves this instance's own library-setting changes into the per-user file; every operation that
+    // changes a folder, favourite, override, export folder or MIDI-output setting calls it.
     void savePersistentLibraryState();
+    // Called after a restored project, preset or scene replaced the library settings in memory: they
+    // become this instance's baseline, so they never reach the per-user file.
+    void adoptRestoredLibrarySettings();
+    tolvane::PersistentLibrarySettings capturePersistentLibrarySettings() const;
+    static void writeSampleFeaturesToTree (juce::ValueTree& tree, const SampleFeatures& features);
+    static SampleFeatures readSampleFeaturesFromTree (const juce::ValueTree& tree);
 
     //============================================================================== library queries (library)
     // 0 all samples, 1 favourites only, 2 the history in its order.
@@ -916,7 +931,7 @@ private:
     juce::StringArray sampleFolders;
     std::map<juce::String, SampleAnalysisCacheEntry> sampleAnalysisCache;
     std::map<juce::String, SampleContentType> sampleContentOverrides;
-    std::array<tolvane::SampleContentType, tolvane::numSampleContentTypes> sampleContentPrototypeTypes {};
+    tolvane::SampleContentPrototypeBank sampleContentPrototypes = tolvane::makeResetSampleContentPrototypeBank();
     tolvane::LoadedSampleCache loadedSampleCache;
     size_t loadedSampleCacheBudget = tolvane::LoadedSampleCache::defaultByteBudget;
     std::set<juce::String> favouriteSamplePaths;
@@ -936,6 +951,9 @@ private:
     std::unique_ptr<SampleContentClassifierModel> sampleContentClassifier;
     std::unique_ptr<SampleScanThread> sampleScanThread;
     std::unique_ptr<GrooveGenerationThread> grooveGenerationThread;
+
+    tolvane::PersistentLibrarySettings libraryStateBaseline; // the settings last loaded, restored or saved
+    std::atomic<bool> sampleAnalysisCacheUnsaved { false };
 
     std::atomic<uint64_t> sampleLibraryRevision { 0 };
     std::atomic<bool> sampleScanInProgress { false };

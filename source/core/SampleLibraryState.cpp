@@ -181,6 +181,8 @@ void TolvaneAudioProcessor::readSampleState (const juce::ValueTree& state)
         }
     }
 
+    // What a project brings is this instance's new baseline: only later changes reach the per-user file.
+    adoptRestoredLibrarySettings();
     requestSampleScan();
 }
 

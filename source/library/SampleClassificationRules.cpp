@@ -1,4 +1,6 @@
 #include "library/SampleClassificationRules.h"
+
+#include "library/SampleContentClassifierModel.h"
 #include "core/TopTwo.h"
 
 #include "library/SampleAnalysis.h"
@@ -462,6 +464,22 @@ SampleContentAnalysis resolveSampleContentWithPrediction (const juce::String& fi
                                                  juce::jmax (chosen.confidence, modelAnalysis.confidence), f);
 
     return chosen;
+}
+
+SampleContentAnalysis inferSampleContentWithClassifier (const SampleContentClassifierModel* classifier,
+                                                        const juce::String& fileName, const SampleFeatures& features)
+{
+    if (classifier == nullptr || ! classifier->isLoaded())
+        return inferSampleContent (fileName, features);
+
+    const auto input = makeSampleContentModelInput (features);
+    const auto prediction = classifier->classify (std::vector<float> (input.begin(), input.end()));
+    const auto type = prediction.valid ? sampleContentTypeFromString (prediction.label) : T::Unknown;
+    if (type == T::Unknown)
+        return inferSampleContent (fileName, features);
+
+    return resolveSampleContentWithPrediction (fileName, features, { type, prediction.confidence, prediction.margin },
+                                               classifier->getConfidenceThreshold(), classifier->getMarginThreshold());
 }
 
 } // namespace tolvane

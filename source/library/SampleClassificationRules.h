@@ -9,6 +9,8 @@
 namespace tolvane
 {
 
+class SampleContentClassifierModel;
+
 constexpr int numScoredSampleContentTypes = numSampleContentTypes - 1; // every type but Unknown
 
 // True when the lower-cased name, with "-" and "_" read as spaces, contains any of the words.
@@ -75,5 +77,10 @@ bool shouldRescueLoopPrediction (const SampleContentPredictionSummary& predictio
 SampleContentAnalysis resolveSampleContentWithPrediction (const juce::String& fileName, const SampleFeatures& features,
                                                           const SampleContentPredictionSummary& prediction,
                                                           float confidenceThreshold, float marginThreshold);
+
+// The scan's decision for one file: the rules alone without a loaded classifier, else the classifier's
+// answer combined with the rules by its own thresholds.
+SampleContentAnalysis inferSampleContentWithClassifier (const SampleContentClassifierModel* classifier,
+                                                        const juce::String& fileName, const SampleFeatures& features);
 
 } // namespace tolvane

@@ -50,6 +50,20 @@ bool isWeakSampleContentAnalysis (const SampleContentAnalysis& analysis, float c
            || analysis.confidence < confidenceBar;
 }
 
+bool applyPrototypeBankToWeakAnalysis (const juce::String& path, const SampleFeatures& features,
+                                       SampleContentAnalysis& analysis, const SampleContentPrototypeBank& bank)
+{
+    if (! isWeakSampleContentAnalysis (analysis, 0.82f))
+        return false;
+
+    auto point = makeSamplePointForContentAnalysis (path, features, analysis);
+    if (! applySampleContentPrototypeBank (point, bank, 0.61f, 0.04f, 0.08f))
+        return false;
+
+    analysis = point.getAnalysis();
+    return true;
+}
+
 } // namespace tolvane
 
 namespace
@@ -145,9 +159,12 @@ void TolvaneAudioProcessor::requestSampleScan()
 SampleContentAnalysis TolvaneAudioProcessor::inferSampleContentForScan (const juce::String& fileNameWithoutExtension,
                                                                        const SampleFeatures& features) const
 {
-    // The classifier network plugs in here: once it can predict, a valid prediction goes through
-    // resolveSampleContentWithPrediction with the network's thresholds. Without one the rules decide alone.
-    return inferSampleContent (fileNameWithoutExtension, features);
+    return inferSampleContentWithClassifier (sampleContentClassifier.get(), fileNameWithoutExtension, features);
+}
+
+void TolvaneAudioProcessor::refineScannedSampleContent (std::vector<SamplePoint>& points)
+{
+    refineSampleContentPoints (points);
 }
 
 juce::Point<float> TolvaneAudioProcessor::makeSpacePoint (SampleCategory category, const SampleFeatures& features,
@@ -178,13 +195,16 @@ void TolvaneAudioProcessor::runSampleScan()
     juce::StringArray folders;
     std::set<juce::String> favourites;
     std::map<juce::String, SampleContentType> overrides;
+    SampleContentPrototypeBank bank;
     {
         const juce::ScopedReadLock lock (libraryLock);
         folders = sampleFolders;
         favourites = favouriteSamplePaths;
         overrides = sampleContentOverrides;
-        // The content prototype bank joins this snapshot once it exists.
+        bank = sampleContentPrototypes;
     }
+    for (size_t i = 0; i < bank.size(); ++i)
+        bank[i].type = static_cast<SampleContentType> (i);
 
     {
         const juce::ScopedWriteLock lock (libraryLock);
@@ -261,6 +281,7 @@ void TolvaneAudioProcessor::runSampleScan()
         {
             const juce::ScopedWriteLock lock (libraryLock);
             sampleAnalysisCache[path] = { size, modified, sourceDuration, features, analysis };
+            sampleAnalysisCacheUnsaved.store (true);
         };
 
         if (! (sourceDuration > 0.0f))
@@ -311,10 +332,8 @@ void TolvaneAudioProcessor::runSampleScan()
 
         reader.reset();
 
-        const bool overridden = applySampleContentOverrideIfPresent (path, overrides, features, analysis);
-        juce::ignoreUnused (overridden);
-        // The content prototype bank arrives later: it will give an analysis that is still weak at the 0.82 bar
-        // (and not overridden) a second opinion here. Until then the rules' answer stands.
+        if (! applySampleContentOverrideIfPresent (path, overrides, features, analysis))
+            applyPrototypeBankToWeakAnalysis (path, features, analysis, bank);
 
         if (! cached || reinferred || measured)
             storeCacheEntry();
@@ -328,6 +347,7 @@ void TolvaneAudioProcessor::runSampleScan()
         point.x = position.x;
         point.y = position.y;
         point.favourite = favourites.count (path) > 0;
+        addPointToSampleContentPrototypeBank (bank, point);
         points.push_back (std::move (point));
 
         countProcessed();
@@ -351,12 +371,24 @@ void TolvaneAudioProcessor::runSampleScan()
     {
         const juce::ScopedWriteLock lock (libraryLock);
         for (auto entry = sampleAnalysisCache.begin(); entry != sampleAnalysisCache.end();)
-            entry = seen.count (entry->first) > 0 ? std::next (entry) : sampleAnalysisCache.erase (entry);
+        {
+            if (seen.count (entry->first) > 0)
+                ++entry;
+            else
+            {
+                entry = sampleAnalysisCache.erase (entry);
+                sampleAnalysisCacheUnsaved.store (true);
+            }
+        }
     }
 
-    // The prototype bank's refine pass over the new points and the rebuilt bank arrive later.
+    refineScannedSampleContent (points);
+
     {
+        auto finalBank = buildSampleContentPrototypeBank (points);
         const juce::ScopedWriteLock lock (libraryLock);
+        sampleContentPrototypes = std::move (finalBank);
+        sampleAnalysisCacheUnsaved.store (true);
         for (const auto& point : points)
         {
             const auto entry = sampleAnalysisCache.find (point.path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryTypes.h"
+#include "library/SampleContentPrototypes.h"
 
 #include <map>
 
@@ -22,5 +23,10 @@ SampleContentAnalysis makeManualSampleContentAnalysis (SampleContentType type, c
 
 // True when an analysis is too weak to keep without a second look at the given confidence bar.
 bool isWeakSampleContentAnalysis (const SampleContentAnalysis& analysis, float confidenceBar) noexcept;
+
+// The scan's second opinion for a file that is still weak at the 0.82 bar: the bank may relabel it.
+// Returns whether the analysis changed.
+bool applyPrototypeBankToWeakAnalysis (const juce::String& path, const SampleFeatures& features,
+                                       SampleContentAnalysis& analysis, const SampleContentPrototypeBank& bank);
 
 } // namespace tolvane

@@ -334,7 +334,7 @@ TEST (SampleScan, UsesTheCacheAndFollowsChanges)
     EXPECT_EQ (click->features.tail, 0.777f);
     EXPECT_EQ (click->contentType, SampleContentType::Rim);
 
-    const auto expectedSine = inferSampleContent ("Sine 220", weak.features);
+    const auto expectedSine = p.inferSampleContentForScan ("Sine 220", weak.features);
     EXPECT_EQ (findPoint (second, "Sine 220.wav")->contentType, expectedSine.contentType);
     EXPECT_EQ (cache.at (sinePath).analysis.contentType, expectedSine.contentType);
 

@@ -53,6 +53,24 @@ struct SampleLibraryTestAccess
         p.favouriteSamplePaths.insert (path);
     }
 
+    static tolvane::SampleContentPrototypeBank prototypes (Processor& p)
+    {
+        const juce::ScopedReadLock lock (p.libraryLock);
+        return p.sampleContentPrototypes;
+    }
+
+    static void setPrototypes (Processor& p, const tolvane::SampleContentPrototypeBank& bank)
+    {
+        const juce::ScopedWriteLock lock (p.libraryLock);
+        p.sampleContentPrototypes = bank;
+    }
+
+    static void clearCache (Processor& p)
+    {
+        const juce::ScopedWriteLock lock (p.libraryLock);
+        p.sampleAnalysisCache.clear();
+    }
+
     // Publishes the points as the library, as a finished scan would (favourite flags from the favourite set).
     static void setPoints (Processor& p, std::vector<tolvane::SamplePoint> points)
     {

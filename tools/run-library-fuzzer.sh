@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the library-file readers in its own clang build (build-fuzz) and runs it.
+#   tools/run-library-fuzzer.sh [RUNS] [JOBS]     RUNS inputs per job (default 1000000), JOBS parallel jobs
+# Seeds come from tests/data/library-fuzz (the regression inputs); new crashing inputs land in
+# build-fuzz/findings and belong in tests/data/library-fuzz once mended.
+# clang comes from Debian's clang package; this script installs it when missing.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+runs=${1:-1000000}
+jobs=${2:-1}
+if ! command -v clang++ > /dev/null; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get install -y --no-install-recommends clang
+fi
+cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DMERIDUNE_FUZZ=ON -DMERIDUNE_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache > /dev/null
+cmake --build "$here/build-fuzz" --parallel 3 --target MeriduneLibraryFilesFuzzer
+corpus="$here/build-fuzz/corpus"
+findings="$here/build-fuzz/findings"
+mkdir -p "$corpus" "$findings"
+find "$here/tests/data/library-fuzz" -type f -size -64k -exec cp -n {} "$corpus"/ \;
+cd "$here/build-fuzz"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ./tests/fuzz/MeriduneLibraryFilesFuzzer -runs="$runs" -jobs="$jobs" -workers="$jobs" -max_len=65536 -timeout=10 \
+    -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"

@@ -1,0 +1,211 @@
+// Command-line companion of the classifier training (tools/train_sample_classifier.py).
+//
+//   MeriduneSampleFeatures features          reads audio paths from stdin, one per line; writes per file
+//                                            "path<TAB>sourceSeconds<TAB>36 values" (the classifier inputs
+//                                            exactly as the library scan computes them), "path<TAB>-" when
+//                                            the file cannot be read
+//   MeriduneSampleFeatures decide MODEL.json reads "name<TAB>36 values" lines from stdin, in scan order, and
+//                                            decides each as the library scan does (classifier and rules,
+//                                            the growing prototype bank, then the refine pass); writes
+//                                            "finalType<TAB>classifierLabel<TAB>rulesType" per line.
+//                                            MODEL "-" runs without a classifier.
+//   MeriduneSampleFeatures augment           reads "source<TAB>target<TAB>seed" lines; writes to target (WAV)
+//                                            a variant of the source: played faster or slower by up to
+//                                            three semitones, at another level, with a slightly shifted
+//                                            start and a gentle tilt of its spectrum
+#include "library/SampleAnalysis.h"
+#include "library/SampleClassificationRules.h"
+#include "library/SampleContentClassifierModel.h"
+#include "library/SampleContentPrototypes.h"
+#include "library/SampleScan.h"
+
+#include <cmath>
+#include <iostream>
+#include <string>
+
+using namespace tolvane;
+
+namespace
+{
+    constexpr int numInputs = SampleFeatures::numValues + sampleEmbeddingSize;
+
+    int writeFeatures()
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        std::string line;
+        while (std::getline (std::cin, line))
+        {
+            const juce::String path = juce::String::fromUTF8 (line.c_str()).trim();
+            if (path.isEmpty())
+                continue;
+
+            auto reader = openSampleReader (formats, juce::File (path));
+            if (reader == nullptr)
+            {
+                std::cout << path << "\t-\n";
+                continue;
+            }
+
+            const auto seconds = static_cast<double> (reader->lengthInSamples) / juce::jmax (1.0, reader->sampleRate);
+            const auto input = makeSampleContentModelInput (analyseSampleReader (*reader));
+
+            std::cout << path << '\t' << seconds;
+            for (const auto value : input)
+                std::cout << '\t' << juce::String (value, 7);
+            std::cout << '\n';
+        }
+        return 0;
+    }
+
+    SampleFeatures featuresFromInputs (const juce::StringArray& fields, int first)
+    {
+        SampleFeatures features;
+        for (int i = 0; i < SampleFeatures::numValues; ++i)
+            features.setValue (i, fields[first + i].getFloatValue());
+        for (int i = 0; i < sampleEmbeddingSize; ++i)
+            features.embed[static_cast<size_t> (i)] = fields[first + SampleFeatures::numValues + i].getFloatValue();
+        return features;
+    }
+
+    int decide (const juce::String& modelPath)
+    {
+        SampleContentClassifierModel model;
+        if (modelPath != "-")
+        {
+            juce::String error;
+            if (! model.loadFromJsonText (juce::File (modelPath).loadFileAsString(), &error))
+            {
+                std::cerr << error << '\n';
+                return 1;
+            }
+        }
+
+        const SampleContentClassifierModel* classifier = model.isLoaded() ? &model : nullptr;
+        auto bank = makeResetSampleContentPrototypeBank();
+        std::vector<SamplePoint> points;
+        std::vector<juce::String> modelLabels, rulesTypes;
+
+        std::string line;
+        while (std::getline (std::cin, line))
+        {
+            juce::StringArray fields;
+            fields.addTokens (juce::String::fromUTF8 (line.c_str()), "\t", {});
+            if (fields.size() != 1 + numInputs)
+                continue;
+
+            const auto name = fields[0];
+            const auto features = featuresFromInputs (fields, 1);
+            const auto path = "/library/" + juce::String (static_cast<int> (points.size())) + "/" + name;
+
+            auto analysis = inferSampleContentWithClassifier (classifier, name, features);
+            applyPrototypeBankToWeakAnalysis (path, features, analysis, bank);
+
+            auto point = makeSamplePointForContentAnalysis (path, features, analysis);
+            point.name = name;
+            addPointToSampleContentPrototypeBank (bank, point);
+            points.push_back (point);
+
+            juce::String label = "-";
+            if (classifier != nullptr)
+            {
+                const auto input = makeSampleContentModelInput (features);
+                const auto prediction = classifier->classify (std::vector<float> (input.begin(), input.end()));
+                if (prediction.valid)
+                    label = prediction.label;
+            }
+            modelLabels.push_back (label);
+            rulesTypes.push_back (sampleContentTypeToString (inferSampleContent (name, features).contentType));
+        }
+
+        refineSampleContentPoints (points);
+
+        for (size_t i = 0; i < points.size(); ++i)
+            std::cout << sampleContentTypeToString (points[i].contentType) << '\t' << modelLabels[i] << '\t'
+                      << rulesTypes[i] << '\n';
+        return 0;
+    }
+}
+
+namespace
+{
+    int writeVariants()
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        juce::WavAudioFormat wav;
+
+        std::string line;
+        while (std::getline (std::cin, line))
+        {
+            juce::StringArray fields;
+            fields.addTokens (juce::String::fromUTF8 (line.c_str()), "\t", {});
+            if (fields.size() != 3)
+                continue;
+
+            auto reader = openSampleReader (formats, juce::File (fields[0]));
+            if (reader == nullptr)
+                continue;
+
+            const auto length = static_cast<int> (juce::jmin<juce::int64> (reader->lengthInSamples,
+                                                                          static_cast<juce::int64> (reader->sampleRate * 7.0)));
+            const auto channels = static_cast<int> (juce::jlimit (1u, 2u, reader->numChannels));
+            juce::AudioBuffer<float> source (channels, juce::jmax (1, length));
+            source.clear();
+            reader->read (&source, 0, length, 0, true, channels > 1);
+
+            juce::Random random (fields[2].getLargeIntValue());
+            const double speed = std::pow (2.0, (random.nextDouble() * 6.0 - 3.0) / 12.0);
+            const float gain = 0.25f + 0.75f * random.nextFloat();
+            const int lead = random.nextInt (juce::jmax (1, static_cast<int> (reader->sampleRate * 0.012)));
+            const float tilt = random.nextFloat() * 0.6f - 0.3f; // < 0 darker, > 0 brighter
+
+            const int outLength = lead + static_cast<int> (length / speed);
+            juce::AudioBuffer<float> out (channels, juce::jmax (1, outLength));
+            out.clear();
+            for (int c = 0; c < channels; ++c)
+            {
+                const float* in = source.getReadPointer (c);
+                float* dst = out.getWritePointer (c);
+                float low = 0.0f;
+                for (int i = lead; i < outLength; ++i)
+                {
+                    const double position = (i - lead) * speed;
+                    const int index = static_cast<int> (position);
+                    if (index + 1 >= length)
+                        break;
+                    const auto fraction = static_cast<float> (position - index);
+                    const float x = in[index] + (in[index + 1] - in[index]) * fraction;
+                    low += (x - low) * 0.25f;
+                    dst[i] = gain * (x + tilt * (x - low));
+                }
+            }
+
+            const juce::File target (fields[1]);
+            target.deleteFile();
+            std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (target);
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate,
+                                                                                   static_cast<unsigned int> (channels), 24, {}, 0));
+            if (writer == nullptr)
+                continue;
+            stream.release();
+            writer->writeFromAudioSampleBuffer (out, 0, out.getNumSamples());
+        }
+        return 0;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const juce::String mode = argc > 1 ? argv[1] : "";
+    if (mode == "features")
+        return writeFeatures();
+    if (mode == "augment")
+        return writeVariants();
+    if (mode == "decide" && argc > 2)
+        return decide (juce::String::fromUTF8 (argv[2]));
+
+    std::cerr << "usage: MeriduneSampleFeatures features < paths | decide MODEL.json < features | augment < jobs\n";
+    return 2;
+}
