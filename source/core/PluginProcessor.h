@@ -561,9 +561,40 @@ public:
     int nextSharedRandomInt();
 
     //============================================================================== Lab (lab)
+    // Parameter readers: one atomic load each, safe on any thread; missing parameters read as their fallbacks.
+    static LabEffectType getLabEffectTypeForSlot (const LabSlotParameterRefs& refs) noexcept;
+    static LabTarget getLabTargetForSlot (const LabSlotParameterRefs& refs) noexcept;
+    static LabRoutingMode getLabRoutingModeForSlot (const LabSlotParameterRefs& refs) noexcept;
+    LabRoutingMode getLabRoutingModeForSlot (int slot) const noexcept;
+    static LabSpectralShapeSource getLabSpectralShapeSourceForSlot (const LabSlotParameterRefs& refs) noexcept;
+    const LabSlotParameterRefs& getLabSlotParameterRefs (int slot) const; // slot clamped to 0..2
     bool isLabEnabled() const;
-    bool isLabSlotAudible (int slotIndex) const;
+    bool slotIsLabAudible (int slot) const;
     LabVisualState getLabVisualState (int slot) const;
+
+    // Writers, message thread: through the parameter tree with host notification.
+    void setLabEnabled (bool on);
+    void setLabSlotConfig (int slot, bool enable, LabEffectType effect, LabTarget target, LabRoutingMode routing,
+                           LabSpectralShapeSource shapeSource, float amount, float motion, float mix);
+    void clearLabChain();
+
+    // Wet base of a mix value and the wet gain of an audible slot on its bus's crowd.
+    static float labWetBase (float mix) noexcept;
+    static float labWetGain (LabEffectType effect, LabTarget target, LabRoutingMode routing, float wetBase, float crowd) noexcept;
+
+    // The effective amount and motion of an effect in a slot: the controls scaled by target and effect trims.
+    struct LabEffectControls
+    {
+        float amount = 0.0f, motion = 0.0f;
+    };
+    LabEffectControls getLabEffectControls (int slot, LabEffectType effect) const noexcept;
+
+    // Whether an effect has its processing yet; a slot running one that has not leaves its bus unchanged.
+    static bool labEffectIsAvailable (LabEffectType effect) noexcept;
+
+    // Audio thread (or a render holding the render lock): processes one slot's buffer in place with its effect.
+    void processLabSlotBuffer (int slot, LabEffectType effect, juce::AudioBuffer<float>& buffer, int numSamples,
+                               double bpm, const juce::AudioBuffer<float>* shapeSource);
 
     //============================================================================== beatbox (beatbox)
     BeatboxAnalysisResult analyseBeatboxCapture (double tempo) const;
@@ -722,7 +753,6 @@ private:
     void redetectAssignedRoots (const juce::String& path, SampleCategory category);
     bool loadLibrarySample (int64_t id, SamplePoint& point, std::shared_ptr<LoadedSample>& sample);
     bool assignBassAndWalk (int64_t sampleId, int64_t sourceId, int index);
-    void recordUndoStepBeforeKitTuning();
     int bassRootOrDefault() const;
 
     // state tree
@@ -734,6 +764,8 @@ private:
 
     // playback engine
     using PlayPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;
+    void processBlockStretch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const PlayPosition& position);
+    PlayPosition positionAfter (const PlayPosition& position, int samples) const;
     void processHostClock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, double tempo,
                            const juce::AudioPlayHead::PositionInfo& position);
     void processStoppedHostTransport (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples,
@@ -777,6 +809,16 @@ private:
 
     // Lab chain and beatbox capture steps of the audio callback.
     void applyLabProcessing (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double tempoBpm);
+    void runLabPass (juce::AudioBuffer<float>& out, int outStart, int busStart, int numSamples, double bpm);
+    void decayLabVisualState (int slot) noexcept;
+    void resetLabSlotRuntimes() noexcept;
+    const juce::AudioBuffer<float>* resolveLabShapeSource (int slot, LabTarget target, int numSamples) const noexcept;
+    struct LabLevel
+    {
+        float peak = 0.0f, rms = 0.0f;
+    };
+    static LabLevel measureLabBuffer (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
+    static float readLabControl (const std::atomic<float>* ref, float fallback) noexcept;
     void processBeatboxCapture (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples,
                                 double tempoBpm, const PlayPosition& position, bool hostPlaying);
 
@@ -797,8 +839,8 @@ private:
     std::array<DrumVoice, tolvane::numLanes> coreDrumVoices;
     std::array<DrumVoice, tolvane::numLanes> shadowDrumVoices;
 
-    juce::AudioBuffer<float> voiceScratchBuffer, labScratchBufferA, labScratchBufferB;
-    std::array<juce::AudioBuffer<float>, tolvane::numLabTargets> labDryBuses, labWorkBuffersA, labWorkBuffersB;
+    juce::AudioBuffer<float> voiceScratchBuffer, labSlotBuffer, labDryInputBuffer;
+    std::array<juce::AudioBuffer<float>, tolvane::numLabTargets> labDryBuses, labProcessedBuses, labReturnBuses;
     juce::AudioBuffer<float> roomSendBuffer;
 
     BassVoice bassVoice;
@@ -809,6 +851,7 @@ private:
     std::array<LabSlotParameterRefs, tolvane::numLabSlots> labSlotParameterRefs {};
     std::array<LabSlotRuntime, tolvane::numLabSlots> labSlotRuntimes;
     std::array<LabVisualStateAtomic, tolvane::numLabSlots> labVisualStates;
+    std::atomic<bool> labResetRequested { false }; // set by clearLabChain, carried out by the next Lab pass
     std::array<std::array<BridgeDepthLaneRuntime, tolvane::numLanes>, tolvane::numBanks> bridgeDepthRuntimes {};
     juce::dsp::Reverb roomReverb;
     std::array<juce::ValueTree, numSceneSlots> sceneSlots;
@@ -857,6 +900,7 @@ private:
     std::array<PendingMidiAudition, maxPendingMidiAuditions> pendingMidiAuditions {};
     int numPendingMidiAuditions = 0, nextPendingMidiAudition = 0;
     tolvane::AuditionQueue auditionQueue;
+    juce::MidiBuffer splitMidiStretch, splitMidiOutput; // sized by prepareToPlay
     std::atomic<juce::Thread::ThreadID> audioCallbackThread { nullptr };
 
     // MIDI output that falls past the end of its block, sent at its place in the following block.
@@ -954,6 +998,7 @@ private:
     friend class tolvane::SampleScanThread;
     friend class tolvane::GrooveGenerationThread;
     friend struct SampleLibraryTestAccess;
+    friend struct LabTestAccess;
     friend struct StateTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)

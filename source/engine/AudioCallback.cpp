@@ -5,6 +5,7 @@ using namespace tolvane;
 namespace
 {
     constexpr double smootherRampSeconds = 0.02;
+    constexpr size_t splitMidiCapacityBytes = 16384; // MIDI of one over-long block while it runs in stretches
 
     float clampedParameter (const std::atomic<float>* ref, float fallback, float low, float high)
     {
@@ -114,13 +115,13 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     captureInputBuffer.clear();
 
     const auto channels = getMainOutputChannelCount();
-    for (auto* scratch : { &voiceScratchBuffer, &labScratchBufferA, &labScratchBufferB, &roomSendBuffer })
+    for (auto* scratch : { &voiceScratchBuffer, &labSlotBuffer, &labDryInputBuffer, &roomSendBuffer })
     {
         scratch->setSize (channels, preparedBlockSize);
         scratch->clear();
     }
 
-    for (auto* buses : { &labDryBuses, &labWorkBuffersA, &labWorkBuffersB })
+    for (auto* buses : { &labDryBuses, &labProcessedBuses, &labReturnBuses })
         for (auto& bus : *buses)
         {
             bus.setSize (channels, preparedBlockSize);
@@ -140,6 +141,8 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     bridgeDepthRuntimes = {};
 
     scheduledEvents.clear();
+    splitMidiStretch.ensureSize (splitMidiCapacityBytes);
+    splitMidiOutput.ensureSize (splitMidiCapacityBytes);
 
     resetBeatboxCaptureForPrepare();
 }
@@ -148,8 +151,8 @@ void TolvaneAudioProcessor::releaseResources()
 {
     captureInputBuffer.setSize (0, 0);
     voiceScratchBuffer.setSize (0, 0);
-    labScratchBufferA.setSize (0, 0);
-    labScratchBufferB.setSize (0, 0);
+    labSlotBuffer.setSize (0, 0);
+    labDryInputBuffer.setSize (0, 0);
 
     for (auto& bus : labDryBuses)
         bus.setSize (0, 0);
@@ -200,12 +203,70 @@ void TolvaneAudioProcessor::updateInputMeter (const juce::AudioBuffer<float>& in
     inputRmsMeter.store (inputRmsMeter.load() * 0.78f + 0.22f * rms);
 }
 
+// A block longer than the prepared size runs as consecutive stretches no longer than it, each with its share of
+// the MIDI and the host position it starts at, so no buffer grows and no engine runs past its prepared size.
 void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     const juce::ScopedLock lock (renderLock);
     audioCallbackThread.store (juce::Thread::getCurrentThreadId());
 
+    PlayPosition position;
+    if (auto* hostPlayHead = getPlayHead())
+        position = hostPlayHead->getPosition();
+
+    const auto total = buffer.getNumSamples();
+    const auto limit = std::max (32, currentBlockSize.load());
+
+    if (total <= limit)
+    {
+        processBlockStretch (buffer, midi, position);
+    }
+    else
+    {
+        splitMidiOutput.clear();
+        for (int offset = 0; offset < total; offset += limit)
+        {
+            const auto length = std::min (limit, total - offset);
+            juce::AudioBuffer<float> stretch (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset, length);
+            splitMidiStretch.clear();
+            splitMidiStretch.addEvents (midi, offset, length, -offset);
+            processBlockStretch (stretch, splitMidiStretch, positionAfter (position, offset));
+            splitMidiOutput.addEvents (splitMidiStretch, 0, length, offset);
+        }
+
+        midi.clear();
+        midi.addEvents (splitMidiOutput, 0, total, 0);
+    }
+
+    audioCallbackThread.store (nullptr);
+}
+
+TolvaneAudioProcessor::PlayPosition TolvaneAudioProcessor::positionAfter (const PlayPosition& position, int samples) const
+{
+    if (! position.hasValue() || samples <= 0)
+        return position;
+
+    auto moved = *position;
+    const auto rate = currentSampleRate.load();
+    const auto seconds = samples / rate;
+
+    if (const auto ppq = moved.getPpqPosition())
+    {
+        const auto bpm = moved.getBpm().orFallback (static_cast<double> (readRaw (globalParameterRefs.tempo, 120.0f)));
+        moved.setPpqPosition (*ppq + seconds * (std::isfinite (bpm) && bpm >= 1.0 ? bpm : 120.0) / 60.0);
+    }
+    if (const auto time = moved.getTimeInSamples())
+        moved.setTimeInSamples (*time + samples);
+    if (const auto time = moved.getTimeInSeconds())
+        moved.setTimeInSeconds (*time + seconds);
+
+    return moved;
+}
+
+void TolvaneAudioProcessor::processBlockStretch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                                 const PlayPosition& position)
+{
     const auto numSamples = buffer.getNumSamples();
     midiOutputBlockLength = numSamples;
 
@@ -249,10 +310,6 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Tempo and song position.
     auto bpm = static_cast<double> (readRaw (globalParameterRefs.tempo, 120.0f));
-    PlayPosition position;
-    if (auto* hostPlayHead = getPlayHead())
-        position = hostPlayHead->getPosition();
-
     if (position.hasValue())
         if (const auto hostBpm = position->getBpm())
             bpm = *hostBpm;
@@ -313,7 +370,6 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     applyMasterStage (buffer, numSamples);
 
     midiOutputBlockLength = std::numeric_limits<int>::max();
-    audioCallbackThread.store (nullptr);
 }
 
 void TolvaneAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples)

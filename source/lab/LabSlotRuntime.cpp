@@ -17,7 +17,7 @@ void LabSlotRuntime::prepare (double newSampleRate, int maximumBlockSize)
     longDelayB.prepare (spec);
     shortDelayA.prepare (spec);
     shortDelayB.prepare (spec);
-    reverb.reset();
+    reverb.prepare (spec);
     spectralFilter.prepare (newSampleRate, maximumBlockSize, 2);
     chorus.setMix (1.0f);
     phaser.setMix (1.0f);
@@ -47,12 +47,40 @@ void LabSlotRuntime::reset()
     compensationGain = 1.0f;
     wetGain = 0.0f;
     declickSamplesRemaining = 0;
+    declickLength = 0;
     tailSamplesRemaining = 0;
     spectralFilter.reset();
 
     activeEffect = LabEffectType::Off;
     activeTarget = LabTarget::FullKit;
     activeRouting = LabRoutingMode::Parallel;
+}
+
+int labDeclickSamples (double sampleRate) noexcept
+{
+    return std::max (8, juce::roundToInt (0.015 * sampleRate));
+}
+
+LabRoutingMode labRoutingModeFromChoiceValue (float value) noexcept
+{
+    const bool insert = std::isfinite (value) && juce::roundToInt (juce::jlimit (-1.0e6f, 1.0e6f, value)) == 1;
+    return insert ? LabRoutingMode::Insert : LabRoutingMode::Parallel;
+}
+
+int labRoutingModeToChoiceIndex (LabRoutingMode mode) noexcept
+{
+    return mode == LabRoutingMode::Insert ? 1 : 0;
+}
+
+LabSpectralShapeSource labSpectralShapeSourceFromChoiceValue (float value) noexcept
+{
+    return static_cast<LabSpectralShapeSource> (choiceIndexFromValue (value, 7));
+}
+
+int labSpectralShapeSourceToChoiceIndex (LabSpectralShapeSource source) noexcept
+{
+    const auto index = static_cast<int> (source);
+    return index >= 1 && index <= 6 ? index : 0;
 }
 
 int labTargetIndex (LabTarget target)

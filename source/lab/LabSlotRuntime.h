@@ -39,6 +39,7 @@ struct LabSlotRuntime
     float compensationGain = 1.0f;
     float wetGain = 0.0f;
     int declickSamplesRemaining = 0;
+    int declickLength = 0; // length of the running fade-in, so it continues across blocks
     int tailSamplesRemaining = 0;
     LabSpectralFilter spectralFilter;
 };
@@ -61,7 +62,14 @@ struct LabVisualStateAtomic
 };
 
 int labTargetIndex (LabTarget target);
+int labDeclickSamples (double sampleRate) noexcept; // fade-in after a reset and tail of a silenced slot: max (8, 15 ms)
 bool labTargetMatchesLane (LabTarget target, int lane);
 bool labEffectUsesImpulseResponse (LabEffectType type);
+
+// Choice values of the slot parameters.
+LabRoutingMode labRoutingModeFromChoiceValue (float value) noexcept;
+int labRoutingModeToChoiceIndex (LabRoutingMode mode) noexcept;
+LabSpectralShapeSource labSpectralShapeSourceFromChoiceValue (float value) noexcept;
+int labSpectralShapeSourceToChoiceIndex (LabSpectralShapeSource source) noexcept;
 
 } // namespace tolvane

@@ -115,7 +115,7 @@ bool TolvaneAudioProcessor::tuneAllLanesToPitchClass (int pitchClass, int octave
     if (changes.empty())
         return false;
 
-    recordUndoStepBeforeKitTuning();
+    captureUndoSnapshot(); // one undo restores every lane below
 
     for (const auto& [lane, tune] : changes)
         setLaneTuneValue (DrumBank::Core, lane, tune);
@@ -132,12 +132,6 @@ bool TolvaneAudioProcessor::tuneAllLanesToSelectedLane (int octaveShift)
 
     const auto tune = juce::roundToInt (getLaneSnapshot (DrumBank::Core, lane).tune);
     return tuneAllLanesToPitchClass ((root + tune) % 12, octaveShift);
-}
-
-// The undo history is not built yet: once it is, this takes its snapshot (captureUndoSnapshot), so one
-// undo restores every lane the tuning changed.
-void TolvaneAudioProcessor::recordUndoStepBeforeKitTuning()
-{
 }
 
 //============================================================================== the bass root and its steps

@@ -1,8 +1,9 @@
-// Counts heap allocations made by operator new on the counting thread. The replacement serves the whole test
-// binary, so counting is off by default and costs one thread-local check per allocation.
+// Counts heap allocations and frees (operator new and delete, and the C allocator under them) and mutex locks
+// made on the counting thread. The replacements serve the whole test binary, so counting is off by default and
+// costs one thread-local check per call.
 #include <gtest/gtest.h>
 
-#include "PlaybackTestSupport.h"
+#include "LabTestSupport.h"
 #include "SampleTestSupport.h"
 
 #include <atomic>
@@ -16,27 +17,78 @@
 
 namespace
 {
-    thread_local bool countAllocationsOnThisThread = false;
-    std::atomic<long> countedAllocations { 0 };
-    std::atomic<long> countedFrees { 0 };
+    thread_local bool countAllocationsOnThisThread = false, countLocksOnThisThread = false;
+    std::atomic<long> countedAllocations { 0 }, countedFrees { 0 }, countedLocks { 0 };
 
-    struct AllocationCounter
+    // Counts one kind of event on the constructing thread while alive.
+    struct ScopedThreadCount
     {
-        AllocationCounter() { countedAllocations.store (0); countedFrees.store (0); countAllocationsOnThisThread = true; }
-        ~AllocationCounter() { countAllocationsOnThisThread = false; }
-        long count() const { return countedAllocations.load(); }
+        ScopedThreadCount (bool& countOnThisThread, std::atomic<long>& counted) : flag (countOnThisThread), total (counted)
+        {
+            total.store (0);
+            flag = true;
+        }
+        ~ScopedThreadCount() { flag = false; }
+        long count() const { return total.load(); }
+
+        bool& flag;
+        std::atomic<long>& total;
+    };
+
+    struct AllocationCounter : ScopedThreadCount
+    {
+        AllocationCounter() : ScopedThreadCount (countAllocationsOnThisThread, countedAllocations) { countedFrees.store (0); }
         long frees() const { return countedFrees.load(); }
+    };
+
+    struct LockCounter : ScopedThreadCount
+    {
+        LockCounter() : ScopedThreadCount (countLocksOnThisThread, countedLocks) {}
     };
 }
 
 #if MERIDUNE_COUNT_ALLOCATIONS
-namespace
+// The C allocator: the framework's buffers and arrays allocate through it directly, operator new through it too.
+extern "C"
 {
-    void* countedAllocate (std::size_t size)
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size)
     {
         if (countAllocationsOnThisThread)
             countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_malloc (size);
+    }
 
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        if (countAllocationsOnThisThread)
+            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* memory, std::size_t size)
+    {
+        if (countAllocationsOnThisThread)
+            countedAllocations.fetch_add (1, std::memory_order_relaxed);
+        return __libc_realloc (memory, size);
+    }
+
+    void free (void* memory)
+    {
+        if (memory != nullptr && countAllocationsOnThisThread)
+            countedFrees.fetch_add (1, std::memory_order_relaxed);
+        __libc_free (memory);
+    }
+}
+
+namespace
+{
+    void* allocateOrThrow (std::size_t size)
+    {
         if (void* memory = std::malloc (size == 0 ? 1 : size))
             return memory;
 
@@ -44,30 +96,20 @@ namespace
     }
 }
 
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return countedAllocate (size); } catch (...) { return nullptr; }
+    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return countedAllocate (size); } catch (...) { return nullptr; }
+    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
 }
-namespace
-{
-    void countedFree (void* memory) noexcept
-    {
-        if (memory != nullptr && countAllocationsOnThisThread)
-            countedFrees.fetch_add (1, std::memory_order_relaxed);
-        std::free (memory);
-    }
-}
-
-void operator delete (void* memory) noexcept { countedFree (memory); }
-void operator delete[] (void* memory) noexcept { countedFree (memory); }
-void operator delete (void* memory, std::size_t) noexcept { countedFree (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { countedFree (memory); }
+void operator delete (void* memory) noexcept { std::free (memory); }
+void operator delete[] (void* memory) noexcept { std::free (memory); }
+void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
 #endif
 
 using namespace playbacktest;
@@ -80,6 +122,8 @@ TEST (Allocation, CounterSeesAllocations)
     const AllocationCounter counter;
     auto vector = std::make_unique<std::vector<int>> (100);
     EXPECT_GE (counter.count(), 2);
+    juce::HeapBlock<float> block (64); // the framework's buffers allocate through malloc
+    EXPECT_GE (counter.count(), 3);
     vector.reset();
     EXPECT_GE (counter.frees(), 2);
 }
@@ -287,4 +331,125 @@ TEST (Allocation, BassVoiceAllocatesNothing)
     }
 
     EXPECT_EQ (allocations, 0);
+}
+
+//============================================================================== locks
+// Counts mutex locks taken on the counting thread, the same way: the replacements forward to the C library's.
+#if MERIDUNE_COUNT_ALLOCATIONS
+ #include <dlfcn.h>
+ #include <pthread.h>
+
+namespace
+{
+    using MutexFunction = int (*) (pthread_mutex_t*);
+
+    int countedMutexCall (const char* name, MutexFunction& real, pthread_mutex_t* mutex)
+    {
+        if (real == nullptr)
+            real = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, name));
+        if (countLocksOnThisThread)
+            countedLocks.fetch_add (1, std::memory_order_relaxed);
+        return real (mutex);
+    }
+}
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    static MutexFunction real = nullptr;
+    return countedMutexCall ("pthread_mutex_lock", real, mutex);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    static MutexFunction real = nullptr;
+    return countedMutexCall ("pthread_mutex_trylock", real, mutex);
+}
+#endif
+
+TEST (Allocation, LockCounterSeesLocks)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own locks";
+#endif
+    juce::CriticalSection section;
+    const LockCounter counter;
+    {
+        const juce::ScopedLock lock (section);
+    }
+    EXPECT_GE (counter.count(), 1);
+}
+
+// Three audible slots with framework engines, delay lines and the dry copy, over 2,000 blocks: the Lab pass
+// neither allocates nor takes a lock, also when it carries out a reset that clearLabChain requested.
+TEST (Allocation, LabPassAllocatesNothingAndTakesNoLock)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    using namespace labtest;
+    Processor p;
+    prepare (p, 48000.0, 256);
+    const auto loop = makeDrumLoop (48000.0, 1.0);
+    juce::AudioBuffer<float> block (2, 256);
+    long allocations = 0, locks = 0;
+
+    for (int half = 0; half < 2; ++half)
+    {
+        if (half == 1)
+            p.clearLabChain();
+
+        setParameter (p, "lab_enable", 1.0f);
+        configureSlot (p, 0, LabEffectType::MotionChorus, LabTarget::FullKit, LabRoutingMode::Parallel, 0.8f, 0.6f, 0.9f);
+        configureSlot (p, 1, LabEffectType::RotarySpin, LabTarget::Topline, LabRoutingMode::Insert, 0.6f, 0.8f, 1.0f);
+        configureSlot (p, 2, LabEffectType::PhaseSweep, LabTarget::Shells, LabRoutingMode::Parallel, 0.9f, 0.5f, 0.7f);
+
+        const AllocationCounter allocationCounter;
+        const LockCounter lockCounter;
+        for (int b = 0; b < 1000; ++b)
+            runLabBlock (p, loop, (b * 256) % (loop.length() - 256), 256, block);
+        allocations += allocationCounter.count();
+        locks += lockCounter.count();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_GT (p.getLabVisualState (1).energy, 0.0f);
+}
+
+// A host block twice the prepared size runs in stretches: nothing grows, nothing is allocated.
+TEST (Allocation, BlockTwiceThePreparedSizeAllocatesNothing)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    using namespace labtest;
+    Processor p;
+    prepare (p, 48000.0, 256);
+    setParameter (p, "lab_enable", 1.0f);
+    configureSlot (p, 0, LabEffectType::MotionChorus, LabTarget::FullKit, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 1, LabEffectType::BodySmith, LabTarget::Shells, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
+    writeReferencePattern (p);
+    p.setMidiOutputEnabled (true);
+
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    long allocations = 0;
+    {
+        const AllocationCounter counter;
+        for (int b = 0; b < 200; ++b)
+        {
+            head.setPlaying (120.0, b * 512 * 120.0 / (60.0 * 48000.0));
+            midi.clear();
+            block.clear();
+            p.processBlock (block, midi);
+        }
+        allocations = counter.count();
+    }
+    p.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (allFinite (block));
 }

@@ -338,6 +338,8 @@ TEST (LabTail, FollowsTheAudibleSlots)
         { 1, 1, 5, 0.45f, 0, 0, 4.0 },   // "Haze Delay"
         { 1, 1, 6, 0.45f, 0, 0, 4.0 },   // "Bloom Verb"
         { 1, 1, 12, 0.45f, 0, 0, 4.0 },  // a speaker
+        { 1, 1, 16, 0.45f, 0, 0, 2.0 },  // "Tilt", a short effect
+        { 1, 1, 13, 0.45f, 2, 0, 4.0 },  // "Gramophone" on Topline
         { 1, 1, 12, 0.0f, 0, 0, 1.2 },   // silent mix
         { 0, 1, 12, 0.45f, 0, 0, 1.2 },  // the chain is off
         { 1, 0, 12, 0.45f, 0, 0, 1.2 },  // the slot is off

@@ -195,3 +195,25 @@ TEST_F (KitTuning, BassStepNotes)
     EXPECT_EQ (p.getAssignedBassPitchSummary(), "ROOT ?");
     EXPECT_EQ (p.getBassStepDisplayMidiNote (0, 0), 43); // 36 stands in for the unknown root
 }
+
+// One tuning is one undo step that restores every lane it changed; a tuning that changes nothing records none.
+TEST_F (KitTuning, TuningIsOneUndoStepAndNothingToChangeRecordsNone)
+{
+    assignPitched (1, 293.665, 62); // D
+    ASSERT_TRUE (p.tuneAllLanesToPitchClass (0, 0));
+    ASSERT_TRUE (p.canUndoStateChange());
+    p.undoStateChange();
+    EXPECT_FALSE (p.canUndoStateChange());
+    for (int lane = 0; lane < 8; ++lane)
+        EXPECT_FLOAT_EQ (tune (lane), 0.0f) << lane;
+
+    p.redoStateChange();
+    EXPECT_FLOAT_EQ (tune (1), -2.0f);
+    ASSERT_TRUE (p.canUndoStateChange());
+    p.undoStateChange();
+    p.redoStateChange();
+    EXPECT_FALSE (p.tuneAllLanesToPitchClass (0, 0));
+    EXPECT_FALSE (p.canRedoStateChange());
+    p.undoStateChange();
+    EXPECT_FALSE (p.canUndoStateChange()); // the refused tuning added no step of its own
+}

@@ -1,0 +1,137 @@
+// Cost of the Lab effects at 48 kHz: nanoseconds per stereo sample frame and the share of one core ("core%"),
+// per effect and for the heaviest three-slot chain.
+#include <benchmark/benchmark.h>
+
+#include "core/PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+// The Lab pass is private to the processor; the benchmark reaches it as the tests do.
+struct LabTestAccess
+{
+    static juce::AudioBuffer<float>& dryBus (TolvaneAudioProcessor& p, tolvane::LabTarget target)
+    {
+        return p.labDryBuses[static_cast<size_t> (tolvane::labTargetIndex (target))];
+    }
+
+    static void applyLab (TolvaneAudioProcessor& p, juce::AudioBuffer<float>& out, int numSamples)
+    {
+        p.applyLabProcessing (out, 0, numSamples, 124.0);
+    }
+};
+
+namespace
+{
+    using tolvane::LabEffectType;
+    using tolvane::LabTarget;
+    using tolvane::LabRoutingMode;
+    constexpr double sampleRate = 48000.0;
+
+    const LabEffectType benchEffects[] {
+        LabEffectType::TapeHeat, LabEffectType::MotionChorus, LabEffectType::PhaseSweep, LabEffectType::FlangeLift,
+        LabEffectType::WidthDrive, LabEffectType::PulseGate, LabEffectType::OrbitFilter, LabEffectType::RotarySpin,
+        LabEffectType::ThumpForge, LabEffectType::GlueLatch, LabEffectType::SmackPress, LabEffectType::EdgeSplit,
+        LabEffectType::PumpFiction, LabEffectType::TransientSoft, LabEffectType::TopBite, LabEffectType::ValveStarve,
+        LabEffectType::DiodeRaze, LabEffectType::FoldSear, LabEffectType::BitRift, LabEffectType::ShiftBurn,
+        LabEffectType::Tilt, LabEffectType::Noise, LabEffectType::SubAnchor, LabEffectType::Crosslash,
+        LabEffectType::QuackCoil, LabEffectType::BodySmith, LabEffectType::AirBoost, LabEffectType::SineLayer,
+    };
+
+    // Decaying noise hits, four per beat, on both channels.
+    juce::AudioBuffer<float> makeHits (int numSamples)
+    {
+        juce::AudioBuffer<float> hits (2, numSamples);
+        juce::Random random (7);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto envelope = std::exp (-static_cast<float> (i % 5800) / 900.0f);
+            for (int c = 0; c < 2; ++c)
+                hits.setSample (c, i, 0.6f * envelope * (random.nextFloat() * 2.0f - 1.0f));
+        }
+        return hits;
+    }
+
+    void configure (TolvaneAudioProcessor& p, int slot, LabEffectType effect, LabTarget target, LabRoutingMode routing)
+    {
+        p.setLabSlotConfig (slot, true, effect, target, routing, tolvane::LabSpectralShapeSource::AutoShape, 0.7f, 0.6f, 0.8f);
+    }
+
+    void reportCost (benchmark::State& state, int64_t frames)
+    {
+        state.counters["ns/frame"] = benchmark::Counter (static_cast<double> (frames) * 1.0e-9,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["core%"] = benchmark::Counter (static_cast<double> (frames) / (sampleRate * 100.0),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    // One slot's effect on Topline in Insert routing, processed in place block after block.
+    void labEffectCost (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto effect = benchEffects[state.range (0)];
+        const auto blockSize = static_cast<int> (state.range (1));
+        state.SetLabel (tolvane::labEffectTypeToString (effect).toStdString());
+
+        TolvaneAudioProcessor processor;
+        processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        configure (processor, 0, effect, LabTarget::Topline, LabRoutingMode::Insert);
+
+        const auto hits = makeHits (static_cast<int> (sampleRate));
+        juce::AudioBuffer<float> block (2, blockSize);
+        int position = 0;
+        int64_t frames = 0;
+
+        for (auto _ : state)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, hits, c, position, blockSize);
+            processor.processLabSlotBuffer (0, effect, block, blockSize, 124.0, nullptr);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            position = (position + blockSize) % (hits.getNumSamples() - blockSize);
+            frames += blockSize;
+        }
+
+        reportCost (state, frames);
+    }
+
+    // The whole Lab pass with the three heaviest effects, each on its own target, one of them in Insert.
+    void labWorstChainCost (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto blockSize = static_cast<int> (state.range (0));
+
+        TolvaneAudioProcessor processor;
+        processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.setLabEnabled (true);
+        configure (processor, 0, LabEffectType::Crosslash, LabTarget::FullKit, LabRoutingMode::Parallel);
+        configure (processor, 1, LabEffectType::QuackCoil, LabTarget::Shells, LabRoutingMode::Insert);
+        configure (processor, 2, LabEffectType::TopBite, LabTarget::Topline, LabRoutingMode::Parallel);
+
+        const auto hits = makeHits (static_cast<int> (sampleRate));
+        juce::AudioBuffer<float> out (2, blockSize);
+        int position = 0;
+        int64_t frames = 0;
+
+        for (auto _ : state)
+        {
+            for (auto target : { LabTarget::FullKit, LabTarget::Shells, LabTarget::Topline })
+                for (int c = 0; c < 2; ++c)
+                    LabTestAccess::dryBus (processor, target).copyFrom (c, 0, hits, c, position, blockSize);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, 0, hits, c, position, blockSize);
+
+            LabTestAccess::applyLab (processor, out, blockSize);
+            benchmark::DoNotOptimize (out.getReadPointer (0));
+            position = (position + blockSize) % (hits.getNumSamples() - blockSize);
+            frames += blockSize;
+        }
+
+        reportCost (state, frames);
+    }
+}
+
+// Arguments: effect (index into the 28 built effects), block size.
+BENCHMARK (labEffectCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, 27, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (labWorstChainCost)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
