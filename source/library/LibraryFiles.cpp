@@ -1,6 +1,7 @@
 #include "library/LibraryFiles.h"
 
 #include "core/PluginProcessor.h"
+#include "core/StateValues.h"
 
 #include <cmath>
 #include <limits>
@@ -87,11 +88,13 @@ namespace
         return juce::String::fromUTF8 (chars, static_cast<int> (size));
     }
 
+    // Through the state text's guard: the framework's XML reader can loop without end on some damaged
+    // documents (instructions inside elements, malformed references), which ours never hold.
     juce::ValueTree parseXmlTree (const juce::String& text)
     {
         if (text.isEmpty())
             return {};
-        const auto xml = juce::parseXML (text);
+        const auto xml = state::parseStateXml (text);
         return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     }
 }
