@@ -3,16 +3,12 @@
 #   tools/run-library-fuzzer.sh [RUNS] [JOBS]     RUNS inputs per job (default 1000000), JOBS parallel jobs
 # Seeds come from tests/data/library-fuzz (the regression inputs); new crashing inputs land in
 # build-fuzz/findings and belong in tests/data/library-fuzz once mended.
-# clang comes from Debian's clang package; this script installs it when missing.
+# clang and its fuzzer runtime come from Debian's packages; this script installs them when missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs=${1:-1000000}
 jobs=${2:-1}
-if ! command -v clang++ > /dev/null; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get install -y --no-install-recommends clang
-fi
+"$here/tools/install-deps.sh" "$here/tools/fuzz-packages.txt"
 cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DMERIDUNE_FUZZ=ON -DMERIDUNE_BUILD_TESTS=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache > /dev/null
