@@ -104,6 +104,17 @@ def write_midi(path, events):
         out.write(b"MTrk" + struct.pack(">I", len(body)) + body)
 
 
+def read_variable_length(data, index):
+    """Reads a MIDI variable-length number at index; returns it and the index after it."""
+    value = 0
+    while True:
+        byte = data[index]
+        index += 1
+        value = (value << 7) | (byte & 0x7F)
+        if byte < 0x80:
+            return value, index
+
+
 def keep_drum_channel(source_path, target_path):
     """Copies a standard MIDI file, dropping every channel message that is not on channel 10."""
     data = open(source_path, "rb").read()
@@ -118,37 +129,15 @@ def keep_drum_channel(source_path, target_path):
             continue
         kept, index, pending, status = b"", 0, 0, 0
         while index < len(track):
-            delta = 0
-            while True:
-                byte = track[index]
-                index += 1
-                delta = (delta << 7) | (byte & 0x7F)
-                if byte < 0x80:
-                    break
+            delta, index = read_variable_length(track, index)
             start = index
             if track[index] >= 0x80:
                 status = track[index]
                 index += 1
-            if status == 0xFF:
-                index += 1
-                length_value = 0
-                while True:
-                    byte = track[index]
-                    index += 1
-                    length_value = (length_value << 7) | (byte & 0x7F)
-                    if byte < 0x80:
-                        break
-                index += length_value
-                message = track[start:index]
-                keep = True
-            elif status in (0xF0, 0xF7):
-                length_value = 0
-                while True:
-                    byte = track[index]
-                    index += 1
-                    length_value = (length_value << 7) | (byte & 0x7F)
-                    if byte < 0x80:
-                        break
+            if status in (0xFF, 0xF0, 0xF7):
+                if status == 0xFF:
+                    index += 1  # meta type
+                length_value, index = read_variable_length(track, index)
                 index += length_value
                 message = track[start:index]
                 keep = True
