@@ -505,3 +505,29 @@ TEST_F (RingsFixture, Snapshots)
     processor.setSelectedLane (DrumBank::Shadow, 4);
     EXPECT_TRUE (saveRingsSnapshot (shadow, "rings-shadow-triplet").existsAsFile());
 }
+
+//============================================================================== in the editor
+class RingsInEditor : public EditorFixture
+{
+};
+
+TEST_F (RingsInEditor, RefreshSetsRatesAndARumblePressKeepsTheEditedBank)
+{
+    setParameter (tolvane::makeLaneParameterId (DrumBank::Core, 2, "groove"), 13.0f);  // Lazy
+    setParameter (tolvane::makeLaneParameterId (DrumBank::Core, 5, "groove"), 14.0f);  // Ahead
+    tick();
+    auto& rings = EditorTestAccess::coreRings (*editor);
+    EXPECT_EQ (rings.getLaneRate (2), Rings::LaneRate::Half);
+    EXPECT_EQ (rings.getLaneRate (5), Rings::LaneRate::Double);
+    EXPECT_EQ (rings.getLaneRate (0), Rings::LaneRate::Normal);
+
+    rings.setSize (600, 600);
+    EditorTestAccess::setOrbitEditBank (*editor, DrumBank::Shadow);
+    const auto g = rings.computeGeometry();
+    click (rings, Rings::getPointOnCircle (g.centre, g.bassRadius, rings.getBassStepBaseAngleDegrees (3)));
+    EXPECT_EQ (rings.getSelectedBassStep(), 3);
+    EXPECT_EQ (EditorTestAccess::orbitEditBank (*editor), DrumBank::Shadow);
+
+    click (rings, rings.getSatelliteBounds (1).getCentre());
+    EXPECT_EQ (EditorTestAccess::orbitEditBank (*editor), DrumBank::Core);
+}
