@@ -1,6 +1,6 @@
 // The step grid's object, rates, column mapping, visible page, layout and row identity.
 #include "views/StepGridSequencerComponent.h"
-#include "views/SequencerLabels.h"
+#include "engine/StepTiming.h"
 
 #include <array>
 
@@ -8,6 +8,14 @@ namespace
 {
 constexpr const char* listenedLaneKeys[] { "mute", "solo", "lock_mode", "lock" };
 constexpr int playheadTimerHz = 30;
+
+// True when a storage step (clamped to 0..15) is one of the twelve cells of the triplet grid.
+bool isTripletStorageStep (int storageStep) noexcept
+{
+    const auto step = juce::jlimit (0, tolvane::numSteps - 1, storageStep);
+    const auto grid = tolvane::PatternStepGrid::Triplet;
+    return tolvane::logicalGridStepToStorageStep (grid, tolvane::storageStepToLogicalGridStep (grid, step)) == step;
+}
 } // namespace
 
 bool StepGridSequencerComponent::HitTarget::isValid() const noexcept
@@ -186,7 +194,7 @@ bool StepGridSequencerComponent::columnUsesTripletStep (int column) const
         return false;
     if (processor.getPatternStepGrid (bank, getPatternSlotForColumn (column)) != tolvane::PatternStepGrid::Triplet)
         return true;
-    return sequencerlabels::isTripletStorageStep (getStorageStepForColumn (column));
+    return isTripletStorageStep (getStorageStepForColumn (column));
 }
 
 bool StepGridSequencerComponent::columnMapsToExistingArrangement (int column) const

@@ -1,7 +1,7 @@
 // The step grid's painting: panel, title and info, row labels with their buttons, column header, bass
 // arrows and cells, drawn whole from the processor at every paint.
 #include "views/StepGridSequencerComponent.h"
-#include "views/SequencerLabels.h"
+#include "views/SequencerText.h"
 #include "views/TolvaneLookAndFeel.h"
 
 #include <array>
@@ -372,7 +372,7 @@ void StepGridSequencerComponent::paintCells (juce::Graphics& g, const Layout& la
                 {
                     g.setColour (colours::bassNoteText);
                     g.setFont (noteFont);
-                    drawText (g, sequencerlabels::bassNoteLabel (note), stepArea, juce::Justification::centred, 0.85f);
+                    drawText (g, tolvane::bassNoteLabel (note), stepArea, juce::Justification::centred, 0.85f);
                 }
             }
 

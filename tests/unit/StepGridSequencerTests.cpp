@@ -2,7 +2,7 @@
 // undo steps, tooltips, and PNG pictures of both banks.
 #include "unit/EditorTestSupport.h"
 #include "unit/PlaybackTestSupport.h"
-#include "views/SequencerLabels.h"
+#include "views/SequencerText.h"
 #include "views/StepGridSequencerComponent.h"
 
 #include <gtest/gtest.h>
@@ -260,10 +260,10 @@ TEST_F (StepGridTest, RowsAndLayoutOfBothBanks)
     EXPECT_EQ (shadow.getSelectedBassStep(), -1);
     EXPECT_EQ (shadow.getSelectedBassPatternSlot(), -1);
 
-    EXPECT_EQ (sequencerlabels::bassNoteLabel (60), "C3");
-    EXPECT_EQ (sequencerlabels::bassNoteLabel (36), "C1");
-    EXPECT_EQ (sequencerlabels::bassNoteLabel (47), "B1");
-    EXPECT_EQ (sequencerlabels::bassNoteLabel (0), "C-2");
+    EXPECT_EQ (tolvane::bassNoteLabel (60), "C3");
+    EXPECT_EQ (tolvane::bassNoteLabel (36), "C1");
+    EXPECT_EQ (tolvane::bassNoteLabel (47), "B1");
+    EXPECT_EQ (tolvane::bassNoteLabel (0), "C-2");
     EXPECT_EQ (Grid::getBassNoteColour (36).getHue(), Grid::getBassNoteColour (48).getHue());
     EXPECT_GT (Grid::getBassNoteColour (84).getBrightness(), Grid::getBassNoteColour (36).getBrightness());
 }
@@ -516,7 +516,7 @@ TEST_F (StepGridTest, SnapshotsOfTheCoreAndShadowGrids)
     for (auto bank : { DrumBank::Core, DrumBank::Shadow })
         for (int lane = 0; lane < 8; ++lane)
             for (int step = 0; step < 16; ++step)
-                if ((step * 3 + lane * 5) % 7 < 3 && sequencerlabels::isTripletStorageStep (step))
+                if ((step * 3 + lane * 5) % 7 < 3 && step % 4 != 2) // the triplet grid's cells
                     processor->setStepVelocity (bank, 2, lane, step, 0.6f + 0.04f * (float) lane);
     for (int step : { 0, 3, 7, 11, 12 })
         processor->setBassStepVelocity (2, step, 0.9f);
