@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <string>
 
 namespace tolvane::state
 {
@@ -15,53 +14,55 @@ namespace tolvane::state
 // Deepest nesting a state may have: the root, a scene's own root and the pattern nodes below it are well inside.
 constexpr int maxTreeDepth = 48;
 
-// The framework's text-to-number parser sums the digits of an exponent in an int without a bound. An exponent
-// of more than five significant digits, far beyond any double, is shortened to 99999 so that it reads as the
-// same infinity or zero without overflowing.
-inline juce::String withBoundedExponents (const juce::String& text)
+// The framework's text-to-number reader gathers exponent digits in an int, which a long digit run overflows.
+// Such a run is cut to five digits (still far beyond any double's range), so the value saturates to
+// infinity or zero instead. Other text is returned as it is.
+inline juce::String boundedNumberText (const juce::String& text)
 {
-    constexpr size_t longestExponent = 5;
-    const auto* raw = text.toRawUTF8();
-    const auto length = text.getNumBytesAsUTF8();
-    const auto isDigit = [raw] (size_t i) { return raw[i] >= '0' && raw[i] <= '9'; };
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
 
-    std::string bounded;
-    size_t copied = 0;
-    for (size_t i = 1; i < length; ++i)
+    bool digits = false;
+    for (bool point = false;; ++p)
     {
-        if ((raw[i] != 'e' && raw[i] != 'E') || ! (isDigit (i - 1) || raw[i - 1] == '.'))
-            continue;
-
-        auto end = i + 1;
-        if (end < length && (raw[end] == '+' || raw[end] == '-'))
-            ++end;
-        const auto digits = end;
-        while (end < length && raw[end] == '0')
-            ++end;
-        const auto significant = end;
-        while (end < length && isDigit (end))
-            ++end;
-
-        if (end - significant > longestExponent)
-        {
-            bounded.append (raw + copied, digits - copied).append ("99999");
-            copied = end;
-        }
-        i = end - 1;
+        if (p.isDigit())
+            digits = true;
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
     }
 
-    if (copied == 0)
+    if (! digits || (*p != 'e' && *p != 'E'))
         return text;
 
-    bounded.append (raw + copied, length - copied);
-    return juce::String::fromUTF8 (bounded.data(), static_cast<int> (bounded.size()));
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto exponentStart = p;
+    int exponentDigits = 0;
+    while (p.isDigit())
+    {
+        ++p;
+        ++exponentDigits;
+    }
+
+    if (exponentDigits <= 5)
+        return text;
+
+    return juce::String (text.getCharPointer(), exponentStart) + "99999" + juce::String (p);
 }
 
 // The number a property holds: parsed from text, or the number or flag itself; anything else reads 0.
 inline double readNumber (const juce::var& value)
 {
     if (value.isString())
-        return withBoundedExponents (value.toString()).getDoubleValue();
+        return boundedNumberText (value.toString()).getDoubleValue();
 
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
         return static_cast<double> (value);

@@ -251,6 +251,16 @@ TEST (StateTree, ReaderClampsAndDefaults)
               ASSERT_TRUE (p.recallSceneSnapshot (1));
               EXPECT_FLOAT_EQ (testparams::rawValue (p, "pan_mode"), 1.0f);
           } },
+        { "exponent digit runs too long for the text reader saturate instead of wrapping",
+          "<PARAM id='master_gain' value='8.5e-4294967297'/><PARAM id='tempo' value='1.0e4294967297'/>"
+          "<PATTERN_BANKS><BANK><LANE index='1' s2='5e-4294967297' s3='0.5e00000000000000000000'/></BANK></PATTERN_BANKS>",
+          "", [] (Processor& p)
+          {
+              EXPECT_FLOAT_EQ (testparams::rawValue (p, "master_gain"), 0.0f);
+              EXPECT_FLOAT_EQ (testparams::rawValue (p, "tempo"), 120.0f);
+              EXPECT_FLOAT_EQ (p.getStepVelocity (DrumBank::Core, 0, 1, 2), 0.0f);
+              EXPECT_FLOAT_EQ (p.getStepVelocity (DrumBank::Core, 0, 1, 3), 0.5f);
+          } },
         { "a parameter value that is no finite number takes the default",
           "<PARAM id='master_gain' value='nan'/><PARAM id='tempo' value='inf'/>", "", [] (Processor& p)
           {
