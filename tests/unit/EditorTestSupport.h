@@ -39,6 +39,11 @@ struct EditorTestAccess
     static Editor::SliderValueOverlayBinding& overlay (Editor& e, size_t index) { return e.sliderValueOverlays[index]; }
     static size_t overlayCount (Editor& e) { return e.sliderValueOverlays.size(); }
     static CircularSequencerComponent& coreRings (Editor& e) { return *e.coreCircularSequencer; }
+    static StepGridSequencerComponent& grid (Editor& e, TolvaneAudioProcessor::DrumBank bank)
+    {
+        return bank == TolvaneAudioProcessor::DrumBank::Core ? *e.coreStepGridSequencer : *e.shadowStepGridSequencer;
+    }
+    static juce::TextButton& gridViewButton (Editor& e) { return e.gridViewButton; }
     static juce::TextButton& generateButton (Editor& e) { return e.generateGrooveButton; }
     static juce::TextButton& shadowButton (Editor& e) { return e.shadowToggleButton; }
     static juce::Slider& duckAmountSlider (Editor& e) { return e.duckAmountSlider; }

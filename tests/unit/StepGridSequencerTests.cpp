@@ -563,3 +563,39 @@ TEST_F (StepGridTest, SnapshotsOfTheCoreAndShadowGrids)
     EXPECT_EQ (core.getTotalSongColumnCount(), 16);
     EXPECT_EQ (core.getPlayheadAbsoluteColumn(), 5);
 }
+
+//============================================================================== in the editor
+TEST_F (EditorFixture, GridViewOnOrbitFollowsTheRumbleSelection)
+{
+    processor->setShadowEnabled (true);
+    editor->selectPage (TolvaneAudioProcessorEditor::ORBIT);
+    EditorTestAccess::gridViewButton (*editor).onClick();
+    tick (40);
+    editor->resized();
+
+    auto& coreGrid = EditorTestAccess::grid (*editor, DrumBank::Core);
+    auto& shadowGrid = EditorTestAccess::grid (*editor, DrumBank::Shadow);
+    ASSERT_TRUE (coreGrid.isVisible());
+    ASSERT_TRUE (shadowGrid.isVisible());
+    EXPECT_EQ (coreGrid.getStepRate(), Grid::StepRate::Sixteenth);
+    EXPECT_EQ (coreGrid.getVisibleStepCount(), shadowGrid.getVisibleStepCount());
+
+    // A RUMBLE cell press in the Core grid shows that step's controls for the slot its bar plays.
+    const auto layout = coreGrid.computeLayout();
+    const juce::Point<float> rumbleCell { layout.cellArea.getX() + 5.5f * layout.columnWidth,
+                                          layout.cellArea.getY() + 8.5f * layout.rowHeight };
+    coreGrid.mouseDown (syntheticMouse (coreGrid, rumbleCell, rumbleCell));
+    coreGrid.mouseUp (syntheticMouse (coreGrid, rumbleCell, rumbleCell));
+    EXPECT_EQ (EditorTestAccess::orbitEditBank (*editor), DrumBank::Core);
+    EXPECT_EQ (editor->getVisibleEditBassStep(), 5);
+    EXPECT_EQ (editor->getVisibleEditBassPatternSlot(), 0);
+
+    // A press in the Shadow grid makes Shadow the edited bank, which hides the RUMBLE step controls.
+    const auto shadowCell = shadowGrid.computeLayout().cellArea.getCentre();
+    shadowGrid.mouseDown (syntheticMouse (shadowGrid, shadowCell, shadowCell));
+    shadowGrid.mouseUp (syntheticMouse (shadowGrid, shadowCell, shadowCell));
+    EXPECT_EQ (EditorTestAccess::orbitEditBank (*editor), DrumBank::Shadow);
+    EXPECT_EQ (editor->getVisibleEditBassStep(), -1);
+
+    saveSnapshot (*editor, "grid-orbit-editor");
+}
