@@ -140,16 +140,42 @@ void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, max
 //==============================================================================
 void BinauralVoiceFilter::reset() noexcept
 {
+    pending = 0;
+
+    // Nothing has been queued since the last reset (a voice placed in stereo): all is still silent.
+    if (pushed == 0)
+        return;
+
     for (auto& ring : rings)
         ring.clear();
 
-    pending = 0;
+    for (auto& ring : inputSpectra)
+        for (auto& spectrum : ring)
+            spectrum.clear();
+
+    for (auto* later : { &laterLeft, &laterRight })
+        for (auto& block : *later)
+            block.fill (0.0f);
+
+    pushed = 0;
 }
 
 void BinauralVoiceFilter::start (PanRenderConfig& config) noexcept
 {
     prepareTaps (config);
+    makeTapSpectra (config);
     reset();
+}
+
+void BinauralVoiceFilter::retune (PanRenderConfig& config) noexcept
+{
+    prepareTaps (config);
+    makeTapSpectra (config);
+
+    // The current block's later partitions were worked out with the old taps; on a block boundary the next frame
+    // works them out anyway.
+    if (pushed % binauralPartitionLength != 0)
+        computeLaterPartitions (pushed / binauralPartitionLength);
 }
 
 void BinauralVoiceFilter::prepareTaps (PanRenderConfig& config) noexcept
@@ -163,10 +189,100 @@ void BinauralVoiceFilter::prepareTaps (PanRenderConfig& config) noexcept
         std::fill (set.begin() + config.tapCount, set.begin() + static_cast<std::ptrdiff_t> (padded), 0.0f);
 }
 
+void BinauralVoiceFilter::makeTapSpectra (const PanRenderConfig& config) noexcept
+{
+    constexpr auto length = binauralPartitionLength;
+    // The inverse transform is not scaled: the taps carry its 1 / N (a power of two, so exactly).
+    constexpr auto scale = 1.0f / static_cast<float> (binauralTransformLength);
+
+    laterPartitions = juce::jlimit (0, maxBinauralSpectralPartitions, (config.tapCount + length - 1) / length - 1);
+    pairedSpectra = config.paired;
+
+    alignas (32) std::array<float, binauralTransformLength> left {}, right {};
+    for (size_t set = 0; set < (pairedSpectra ? 2u : 1u); ++set)
+        for (int partition = 1; partition <= laterPartitions; ++partition)
+        {
+            const auto& leftTaps = config.taps[2 * set];
+            const auto& rightTaps = config.taps[2 * set + 1];
+
+            for (int k = 0; k < length; ++k)
+            {
+                const auto tap = partition * length + k;
+                const bool used = tap < config.tapCount;
+                left[static_cast<size_t> (k)] = used ? leftTaps[static_cast<size_t> (tap)] * scale : 0.0f;
+                right[static_cast<size_t> (k)] = used ? rightTaps[static_cast<size_t> (tap)] * scale : 0.0f;
+            }
+
+            const auto index = static_cast<size_t> (partition - 1);
+            forwardBinauralSpectra (left.data(), right.data(), tapSpectra[2 * set][index], tapSpectra[2 * set + 1][index]);
+        }
+}
+
+// On a block boundary: the spectrum of the last two input blocks joins the history, and the later partitions'
+// share of the new block is worked out from it and the blocks before it (overlap-save).
+void BinauralVoiceFilter::beforePush() noexcept
+{
+    if (pushed == 0 || pushed % binauralPartitionLength != 0)
+        return;
+
+    const auto block = pushed / binauralPartitionLength;
+    const auto slot = static_cast<size_t> ((block - 1) & (inputBlocksKept - 1));
+
+    alignas (32) std::array<float, binauralTransformLength> first, second;
+    const auto* firstHistory = rings[0].history();
+    const auto* secondHistory = rings[1].history();
+    for (size_t t = 0; t < first.size(); ++t)
+    {
+        first[t] = firstHistory[first.size() - 1 - t];
+        second[t] = secondHistory[first.size() - 1 - t];
+    }
+
+    forwardBinauralSpectra (first.data(), second.data(), inputSpectra[0][slot], inputSpectra[1][slot]);
+    computeLaterPartitions (block);
+}
+
+void BinauralVoiceFilter::computeLaterPartitions (int64_t block) noexcept
+{
+    auto& toLeft = laterLeft[static_cast<size_t> (block & 1)];
+    auto& toRight = laterRight[static_cast<size_t> (block & 1)];
+
+    if (laterPartitions <= 0)
+    {
+        toLeft.fill (0.0f);
+        toRight.fill (0.0f);
+        return;
+    }
+
+    // Input block b - p meets partition p; blocks before the start are silent (their slots are still clear).
+    std::array<const BinauralSpectrum*, maxBinauralSpectralPartitions> firstInputs {}, secondInputs {};
+    for (int partition = 1; partition <= laterPartitions; ++partition)
+    {
+        const auto slot = static_cast<size_t> ((block - partition) & (inputBlocksKept - 1));
+        firstInputs[static_cast<size_t> (partition - 1)] = &inputSpectra[0][slot];
+        secondInputs[static_cast<size_t> (partition - 1)] = &inputSpectra[1][slot];
+    }
+
+    BinauralSpectrum sumLeft, sumRight;
+    accumulateBinauralPartitions (firstInputs.data(), tapSpectra[0].data(), tapSpectra[1].data(), laterPartitions,
+                                  sumLeft, sumRight);
+    if (pairedSpectra)
+        accumulateBinauralPartitions (secondInputs.data(), tapSpectra[2].data(), tapSpectra[3].data(), laterPartitions,
+                                      sumLeft, sumRight);
+
+    alignas (32) std::array<float, binauralTransformLength> left, right;
+    inverseBinauralSpectra (sumLeft, sumRight, left.data(), right.data());
+
+    const auto kept = left.begin() + binauralPartitionLength;
+    std::copy (kept, left.end(), toLeft.begin());
+    std::copy (right.begin() + binauralPartitionLength, right.end(), toRight.begin());
+}
+
 void BinauralVoiceFilter::pushMono (float x) noexcept
 {
     jassert (pending < maxPending);
+    beforePush();
     rings[0].push (x);
+    ++pushed;
     pending = juce::jmin (pending + 1, maxPending);
 }
 
@@ -179,8 +295,10 @@ void BinauralVoiceFilter::pushStereo (const PanRenderConfig& config, float left,
     }
 
     jassert (pending < maxPending);
+    beforePush();
     rings[0].push (left);
     rings[1].push (right);
+    ++pushed;
     pending = juce::jmin (pending + 1, maxPending);
 }
 
@@ -204,9 +322,11 @@ void BinauralVoiceFilter::flush (const PanRenderConfig& config, float* outLeft, 
         return;
     }
 
+    // The first partition, summed directly.
+    const auto directTaps = juce::jmin (config.tapCount, binauralPartitionLength);
     float leftSums[maxPending], rightSums[maxPending];
     const auto& taps = config.taps;
-    binauralTapDotProducts (rings[0].history(), taps[0].data(), taps[1].data(), config.tapCount, count, leftSums, rightSums);
+    binauralTapDotProducts (rings[0].history(), taps[0].data(), taps[1].data(), directTaps, count, leftSums, rightSums);
 
     for (int j = 0; j < count; ++j)
     {
@@ -216,13 +336,23 @@ void BinauralVoiceFilter::flush (const PanRenderConfig& config, float* outLeft, 
 
     if (config.paired)
     {
-        binauralTapDotProducts (rings[1].history(), taps[2].data(), taps[3].data(), config.tapCount, count, leftSums, rightSums);
+        binauralTapDotProducts (rings[1].history(), taps[2].data(), taps[3].data(), directTaps, count, leftSums, rightSums);
 
         for (int j = 0; j < count; ++j)
         {
             outLeft[j] += leftSums[j];
             outRight[j] += rightSums[j];
         }
+    }
+
+    // The later partitions, worked out at the block boundaries.
+    for (int j = 0; j < count; ++j)
+    {
+        const auto frame = pushed - count + j;
+        const auto block = static_cast<size_t> ((frame / binauralPartitionLength) & 1);
+        const auto index = static_cast<size_t> (frame % binauralPartitionLength);
+        outLeft[j] += laterLeft[block][index];
+        outRight[j] += laterRight[block][index];
     }
 }
 

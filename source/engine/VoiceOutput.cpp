@@ -19,10 +19,18 @@ void VoiceOutput::reset() noexcept
     for (auto& set : placement.taps)
         set.fill (0.0f);
 
+    placementValid = false;
     binaural.reset();
     queuedThisFrame = tailAfterFlush = false;
     tailRemaining = 0;
     lastLeft = lastRight = heldLeft = heldRight = 0.0f;
+}
+
+bool VoiceOutput::PlacementInputs::operator== (const PlacementInputs& other) const noexcept
+{
+    return mode == other.mode && pan == other.pan && depth == other.depth && elevation == other.elevation
+        && width == other.width && bias == other.bias && rear == other.rear && stereoSample == other.stereoSample
+        && sampleRate == other.sampleRate && hrirSet == other.hrirSet;
 }
 
 void VoiceOutput::place (PanMode mode, float newPan, float depth, float elevation, bool rear,
@@ -31,11 +39,25 @@ void VoiceOutput::place (PanMode mode, float newPan, float depth, float elevatio
 {
     panMode = mode;
     pan = newPan;
+
+    // A placement made from the same inputs is the same: the hit keeps the taps and their spectra.
+    const PlacementInputs inputs { mode, newPan, depth, elevation, width, bias, rear, stereoSample, sampleRate,
+                                   &getBinauralHrirData (profile) };
+    if (placementValid && inputs == placedFrom)
+    {
+        if (! keepHistory)
+            binaural.reset();
+
+        return;
+    }
+
     makePanRenderConfig (placement, newPan, depth, elevation, rear, mode, profile, sampleRate, stereoSample, width, bias);
+    placedFrom = inputs;
+    placementValid = true;
 
     // Clamps the tap count and silences the taps past it; a new hit also starts the filter's history silent.
     if (keepHistory)
-        BinauralVoiceFilter::prepareTaps (placement);
+        binaural.retune (placement);
     else
         binaural.start (placement);
 }
