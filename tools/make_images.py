@@ -2,8 +2,8 @@
 """Draws the logo (SVG), the planet emblem and the wordmark (PNG) into resources/.
 
 Run from the repository root: /usr/bin/python3 tools/make_images.py
-Needs python3-numpy, python3-pil and fonts-dejavu-extra (DejaVu Sans ExtraLight,
-a freely licensed font). Output is byte-identical from run to run.
+Needs python3-numpy, python3-pil and the DejaVu fonts (DejaVu Sans Bold, a freely
+licensed font, from fonts-dejavu-core, which fonts-dejavu-extra brings). Output is byte-identical from run to run.
 """
 
 import math
@@ -14,7 +14,7 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
 OUT_DIR = "resources"
-FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf"
+WORDMARK_FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 DEEP_BLUE = (0x1D, 0x4E, 0xD8)
 VIOLET = (0x6A, 0x11, 0xCB)
@@ -163,49 +163,41 @@ def draw_planet(width, height, ss=3):
 # ---------------------------------------------------------------- wordmark
 
 def draw_wordmark(width, height):
-    text_a, text_b = "Tolvane", "Meridune"
+    """The product's word, MERIDUNE, in heavy capitals that fill the image's height.
+
+    The editor's title strip shows the maker's name as text followed by this image at about 10 px high,
+    so the capitals take most of the height and the strokes are heavy enough to survive that size.
+    """
+    text = "MERIDUNE"
     margin_x = int(width * 0.03)
-    tracking = 0.025  # of the font size
-    space = 0.34
+    cap_share = 0.80  # of the image height
 
-    def layout(size):
-        font = ImageFont.truetype(FONT_PATH, size)
-        xs, pen = [], 0.0
-        for i, ch in enumerate(text_a + " " + text_b):
-            xs.append(pen)
-            adv = font.getlength(ch) if ch != " " else size * space
-            pen += adv + (size * tracking if i < len(text_a + text_b) else 0)
-        last = text_b[-1]
-        total = xs[-1] + font.getbbox(last)[2]
-        return font, xs, total
+    probe = ImageFont.truetype(WORDMARK_FONT_PATH, 1000)
+    cap_top, cap_bottom = probe.getbbox("M")[1], probe.getbbox("M")[3]
+    size = int(round(1000 * cap_share * height / (cap_bottom - cap_top)))
+    font = ImageFont.truetype(WORDMARK_FONT_PATH, size)
 
-    size = 400
-    for _ in range(3):
-        font, xs, total = layout(size)
-        size = int(size * (width - 2 * margin_x) / total)
-    font, xs, total = layout(size)
+    # Glyph ink boxes; the letters are spread evenly over the width between the margins.
+    boxes = [font.getbbox(ch) for ch in text]
+    ink = sum(b[2] - b[0] for b in boxes)
+    tracking = (width - 2 * margin_x - ink) / (len(text) - 1)
+    top = font.getbbox("M")[1]
+    bottom = font.getbbox("M")[3]
+    y0 = (height - (bottom - top)) / 2.0 - top
 
     mask = Image.new("L", (width, height), 0)
     draw = ImageDraw.Draw(mask)
-    text = text_a + " " + text_b
-    top = min(font.getbbox(ch)[1] for ch in text if ch != " ")
-    bottom = max(font.getbbox(ch)[3] for ch in text if ch != " ")
-    y0 = (height - (bottom - top)) / 2.0 - top
-    x0 = (width - total) / 2.0
-    for ch, px in zip(text, xs):
-        if ch != " ":
-            draw.text((round(x0 + px), round(y0)), ch, font=font, fill=255)
+    pen = float(margin_x)
+    for ch, box in zip(text, boxes):
+        draw.text((round(pen - box[0]), round(y0)), ch, font=font, fill=255)
+        pen += (box[2] - box[0]) + tracking
 
     alpha = np.asarray(mask, dtype=np.float64) / 255.0
     xcoord = np.arange(width, dtype=np.float64)[None, :].repeat(height, axis=0)
-    split = x0 + xs[len(text_a) + 1] - size * space * 0.5
-    first = xcoord < split
-    # First word in a pale ice tone, the second runs cyan to lavender.
-    t = np.clip((xcoord - split) / (width - margin_x - split), 0, 1)[..., None]
-    grad = rgb(CYAN)[None, None, :] * (1 - t) + rgb(LAVENDER)[None, None, :] * t
-    grad = grad * 0.85 + 0.15
-    pale = np.array([0.92, 0.95, 1.0])[None, None, :]
-    colour = np.where(first[..., None], pale, grad)
+    # The word runs cyan to lavender.
+    t = np.clip((xcoord - margin_x) / (width - 2 * margin_x), 0, 1)[..., None]
+    colour = rgb(CYAN)[None, None, :] * (1 - t) + rgb(LAVENDER)[None, None, :] * t
+    colour = colour * 0.85 + 0.15
 
     out = np.concatenate([colour, alpha[..., None]], axis=-1)
     out = np.floor(np.clip(out, 0, 1) * 255.0 + 0.5).astype(np.uint8)

@@ -546,6 +546,10 @@ public:
     void randomizeGroove (DrumBank bank, bool variation);
     void mutateGroove();
     void mutateGroove (DrumBank bank);
+    // Rewrites one lane of the edit slot from an archetype of its role, on the calling thread. False, with
+    // nothing changed, for a lane outside 0..7, while a generation is pending, for a pattern-locked lane or
+    // when the new steps equal the old ones.
+    bool rerollLanePattern (DrumBank bank, int lane);
 
     void runGrooveGeneration (bool variation);
     void runGrooveGeneration (DrumBank bank, bool variation);

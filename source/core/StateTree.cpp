@@ -74,7 +74,19 @@ namespace
         if (! node.isValid() || depth > maxTreeDepth)
             return;
 
-        if (node.getProperty (idKey).toString() == "pan_mode")
+        if (node.hasType ("PARAM") && node.hasProperty (valueKey))
+        {
+            // The framework parses a parameter's text itself; it is handed the number read safely here instead.
+            const auto value = readNumber (node.getProperty (valueKey));
+
+            if (! std::isfinite (value) || ! std::isfinite (static_cast<float> (value)))
+                node.removeProperty (valueKey, nullptr);
+            else if (node.getProperty (idKey).toString() == "pan_mode" && std::round (value) >= 2.0)
+                node.setProperty (valueKey, 1.0, nullptr);
+            else if (node.getProperty (valueKey).isString())
+                node.setProperty (valueKey, value, nullptr);
+        }
+        else if (node.getProperty (idKey).toString() == "pan_mode")
         {
             const auto value = readFloat (node, valueKey, 0.0f);
 
@@ -82,10 +94,6 @@ namespace
                 node.removeProperty (valueKey, nullptr);
             else if (std::round (value) >= 2.0f)
                 node.setProperty (valueKey, 1.0, nullptr);
-        }
-        else if (node.hasType ("PARAM") && node.hasProperty (valueKey) && ! std::isfinite (readFloat (node, valueKey, 0.0f)))
-        {
-            node.removeProperty (valueKey, nullptr);
         }
 
         for (auto child : node)

@@ -14,11 +14,55 @@ namespace tolvane::state
 // Deepest nesting a state may have: the root, a scene's own root and the pattern nodes below it are well inside.
 constexpr int maxTreeDepth = 48;
 
+// The framework's text-to-number reader gathers exponent digits in an int, which a long digit run overflows.
+// Such a run is cut to five digits (still far beyond any double's range), so the value saturates to
+// infinity or zero instead. Other text is returned as it is.
+inline juce::String boundedNumberText (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool digits = false;
+    for (bool point = false;; ++p)
+    {
+        if (p.isDigit())
+            digits = true;
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+
+    if (! digits || (*p != 'e' && *p != 'E'))
+        return text;
+
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto exponentStart = p;
+    int exponentDigits = 0;
+    while (p.isDigit())
+    {
+        ++p;
+        ++exponentDigits;
+    }
+
+    if (exponentDigits <= 5)
+        return text;
+
+    return juce::String (text.getCharPointer(), exponentStart) + "99999" + juce::String (p);
+}
+
 // The number a property holds: parsed from text, or the number or flag itself; anything else reads 0.
 inline double readNumber (const juce::var& value)
 {
     if (value.isString())
-        return value.toString().getDoubleValue();
+        return boundedNumberText (value.toString()).getDoubleValue();
 
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
         return static_cast<double> (value);

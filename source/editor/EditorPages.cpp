@@ -521,7 +521,7 @@ void TolvaneAudioProcessorEditor::updateSpaceFilterButtons()
 
 void TolvaneAudioProcessorEditor::syncStepGridControls()
 {
-    stepGridRate = 3;
+    stepGridRate = StepGridSequencerComponent::StepRate::Sixteenth;
     if (coreStepGridSequencer != nullptr)
     {
         coreStepGridSequencer->setStepRate (stepGridRate);

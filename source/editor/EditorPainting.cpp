@@ -20,8 +20,7 @@ void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
     state.tabSelectorWidth = tabSelectorWidth;
     state.titleStripBounds = titleStripBounds;
     state.lockupBounds = lockupBounds.toNearestInt();
-    const int lane = juce::jlimit (0, tolvane::numLanes - 1, audioProcessor.getSelectedLane (DrumBank::Core));
-    state.coreAccent = TolvaneAudioProcessor::getLaneDescriptors()[(size_t) lane].colour;
+    state.coreAccent = laneAccentColourForLane (audioProcessor.getSelectedLane (DrumBank::Core));
     state.timeSeconds = readClock();
 
     paintEditorFrame (g, state);

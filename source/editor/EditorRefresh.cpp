@@ -26,6 +26,23 @@ namespace
     }
 
     constexpr float revealRise = 0.42f, revealFall = 0.26f, revealSnap = 0.02f;
+
+    // The rings show a lane grooved "Lazy" at half rate and one grooved "Ahead" at double rate.
+    std::array<CircularSequencerComponent::LaneRate, tolvane::numLanes> ringLaneRates (TolvaneAudioProcessor& processor,
+                                                                                       TolvaneAudioProcessor::DrumBank bank)
+    {
+        constexpr int lazyGroove = 13, aheadGroove = 14;
+        std::array<CircularSequencerComponent::LaneRate, tolvane::numLanes> rates {};
+        for (int lane = 0; lane < tolvane::numLanes; ++lane)
+        {
+            const auto* groove = processor.getValueTreeState().getRawParameterValue (tolvane::makeLaneParameterId (bank, lane, "groove"));
+            const int choice = groove != nullptr ? juce::roundToInt (groove->load()) : 0;
+            rates[(size_t) lane] = choice == lazyGroove ? CircularSequencerComponent::LaneRate::Half
+                                 : choice == aheadGroove ? CircularSequencerComponent::LaneRate::Double
+                                                         : CircularSequencerComponent::LaneRate::Normal;
+        }
+        return rates;
+    }
 }
 
 void TolvaneAudioProcessorEditor::relayout()
@@ -125,6 +142,9 @@ void TolvaneAudioProcessorEditor::timerCallback()
     // 10-13: preset name, the edit lock, generation controls, undo and redo.
     presetDisplay.setText (audioProcessor.getCurrentPresetName().toUpperCase(), juce::dontSendNotification);
     updateGenerationEditLock (generationPending);
+    for (auto* rings : { coreCircularSequencer.get(), shadowCircularSequencer.get() })
+        if (rings != nullptr)
+            rings->setLaneRates (ringLaneRates (audioProcessor, rings->getBank()));
 
     const auto mode = audioProcessor.getGenerationMode();
     if (generationModeBox.getSelectedId() != (int) mode + 1)

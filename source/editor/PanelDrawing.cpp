@@ -259,9 +259,8 @@ bool drawTolvaneMeriduneLockup (juce::Graphics& g, juce::Rectangle<float> area, 
     glyphs.draw (g);
 
     const juce::Rectangle<float> imageArea (x + textWidth + gap, y, imageWidth, wordHeight);
-    g.drawImageWithin (image, (int) std::floor (imageArea.getX()), (int) std::floor (imageArea.getY()),
-                       juce::jmax (1, (int) std::ceil (imageArea.getWidth())),
-                       juce::jmax (1, (int) std::ceil (imageArea.getHeight())), juce::RectanglePlacement::stretchToFit,
-                       false);
+    drawTintedWordmarkInto (g, colour, { (int) std::floor (imageArea.getX()), (int) std::floor (imageArea.getY()),
+                                         juce::jmax (1, (int) std::ceil (imageArea.getWidth())),
+                                         juce::jmax (1, (int) std::ceil (imageArea.getHeight())) });
     return true;
 }

@@ -404,7 +404,8 @@ private:
     bool generationEditLocked = false, bridgeControlSyncGuard = false, syncingBassStepHud = false,
          contentOverrideSyncGuard = false, galaxyDockOpen = false, shadowLayerShown = false, beatboxTrayOpen = false;
 
-    int orbitViewMode = 0, stepGridVisibleStepCount = 16, stepGridRate = 3;
+    int orbitViewMode = 0, stepGridVisibleStepCount = 16;
+    StepGridSequencerComponent::StepRate stepGridRate = StepGridSequencerComponent::StepRate::Sixteenth;
 
     bool tutorialActive = false, tutorialAwaitingLibrary = false, tutorialCompleted = false,
          tutorialStateCaptured = false, tutorialShadowWasEnabled = false, tutorialDemoActive = false,

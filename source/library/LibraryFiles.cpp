@@ -27,7 +27,7 @@ namespace
 
     float readFloat (const juce::ValueTree& tree, const juce::Identifier& id)
     {
-        return tree.hasProperty (id) ? static_cast<float> (static_cast<double> (tree[id])) : 0.0f;
+        return tree.hasProperty (id) ? static_cast<float> (tolvane::state::readNumber (tree[id])) : 0.0f;
     }
 
     template <typename Value>

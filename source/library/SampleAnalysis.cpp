@@ -1,4 +1,5 @@
 #include "library/SampleAnalysis.h"
+#include "library/SampleFileWalk.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -172,6 +173,9 @@ bool isPlausibleSampleReader (const juce::AudioFormatReader& reader, int64_t fil
 
 std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatManager& formats, const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return nullptr;
+
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || ! isPlausibleSampleReader (*reader, file.getSize()))

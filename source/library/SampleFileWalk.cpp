@@ -136,4 +136,10 @@ std::vector<juce::File> findSampleFiles (const juce::StringArray& folders, const
     return files;
 }
 
+bool isRegularFile (const juce::File& file)
+{
+    DirectoryId unused;
+    return statEntry (file, unused) == EntryKind::regularFile;
+}
+
 } // namespace tolvane

@@ -14,6 +14,10 @@ bool isSupportedSampleExtension (const juce::String& extension);
 // The file name of the path's parent directory.
 juce::String folderNameForPath (const juce::String& path);
 
+// True when the path leads (links followed) to a regular file: never a device, pipe or socket, which could
+// block or never end when read.
+bool isRegularFile (const juce::File& file);
+
 // Orders files by full path, naturally and ignoring case ("Kick 2" before "Kick 10"); paths equal but for
 // case keep a fixed order.
 void sortSampleFilesForScan (std::vector<juce::File>& files);

@@ -3,6 +3,8 @@
 #include "BinaryData.h"
 
 #include <map>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -62,6 +64,89 @@ const juce::Image& getTintedMeriduneWordmarkImage (juce::Colour colour)
     return tintCache.emplace (key, tintImageCoverage (wordmark, colour)).first->second;
 }
 
+juce::Image reduceImageByAreaAverage (const juce::Image& source, int width, int height)
+{
+    const auto argb = source.convertedToFormat (juce::Image::ARGB);
+    width = juce::jmax (1, width);
+    height = juce::jmax (1, height);
+    juce::Image reduced (juce::Image::ARGB, width, height, true);
+
+    const juce::Image::BitmapData in (argb, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (reduced, juce::Image::BitmapData::writeOnly);
+    const auto spanOf = [] (int index, int sourceSize, int targetSize) {
+        const auto begin = (int) ((juce::int64) index * sourceSize / targetSize);
+        const auto end = (int) ((juce::int64) (index + 1) * sourceSize / targetSize);
+        return std::pair { juce::jmin (begin, sourceSize - 1), juce::jmax (begin + 1, juce::jmin (end, sourceSize)) };
+    };
+
+    // Premultiplied channel sums of the current target row, one set per target column.
+    std::vector<juce::uint64> sums ((size_t) width * 4);
+    std::vector<int> columnOf ((size_t) in.width);
+    std::vector<juce::uint32> columnCount ((size_t) width);
+    for (int x = 0; x < width; ++x)
+    {
+        const auto [begin, end] = spanOf (x, in.width, width);
+        for (int sx = begin; sx < end; ++sx)
+            columnOf[(size_t) sx] = x;
+        columnCount[(size_t) x] = (juce::uint32) (end - begin);
+    }
+
+    for (int y = 0; y < height; ++y)
+    {
+        std::fill (sums.begin(), sums.end(), 0);
+        const auto [rowBegin, rowEnd] = spanOf (y, in.height, height);
+        for (int sy = rowBegin; sy < rowEnd; ++sy)
+        {
+            const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (sy));
+            for (int sx = 0; sx < in.width; ++sx, ++pixel)
+            {
+                auto* sum = sums.data() + 4 * (size_t) columnOf[(size_t) sx];
+                sum[0] += pixel->getAlpha();
+                sum[1] += pixel->getRed();
+                sum[2] += pixel->getGreen();
+                sum[3] += pixel->getBlue();
+            }
+        }
+
+        auto* target = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+        for (int x = 0; x < width; ++x)
+        {
+            const auto count = (juce::uint64) columnCount[(size_t) x] * (juce::uint64) (rowEnd - rowBegin);
+            const auto* sum = sums.data() + 4 * (size_t) x;
+            const auto average = [count] (juce::uint64 s) { return (juce::uint8) ((s + count / 2) / count); };
+            target[x].setARGB (average (sum[0]), average (sum[1]), average (sum[2]), average (sum[3]));
+        }
+    }
+    return reduced;
+}
+
+void drawTintedWordmarkInto (juce::Graphics& g, juce::Colour colour, juce::Rectangle<int> target)
+{
+    const auto& tinted = getTintedMeriduneWordmarkImage (colour);
+    if (! tinted.isValid() || target.isEmpty())
+        return;
+
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto width = juce::jmax (1, juce::roundToInt ((float) target.getWidth() * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) target.getHeight() * scale));
+
+    // Few distinct sizes and colours occur (one per place the wordmark is shown); the cache is emptied if
+    // a host keeps changing the scale.
+    static std::map<std::tuple<juce::uint32, int, int>, juce::Image> reducedCache;
+    const auto key = std::tuple { colour.getARGB(), width, height };
+    auto found = reducedCache.find (key);
+    if (found == reducedCache.end())
+    {
+        if (reducedCache.size() >= 32)
+            reducedCache.clear();
+        found = reducedCache.emplace (key, reduceImageByAreaAverage (tinted, width, height)).first;
+    }
+
+    const auto& reduced = found->second;
+    g.drawImage (reduced, target.getX(), target.getY(), target.getWidth(), target.getHeight(), 0, 0,
+                 reduced.getWidth(), reduced.getHeight(), false);
+}
+
 juce::Rectangle<float> placeBoxByJustification (juce::Rectangle<float> area, float width, float height,
                                                 juce::Justification justification)
 {
@@ -99,7 +184,9 @@ bool drawMeriduneWordmark (juce::Graphics& g, juce::Rectangle<float> area, juce:
     const auto target = juce::Rectangle<int> ((int) std::floor (box.getX()), (int) std::floor (box.getY()),
                                               juce::jmax (1, (int) std::ceil (box.getWidth())),
                                               juce::jmax (1, (int) std::ceil (box.getHeight())));
-    g.drawImageWithin (image, target.getX(), target.getY(), target.getWidth(), target.getHeight(),
-                       juce::RectanglePlacement (placementFlags), false);
+    // Where the placement keeps the image's proportions inside the box, then drawn at that size.
+    const auto placed = juce::RectanglePlacement (placementFlags)
+                            .appliedTo (image.getBounds().toDouble(), target.toDouble());
+    drawTintedWordmarkInto (g, colour, placed.toNearestInt());
     return true;
 }

@@ -25,3 +25,10 @@ juce::Rectangle<float> placeBoxByJustification (juce::Rectangle<float> area, flo
 
 // Recolours an image: every pixel becomes the colour with its alpha scaled by the pixel's alpha.
 juce::Image tintImageCoverage (const juce::Image& source, juce::Colour colour);
+
+// An image reduced to width x height by averaging the source pixels under each target pixel (an ARGB copy).
+juce::Image reduceImageByAreaAverage (const juce::Image& source, int width, int height);
+// Draws the tinted wordmark stretched into a whole-pixel rectangle. The wordmark is many times larger than
+// anywhere it is shown, so it is first averaged down to the rectangle's device pixels (one cached copy per
+// colour and size); sampling the full image straight into a small box would drop most of its strokes.
+void drawTintedWordmarkInto (juce::Graphics& g, juce::Colour colour, juce::Rectangle<int> target);

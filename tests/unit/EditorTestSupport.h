@@ -39,6 +39,11 @@ struct EditorTestAccess
     static Editor::SliderValueOverlayBinding& overlay (Editor& e, size_t index) { return e.sliderValueOverlays[index]; }
     static size_t overlayCount (Editor& e) { return e.sliderValueOverlays.size(); }
     static CircularSequencerComponent& coreRings (Editor& e) { return *e.coreCircularSequencer; }
+    static StepGridSequencerComponent& grid (Editor& e, TolvaneAudioProcessor::DrumBank bank)
+    {
+        return bank == TolvaneAudioProcessor::DrumBank::Core ? *e.coreStepGridSequencer : *e.shadowStepGridSequencer;
+    }
+    static juce::TextButton& gridViewButton (Editor& e) { return e.gridViewButton; }
     static juce::TextButton& generateButton (Editor& e) { return e.generateGrooveButton; }
     static juce::TextButton& shadowButton (Editor& e) { return e.shadowToggleButton; }
     static juce::Slider& duckAmountSlider (Editor& e) { return e.duckAmountSlider; }
@@ -50,6 +55,36 @@ struct EditorTestAccess
     static juce::TextButton& loadToLaneButton (Editor& e) { return e.loadToLaneButton; }
     static juce::Label& anchorOf (Editor& e, size_t overlayIndex) { return *e.sliderValueOverlays[overlayIndex].anchorLabel; }
     static juce::Label& overlayLabelOf (Editor& e, size_t overlayIndex) { return *e.sliderValueOverlays[overlayIndex].overlayLabel; }
+
+    // Children drawn over another child by design: the lane toggles on their pad, the bridge HUD on the
+    // bridge stage, each knob's value label over its caption. Pairs of (upper, lower).
+    static std::vector<std::pair<juce::Component*, juce::Component*>> designedOverlays (Editor& e)
+    {
+        std::vector<std::pair<juce::Component*, juce::Component*>> pairs;
+        for (auto& bank : e.laneStrips)
+            for (size_t lane = 0; lane < bank.pads.size(); ++lane)
+                for (juce::Component* toggle : { (juce::Component*) &bank.muteToggles[lane], (juce::Component*) &bank.soloToggles[lane],
+                                                 (juce::Component*) &bank.rerollButtons[lane] })
+                    pairs.emplace_back (toggle, &bank.pads[lane]);
+        pairs.emplace_back (&e.rumbleMuteToggle, &e.rumblePadButton);
+        pairs.emplace_back (&e.rumbleSoloToggle, &e.rumblePadButton);
+
+        std::vector<juce::Component*> hud { &e.rearToggle, &e.elevationLabel, &e.elevationSlider, &e.movementToggle };
+        for (size_t i = 0; i < e.movementSliders.size(); ++i)
+        {
+            hud.push_back (&e.movementSliders[i]);
+            hud.push_back (&e.movementLabels[i]);
+        }
+        for (auto* control : hud)
+            pairs.emplace_back (control, e.commandBridgeCanvas.get());
+
+        for (size_t i = 0; i < e.globalKnobValueLabels.size(); ++i)
+            pairs.emplace_back (&e.globalKnobValueLabels[i], &e.globalKnobTitleLabels[i]);
+        return pairs;
+    }
+
+    // The tutorial overlay covers the whole window and lets clicks through.
+    static juce::Component* windowOverlay (Editor& e) { return e.onboardingOverlay.get(); }
 
     // The controls a page-state test names, by a short name.
     static std::map<juce::String, juce::Component*> namedControls (Editor& e)
@@ -137,7 +172,7 @@ protected:
 // Saves a picture of the component into the build folder and returns its file.
 inline juce::File saveSnapshot (juce::Component& component, const juce::String& name)
 {
-    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-snapshots");
+    const juce::File folder (MERIDUNE_EDITOR_SNAPSHOT_DIR);
     folder.createDirectory();
     auto file = folder.getChildFile (name + ".png");
     file.deleteFile();

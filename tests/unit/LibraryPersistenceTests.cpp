@@ -198,6 +198,7 @@ TEST (AnalysisCacheFile, DamagedFilesAndEntriesAreDropped)
     ASSERT_TRUE (read (document (entry ("/a.wav", "high=\"nan\"") + entry ("/b.wav", "tail=\"1e999\"")
                                  + entry ("/c.wav", "embed3=\"-inf\"") + entry ("/d.wav", "")
                                  + entry ("/d.wav", "rms=\"1e400\"") + entry ("/e.wav", "category=\"nonsense\"")
+                                 + entry ("/f.wav", "embed1=\"1e4294967297\"")
                                  + entry ("", "") + "<PROTOTYPES><PROTOTYPE type=\"Kick\" weightSum=\"nan\"/>"
                                    "<PROTOTYPE type=\"no such type\" seedCount=\"2\" weightSum=\"1\"/></PROTOTYPES>"),
                        cache, bank));

@@ -258,3 +258,47 @@ TEST (PanelDrawing, WordmarkTintAndLockup)
     EXPECT_FALSE (rendertest::isBlank (lockup));
     EXPECT_EQ (lockup.getPixelAt (5, 20).getAlpha(), 0); // centred: the left edge stays clear
 }
+
+namespace
+{
+float meanAlpha (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += image.getPixelAt (x, y).getFloatAlpha();
+    return (float) (sum / (double) (area.getWidth() * area.getHeight()));
+}
+} // namespace
+
+// The wordmark is drawn at a fiftieth of its size: every source pixel must count, or thin strokes vanish.
+TEST (PanelDrawing, SmallWordmarkKeepsItsCoverage)
+{
+    // Area averaging: a 1 px line in every 4 columns averages to a quarter everywhere.
+    juce::Image lines (juce::Image::ARGB, 64, 8, true);
+    for (int x = 0; x < 64; x += 4)
+        for (int y = 0; y < 8; ++y)
+            lines.setPixelAt (x, y, juce::Colours::white);
+    const auto reduced = reduceImageByAreaAverage (lines, 16, 2);
+    ASSERT_EQ (reduced.getWidth(), 16);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_NEAR (reduced.getPixelAt (x, 1).getFloatAlpha(), 0.25f, 0.01f) << x;
+
+    // The title strip's size: the word keeps the source's coverage and its strokes stay solid.
+    const auto& source = getTintedMeriduneWordmarkImage (juce::Colours::white);
+    ASSERT_TRUE (source.isValid());
+    const auto sourceCoverage = meanAlpha (source, source.getBounds());
+    const juce::Rectangle<int> box (4, 3, 71, 10);
+    const auto small = rendertest::render (80, 16, [box] (juce::Graphics& g) {
+        drawTintedWordmarkInto (g, juce::Colours::white, box);
+    });
+    EXPECT_NEAR (meanAlpha (small, box), sourceCoverage, 0.03f);
+    EXPECT_GT (sourceCoverage, 0.25f) << "heavy enough to read at 10 px";
+    EXPECT_EQ (small.getPixelAt (2, 8).getAlpha(), 0) << "nothing outside the box";
+
+    int solid = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            solid += small.getPixelAt (x, y).getAlpha() >= 192 ? 1 : 0;
+    EXPECT_GT (solid, box.getWidth() * box.getHeight() / 8);
+}

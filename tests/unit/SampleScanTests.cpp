@@ -183,6 +183,34 @@ TEST (SampleFileWalk, HelpersAndNaturalOrder)
     EXPECT_EQ (files[3].getFileName(), "kick 10.wav");
 }
 
+TEST (SampleFileWalk, OnlyRegularFilesAreRead)
+{
+    TempFolder folder;
+    const auto file = folder.root.getChildFile ("Click.wav");
+    ASSERT_TRUE (writeAudio (file, render (0.1, click())));
+    ASSERT_TRUE (file.createSymbolicLink (folder.root.getChildFile ("Linked.wav"), true));
+    ASSERT_TRUE (juce::File ("/dev/null").createSymbolicLink (folder.root.getChildFile ("Device.wav"), true));
+    ASSERT_EQ (::mkfifo (folder.root.getChildFile ("Pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+
+    const std::pair<juce::File, bool> cases[] {
+        { file, true }, { folder.root.getChildFile ("Linked.wav"), true }, { folder.root, false },
+        { folder.root.getChildFile ("Device.wav"), false }, { folder.root.getChildFile ("Pipe.wav"), false },
+        { juce::File ("/dev/stdin"), false }, { folder.root.getChildFile ("Missing.wav"), false },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& [path, regular] : cases)
+    {
+        EXPECT_EQ (isRegularFile (path), regular) << path.getFullPathName();
+        // A pipe or device is never opened: opening a pipe without a writer would wait for ever.
+        if (! regular)
+        {
+            EXPECT_EQ (openSampleReader (formats, path), nullptr) << path.getFullPathName();
+        }
+    }
+}
+
 TEST (SampleReaders, AbsurdOrBrokenHeadersAreRefused)
 {
     TempFolder folder;

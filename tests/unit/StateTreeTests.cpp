@@ -1,7 +1,9 @@
 #include "StateTestSupport.h"
+#include "core/StateValues.h"
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace tolvane;
 using namespace statetest;
@@ -249,6 +251,16 @@ TEST (StateTree, ReaderClampsAndDefaults)
               ASSERT_TRUE (p.recallSceneSnapshot (1));
               EXPECT_FLOAT_EQ (testparams::rawValue (p, "pan_mode"), 1.0f);
           } },
+        { "exponent digit runs too long for the text reader saturate instead of wrapping",
+          "<PARAM id='master_gain' value='8.5e-4294967297'/><PARAM id='tempo' value='1.0e4294967297'/>"
+          "<PATTERN_BANKS><BANK><LANE index='1' s2='5e-4294967297' s3='0.5e00000000000000000000'/></BANK></PATTERN_BANKS>",
+          "", [] (Processor& p)
+          {
+              EXPECT_FLOAT_EQ (testparams::rawValue (p, "master_gain"), 0.0f);
+              EXPECT_FLOAT_EQ (testparams::rawValue (p, "tempo"), 120.0f);
+              EXPECT_FLOAT_EQ (p.getStepVelocity (DrumBank::Core, 0, 1, 2), 0.0f);
+              EXPECT_FLOAT_EQ (p.getStepVelocity (DrumBank::Core, 0, 1, 3), 0.5f);
+          } },
         { "a parameter value that is no finite number takes the default",
           "<PARAM id='master_gain' value='nan'/><PARAM id='tempo' value='inf'/>", "", [] (Processor& p)
           {
@@ -267,6 +279,33 @@ TEST (StateTree, ReaderClampsAndDefaults)
         applyXml (p, juce::String ("<PARAMETERS ") + c.rootAttributes + ">" + c.children + "</PARAMETERS>");
         c.check (p);
     }
+}
+
+TEST (StateTree, NumbersWithHugeExponentsReadAsTheirLimit)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const struct { const char* text; double expected; } cases[] = {
+        { "2.5e3", 2500.0 },
+        { "1e0000000000000000003", 1000.0 },        // leading zeros of an exponent do not count
+        { "1.5E+3", 1500.0 },
+        { "1e98888888888888888888", inf },
+        { "-7.e98888888888888888888", -inf },
+        { "3e-98888888888888888888", 0.0 },
+        { "1e99999", inf },
+        { "1e2147483648", inf },                    // past the range of an int
+        { "1e4294967297", inf },
+        { "0.25 e98888888888888888888", 0.25 },     // not an exponent of the number
+        { "e98888888888888888888", 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (state::readNumber (juce::var (juce::String (c.text))), c.expected) << c.text;
+        juce::ValueTree tree ("T");
+        tree.setProperty ("v", juce::String (c.text), nullptr);
+        EXPECT_EQ (state::readFloat (tree, "v", 9.0f), static_cast<float> (c.expected)) << c.text;
+    }
+    EXPECT_EQ (state::readInt (juce::ValueTree ("T").setProperty ("v", "1e98888888888888888888", nullptr), "v", 0, -5, 5), 5);
 }
 
 TEST (StateTree, BinauralAndStereoPanModesRoundTrip)

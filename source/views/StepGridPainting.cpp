@@ -1,0 +1,391 @@
+// The step grid's painting: panel, title and info, row labels with their buttons, column header, bass
+// arrows and cells, drawn whole from the processor at every paint.
+#include "views/StepGridSequencerComponent.h"
+#include "views/SequencerText.h"
+#include "views/TolvaneLookAndFeel.h"
+
+#include <array>
+
+namespace
+{
+namespace colours
+{
+const juce::Colour panel { 0xdd0b1221 }, panelOutline { 0x30eff4ff };
+const juce::Colour titleFill { 0x101d4ed8 }, titleOutline { 0x12eef4ff };
+const juce::Colour text { 0xffeef4ff }, dimText { 0xff91a2bd };
+const juce::Colour rowLine { 0x1ef0f4ff }, columnLine { 0x24eff4ff };
+const juce::Colour cell { 0xff101a2b }, ghostCell { 0xff0d1624 }, tripletShade { 0x78040a14 };
+const juce::Colour playhead { 0x20fff6d9 };
+const juce::Colour labelBox { 0x141d314d }, labelOutline { 0x16eff4ff }, labelOutlineHovered { 0x28eff4ff };
+const juce::Colour buttonStrip { 0x1a08111d }, buttonOutline { 0x1eeff4ff }, buttonOutlineDisabled { 0x100f172a };
+const juce::Colour buttonTextActive { 0xff08111d };
+const juce::Colour muteAccent { 0xfffb7185 }, soloAccent { 0xff67e8f9 };
+const juce::Colour arrowStrip { 0x18eff4ff }, bassNoteText { 0xff09111d };
+} // namespace colours
+
+constexpr int boldStyle = 1, plainStyle = 0;
+
+float clampf (float value, float low, float high) noexcept { return juce::jlimit (low, high, value); }
+
+juce::Font font (float height, int style, float kerning)
+{
+    return TolvaneLookAndFeel::makeDisplayFont (height, style, kerning);
+}
+
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+               juce::Justification justification, float minimumScale)
+{
+    g.drawFittedText (text, area.toNearestInt(), justification, 1, minimumScale);
+}
+
+juce::Colour patternSlotColour (int slot)
+{
+    static const std::array<juce::Colour, 9> table { juce::Colour (0xff1d4ed8), juce::Colour (0xff22d3ee),
+                                                     juce::Colour (0xffa3e635), juce::Colour (0xff8d68ff),
+                                                     juce::Colour (0xfffb7185), juce::Colour (0xfff59e0b),
+                                                     juce::Colour (0xff14b8a6), juce::Colour (0xff60a5fa),
+                                                     juce::Colour (0xffc084fc) };
+    return table[(size_t) juce::jlimit (0, 8, slot)];
+}
+
+juce::String patternSlotLabel (int slot)
+{
+    if (slot >= 0 && slot <= 25)
+        return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+    return "P" + juce::String (slot + 1);
+}
+
+juce::Path makeArrowPath (juce::Rectangle<float> area, bool pointsUp)
+{
+    const auto cx = area.getCentreX(), cy = area.getCentreY();
+    const auto hw = juce::jmax (2.0f, area.getWidth() * 0.24f), hh = juce::jmax (2.0f, area.getHeight() * 0.22f);
+    juce::Path path;
+    if (pointsUp)
+    {
+        path.startNewSubPath (cx, cy - hh);
+        path.lineTo (cx - hw, cy + hh);
+        path.lineTo (cx + hw, cy + hh);
+    }
+    else
+    {
+        path.startNewSubPath (cx - hw, cy - hh);
+        path.lineTo (cx + hw, cy - hh);
+        path.lineTo (cx, cy + hh);
+    }
+    path.closeSubPath();
+    return path;
+}
+} // namespace
+
+// What one visible column shows, read once per paint.
+struct StepGridSequencerComponent::ColumnInfo
+{
+    int column = 0, bar = 0, slot = 0, step = 0;
+    bool inSong = false, usable = false;
+};
+
+void StepGridSequencerComponent::paint (juce::Graphics& g)
+{
+    const auto layout = computeLayout();
+    const int selectedLane = processor.getSelectedLane (bank);
+    const int start = getVisibleColumnStart();
+    const int playhead = getPlayheadAbsoluteColumn();
+    const int playheadIndex = playhead - start >= 0 && playhead - start < visibleStepCount ? playhead - start : -1;
+    const int total = getTotalSongColumnCount();
+
+    std::array<ColumnInfo, 32> columns {};
+    const int shown = juce::jmin (visibleStepCount, (int) columns.size());
+    for (int i = 0; i < shown; ++i)
+    {
+        auto& info = columns[(size_t) i];
+        info.column = start + i;
+        info.bar = getSongBarForColumn (info.column);
+        info.slot = getPatternSlotForColumn (info.column);
+        info.step = getStorageStepForColumn (info.column);
+        info.inSong = columnMapsToExistingArrangement (info.column);
+        info.usable = columnUsesTripletStep (info.column);
+    }
+
+    // Panel and title bar.
+    g.fillAll (juce::Colours::transparentBlack);
+    const float panelCorner = clampf (juce::jmin (layout.bounds.getWidth(), layout.bounds.getHeight()) * 0.035f, 14.0f, 20.0f);
+    g.setColour (colours::panel);
+    g.fillRoundedRectangle (layout.bounds, panelCorner);
+    g.setColour (colours::panelOutline);
+    g.drawRoundedRectangle (layout.bounds, panelCorner, 1.2f);
+
+    const float titleCorner = clampf (layout.titleBar.getHeight() * 0.52f, 8.0f, 12.0f);
+    g.setColour (colours::titleFill);
+    g.fillRoundedRectangle (layout.titleBar, titleCorner);
+    g.setColour (colours::titleOutline);
+    g.drawRoundedRectangle (layout.titleBar, titleCorner, 1.0f);
+
+    auto inner = layout.titleBar.reduced (clampf (layout.titleBar.getWidth() * 0.018f, 8.0f, 16.0f), 0.0f);
+    const auto titleArea = inner.removeFromLeft (juce::jmin (clampf (inner.getWidth() * 0.42f, 128.0f, 228.0f), inner.getWidth()));
+    g.setFont (font (clampf (layout.titleBar.getHeight() * 0.54f, 10.0f, 13.8f), boldStyle, 0.08f));
+    g.setColour (colours::text);
+    drawText (g, bank == DrumBank::Shadow ? "SHADOW STEP GRID" : "CORE STEP GRID", titleArea,
+              juce::Justification::centredLeft, 0.85f);
+
+    const auto rateLabel = getRateLabel (stepRate);
+    const auto info = total > visibleStepCount
+                          ? juce::String (start + 1) + "-" + juce::String (start + visibleStepCount) + " OF "
+                                + juce::String (total) + "  /  " + rateLabel
+                          : juce::String (visibleStepCount) + " STEPS  /  " + rateLabel;
+    g.setFont (font (clampf (layout.titleBar.getHeight() * 0.44f, 8.6f, 11.6f), plainStyle, 0.04f));
+    g.setColour (colours::dimText);
+    drawText (g, info, inner, juce::Justification::centredRight, 0.88f);
+
+    // Lanes heading.
+    const float headerMargin = clampf (layout.columnHeader.getHeight() * 0.08f, 0.8f, 2.2f);
+    const auto lanesArea = juce::Rectangle<float> (layout.labelColumn.getX(), layout.columnHeader.getY(),
+                                                   layout.labelColumn.getWidth(), layout.columnHeader.getHeight())
+                               .reduced (0.0f, headerMargin * 0.4f);
+    g.setFont (font (clampf (layout.columnHeader.getHeight() * 0.40f, 8.2f, 10.6f), boldStyle, 0.08f));
+    g.setColour (colours::dimText);
+    drawText (g, "LANES", lanesArea.reduced (layout.labelInsetX * 0.45f, 0.0f), juce::Justification::centredLeft, 0.9f);
+
+    paintRowLabels (g, layout, selectedLane);
+    paintColumns (g, layout, columns.data(), playheadIndex);
+    paintCells (g, layout, columns.data());
+
+    g.setColour (colours::rowLine.withAlpha (0.36f));
+    g.drawLine (layout.cellArea.getX(), layout.cellArea.getBottom(), layout.cellArea.getRight(), layout.cellArea.getBottom(), 1.0f);
+}
+
+void StepGridSequencerComponent::paintRowLabels (juce::Graphics& g, const Layout& layout, int selectedLane) const
+{
+    // One name size for every row, small enough that the longest name fits its label without an ellipsis.
+    auto nameFont = font (clampf (layout.rowHeight * 0.38f, 9.4f, 12.8f), boldStyle, 0.05f);
+    float nameScale = 1.0f;
+    for (int row = 0; row < layout.rowCount; ++row)
+    {
+        const float width = nameFont.getStringWidthFloat (getRowLabel (row)) * 0.88f;
+        if (width > 0.0f)
+            nameScale = juce::jmin (nameScale, computeRowLabelLayout (layout, row).textArea.getWidth() / width);
+    }
+    if (nameScale < 1.0f)
+        nameFont.setHeight (juce::jmax (7.5f, nameFont.getHeight() * nameScale));
+    const auto buttonFont = font (clampf (layout.rowHeight * 0.31f, 7.8f, 10.8f), boldStyle, 0.05f);
+
+    for (int row = 0; row < layout.rowCount; ++row)
+    {
+        const auto labels = computeRowLabelLayout (layout, row);
+        const bool bass = isBassRow (row);
+        const bool selected = bass ? bassRowSelected : row == selectedLane;
+        const bool hovered = hoveredTarget.row == row && hoveredTarget.type != HitTarget::Type::None;
+        const auto c = getRowColour (row);
+        const bool muted = bass ? processor.isBassMuted() : processor.isLaneMuted (bank, row);
+        const bool soloed = bass ? processor.isBassSoloed() : processor.isLaneSoloed (bank, row);
+        const bool rerollPossible = ! bass && canTriggerLaneReroll (row);
+
+        const float corner = clampf (labels.rowArea.getHeight() * 0.34f, 7.0f, 10.0f);
+        const auto fill = selected ? c.withAlpha (hovered ? 0.32f : 0.26f)
+                                   : (hovered ? colours::labelBox.brighter (0.14f) : colours::labelBox);
+        g.setColour (fill);
+        g.fillRoundedRectangle (labels.rowArea, corner);
+        g.setColour (selected ? c.withAlpha (hovered ? 0.68f : 0.52f)
+                              : (hovered ? colours::labelOutlineHovered : colours::labelOutline));
+        g.drawRoundedRectangle (labels.rowArea, corner, 1.0f);
+
+        const auto name = getRowLabel (row);
+        g.setFont (nameFont);
+        g.setColour (selected ? colours::text : colours::dimText);
+        drawText (g, name, labels.textArea, juce::Justification::centredLeft, 0.88f);
+
+        if (! labels.hasButtons)
+            continue;
+
+        const float stripCorner = clampf (labels.buttonStrip.getHeight() * 0.42f, 6.0f, 9.0f);
+        g.setColour (colours::buttonStrip);
+        g.fillRoundedRectangle (labels.buttonStrip, stripCorner);
+        g.setColour (selected ? c.withAlpha (0.26f) : colours::labelOutline);
+        g.drawRoundedRectangle (labels.buttonStrip, stripCorner, 0.8f);
+
+        auto paintButton = [&] (juce::Rectangle<float> area, juce::Colour accent, const char* text, bool active,
+                                bool enabled, HitTarget::Type type)
+        {
+            const bool buttonHovered = hoveredTarget.type == type && hoveredTarget.row == row;
+            const float buttonCorner = clampf (area.getHeight() * 0.4f, 4.0f, 7.0f);
+            auto buttonFill = colours::cell.withAlpha (enabled ? 0.96f : 0.56f);
+            auto outline = enabled ? colours::buttonOutline : colours::buttonOutlineDisabled;
+            if (active)
+            {
+                buttonFill = buttonFill.interpolatedWith (accent, 0.58f);
+                outline = accent.withAlpha (0.86f);
+            }
+            else if (buttonHovered && enabled)
+            {
+                buttonFill = buttonFill.interpolatedWith (accent, 0.18f);
+                outline = accent.withAlpha (0.46f);
+            }
+            g.setColour (buttonFill);
+            g.fillRoundedRectangle (area, buttonCorner);
+            g.setColour (outline);
+            g.drawRoundedRectangle (area, buttonCorner, active ? 1.1f : 0.9f);
+
+            g.setColour (active ? colours::buttonTextActive
+                                : (enabled ? colours::text.withAlpha (buttonHovered ? 0.98f : 0.9f)
+                                           : colours::dimText.withAlpha (0.44f)));
+            g.setFont (buttonFont);
+            drawText (g, text, area, juce::Justification::centred, 0.9f);
+        };
+
+        paintButton (labels.muteButton, colours::muteAccent, "M", muted, true, HitTarget::Type::Mute);
+        paintButton (labels.soloButton, colours::soloAccent, "S", soloed, true, HitTarget::Type::Solo);
+        if (labels.rerollButton.getWidth() > 0.0f)
+            paintButton (labels.rerollButton, c.interpolatedWith (juce::Colour (0xffeef4ff), 0.3f), "R", false,
+                         rerollPossible, HitTarget::Type::Reroll);
+    }
+}
+
+void StepGridSequencerComponent::paintColumns (juce::Graphics& g, const Layout& layout, const ColumnInfo* columns,
+                                               int playheadIndex) const
+{
+    const auto& header = layout.columnHeader;
+    const float headerMargin = clampf (header.getHeight() * 0.08f, 0.8f, 2.2f);
+    const float columnMargin = clampf (layout.columnWidth * 0.10f, 0.8f, 2.4f);
+    const float cellCorner = clampf (juce::jmin (layout.rowHeight, layout.columnWidth) * 0.22f, 4.0f, 7.0f);
+    const auto barFont = font (clampf (juce::jmin (header.getHeight() * 0.28f, layout.columnWidth * 0.44f), 7.8f, 10.4f),
+                               boldStyle, 0.06f);
+    const auto numberFont = font (clampf (juce::jmin (header.getHeight() * 0.34f, layout.columnWidth * 0.54f), 8.0f, 11.2f),
+                                  boldStyle, 0.04f);
+    const int shown = juce::jmin (visibleStepCount, 32);
+
+    for (int i = 0; i < shown; ++i)
+    {
+        const auto& info = columns[i];
+        const float x = layout.cellArea.getX() + (float) i * layout.columnWidth;
+        const juce::Rectangle<float> strip (x, layout.cellArea.getY(), layout.columnWidth, layout.cellArea.getHeight());
+        const juce::Rectangle<float> headerCell (x, header.getY(), layout.columnWidth, header.getHeight());
+        const auto slotColour = patternSlotColour (info.slot);
+        const bool barStart = layout.columnsPerBar > 0 && i % layout.columnsPerBar == 0;
+
+        if (i == playheadIndex)
+        {
+            g.setColour (colours::playhead);
+            g.fillRect (strip.expanded (0.0f, 1.0f));
+        }
+
+        if (barStart)
+        {
+            const auto box = juce::Rectangle<float> (headerCell.getX(), header.getY() + headerMargin,
+                                                     layout.columnWidth * (float) juce::jmin (layout.columnsPerBar, visibleStepCount - i),
+                                                     header.getHeight() * 0.46f)
+                                 .reduced (columnMargin, headerMargin);
+            g.setColour (slotColour.withAlpha (info.inSong ? 0.18f : 0.08f));
+            g.fillRoundedRectangle (box, cellCorner);
+            g.setColour (slotColour.withAlpha (info.inSong ? 0.42f : 0.18f));
+            g.drawRoundedRectangle (box, cellCorner, 1.0f);
+            g.setFont (barFont);
+            g.setColour (info.inSong ? colours::text : colours::dimText.withAlpha (0.68f));
+            drawText (g, "BAR " + juce::String (info.bar + 1) + "  /  " + patternSlotLabel (info.slot), box,
+                      juce::Justification::centred, 0.82f);
+        }
+
+        g.setColour (colours::columnLine.withAlpha (barStart ? 0.92f : 0.38f));
+        g.drawLine (headerCell.getX(), header.getY(), headerCell.getX(), layout.cellArea.getBottom(), barStart ? 1.25f : 0.75f);
+        if (i == shown - 1)
+            g.drawLine (headerCell.getRight(), header.getY(), headerCell.getRight(), layout.cellArea.getBottom(), 1.0f);
+
+        g.setFont (numberFont);
+        g.setColour (info.inSong ? colours::text : colours::dimText.withAlpha (0.58f));
+        drawText (g, juce::String (info.column + 1),
+                  { headerCell.getX() + columnMargin * 0.4f, header.getY() + header.getHeight() * 0.48f,
+                    headerCell.getWidth() - columnMargin * 0.8f, header.getHeight() * 0.48f },
+                  juce::Justification::centred, 0.9f);
+
+        if (! showsBassRow())
+            continue;
+
+        const float velocity = processor.getEffectiveBassStepVelocity (info.slot, info.step);
+        const auto noteColour = getBassNoteColour (processor.getBassStepDisplayMidiNote (info.slot, info.step));
+        const auto upBox = juce::Rectangle<float> (strip.getX(), layout.bassUpStrip.getY(), layout.columnWidth,
+                                                   layout.bassUpStrip.getHeight())
+                               .reduced (columnMargin * 0.55f, headerMargin * 0.55f);
+        const auto downBox = juce::Rectangle<float> (strip.getX(), layout.bassDownStrip.getY(), layout.columnWidth,
+                                                     layout.bassDownStrip.getHeight())
+                                 .reduced (columnMargin * 0.55f, headerMargin * 0.55f);
+        const float boxCorner = clampf (upBox.getHeight() * 0.42f, 4.0f, 6.0f);
+        g.setColour (info.column == selectedBassColumn ? noteColour.withAlpha (0.42f) : colours::arrowStrip);
+        g.fillRoundedRectangle (upBox, boxCorner);
+        g.fillRoundedRectangle (downBox, boxCorner);
+
+        float alpha = info.inSong ? (info.usable ? 0.84f : 0.26f) : 0.24f;
+        if ((hoveredTarget.type == HitTarget::Type::BassNoteUp || hoveredTarget.type == HitTarget::Type::BassNoteDown)
+            && hoveredTarget.column == info.column)
+            alpha += 0.12f;
+        g.setColour ((velocity > 0.001f ? noteColour : colours::text).withAlpha (alpha));
+        g.fillPath (makeArrowPath (upBox.reduced (2.0f), true));
+        g.fillPath (makeArrowPath (downBox.reduced (2.0f), false));
+    }
+}
+
+void StepGridSequencerComponent::paintCells (juce::Graphics& g, const Layout& layout, const ColumnInfo* columns) const
+{
+    const float cellCorner = clampf (juce::jmin (layout.rowHeight, layout.columnWidth) * 0.22f, 4.0f, 7.0f);
+    const float marginX = clampf (layout.columnWidth * 0.10f, 1.0f, 2.8f);
+    const float marginY = clampf (layout.rowHeight * 0.11f, 1.0f, 2.8f);
+    const float stepInset = clampf (juce::jmin (layout.rowHeight, layout.columnWidth) * 0.18f, 1.2f, 3.6f);
+    const float stepCorner = clampf (cellCorner - 0.8f, 3.0f, 6.0f);
+    const auto noteFont = font (clampf (juce::jmin (layout.rowHeight * 0.44f, layout.columnWidth * 0.55f), 7.6f, 10.2f),
+                                boldStyle, 0.02f);
+    const bool noteNames = layout.columnWidth > 20.0f;
+    const int shown = juce::jmin (visibleStepCount, 32);
+
+    for (int row = 0; row < layout.rowCount; ++row)
+    {
+        const float y = layout.cellArea.getY() + (float) row * layout.rowHeight;
+        g.setColour (colours::rowLine.withAlpha (row == 0 ? 0.36f : 0.18f));
+        g.drawLine (layout.cellArea.getX(), y, layout.cellArea.getRight(), y, row == 0 ? 1.0f : 0.8f);
+
+        const bool bass = isBassRow (row);
+        const auto laneColour = getRowColour (row);
+
+        for (int i = 0; i < shown; ++i)
+        {
+            const auto& info = columns[i];
+            const auto cell = juce::Rectangle<float> (layout.cellArea.getX() + (float) i * layout.columnWidth, y,
+                                                      layout.columnWidth, layout.rowHeight)
+                                  .reduced (marginX, marginY);
+            g.setColour (info.inSong ? colours::cell : colours::ghostCell);
+            g.fillRoundedRectangle (cell, cellCorner);
+
+            if (! info.usable)
+            {
+                g.setColour (colours::tripletShade);
+                g.fillRoundedRectangle (cell, cellCorner);
+                g.setColour (colours::arrowStrip);
+                g.drawLine (cell.getX(), cell.getY(), cell.getRight(), cell.getBottom(), 1.0f);
+            }
+
+            const float velocity = bass ? processor.getEffectiveBassStepVelocity (info.slot, info.step)
+                                        : processor.getEffectiveStepVelocity (bank, info.slot, row, info.step);
+            const bool on = velocity > 0.001f;
+            if (on)
+            {
+                const auto stepArea = cell.reduced (stepInset);
+                const int note = bass ? processor.getBassStepDisplayMidiNote (info.slot, info.step) : 0;
+                g.setColour ((bass ? getBassNoteColour (note) : laneColour).withAlpha (info.inSong ? 0.94f : 0.62f));
+                g.fillRoundedRectangle (stepArea, stepCorner);
+                if (bass && noteNames)
+                {
+                    g.setColour (colours::bassNoteText);
+                    g.setFont (noteFont);
+                    drawText (g, tolvane::bassNoteLabel (note), stepArea, juce::Justification::centred, 0.85f);
+                }
+            }
+
+            if (bass && info.column == selectedBassColumn)
+            {
+                g.setColour (juce::Colour (0xffeef4ff).withAlpha (0.72f));
+                g.drawRoundedRectangle (cell, cellCorner, 1.2f);
+            }
+            else
+            {
+                g.setColour (colours::rowLine.withAlpha (on ? 0.20f : 0.12f));
+                g.drawRoundedRectangle (cell, cellCorner, 0.8f);
+            }
+        }
+    }
+}
