@@ -94,6 +94,75 @@ namespace
         }
     }
 
+    // The first partition for up to eight queued frames at once: lane i is the output of the frame i frames before
+    // the newest. Each output sums its taps in rising order into four partial sums (taps k = u mod 4), added in a
+    // fixed order, so a frame's output does not depend on how many frames share the call.
+    TOLVANE_ALWAYS_INLINE void firstPartitionSums (const float* history, const float* left, const float* right,
+                                                    size_t taps, float* newestFirstLeft, float* newestFirstRight) noexcept
+    {
+       #if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+        Lanes8 accLeft[4] {}, accRight[4] {};
+        for (size_t k = 0; k < taps; k += 4)
+            for (size_t u = 0; u < 4; ++u)
+            {
+                Lanes8 h;
+                std::memcpy (&h, history + k + u, sizeof (Lanes8));
+                accLeft[u] += h * left[k + u];
+                accRight[u] += h * right[k + u];
+            }
+
+        const Lanes8 sumLeft = (accLeft[0] + accLeft[1]) + (accLeft[2] + accLeft[3]);
+        const Lanes8 sumRight = (accRight[0] + accRight[1]) + (accRight[2] + accRight[3]);
+        std::memcpy (newestFirstLeft, &sumLeft, sizeof (Lanes8));
+        std::memcpy (newestFirstRight, &sumRight, sizeof (Lanes8));
+       #else
+        for (size_t i = 0; i < 8; ++i)
+        {
+            float accLeft[4] {}, accRight[4] {};
+            for (size_t k = 0; k < taps; k += 4)
+                for (size_t u = 0; u < 4; ++u)
+                {
+                    accLeft[u] += history[i + k + u] * left[k + u];
+                    accRight[u] += history[i + k + u] * right[k + u];
+                }
+
+            newestFirstLeft[i] = (accLeft[0] + accLeft[1]) + (accLeft[2] + accLeft[3]);
+            newestFirstRight[i] = (accRight[0] + accRight[1]) + (accRight[2] + accRight[3]);
+        }
+       #endif
+    }
+
+   #if defined(__x86_64__) && defined(__GNUC__)
+    __attribute__ ((target ("avx2,fma")))
+    void firstPartitionSumsAvx2 (const float* history, const float* left, const float* right, size_t taps,
+                                 float* newestFirstLeft, float* newestFirstRight) noexcept
+    {
+        firstPartitionSums (history, left, right, taps, newestFirstLeft, newestFirstRight);
+    }
+   #endif
+
+    // Adds the first partition's outputs of `count` queued frames, oldest first. The taps are read up to the next
+    // multiple of 8, where they are silent.
+    void addFirstPartition (const float* history, const float* left, const float* right, int taps, int count,
+                            float* outLeft, float* outRight) noexcept
+    {
+        alignas (32) float newestFirstLeft[8], newestFirstRight[8];
+        const auto padded = static_cast<size_t> ((taps + 7) / 8 * 8);
+
+       #if defined(__x86_64__) && defined(__GNUC__)
+        if (binauralCodeUsesAvx2())
+            firstPartitionSumsAvx2 (history, left, right, padded, newestFirstLeft, newestFirstRight);
+        else
+       #endif
+            firstPartitionSums (history, left, right, padded, newestFirstLeft, newestFirstRight);
+
+        for (int j = 0; j < count; ++j)
+        {
+            outLeft[j] += newestFirstLeft[count - 1 - j];
+            outRight[j] += newestFirstRight[count - 1 - j];
+        }
+    }
+
    #if defined(__x86_64__) && defined(__GNUC__)
     __attribute__ ((target ("avx2")))
     void dotProductsAvx2 (const float* history, const float* left, const float* right, size_t blocks, int outputs,
@@ -323,27 +392,13 @@ void BinauralVoiceFilter::flush (const PanRenderConfig& config, float* outLeft, 
     }
 
     // The first partition, summed directly.
+    static_assert (maxPending <= 8, "the first partition's sums hold eight frames");
     const auto directTaps = juce::jmin (config.tapCount, binauralPartitionLength);
-    float leftSums[maxPending], rightSums[maxPending];
     const auto& taps = config.taps;
-    binauralTapDotProducts (rings[0].history(), taps[0].data(), taps[1].data(), directTaps, count, leftSums, rightSums);
-
-    for (int j = 0; j < count; ++j)
-    {
-        outLeft[j] += leftSums[j];
-        outRight[j] += rightSums[j];
-    }
+    addFirstPartition (rings[0].history(), taps[0].data(), taps[1].data(), directTaps, count, outLeft, outRight);
 
     if (config.paired)
-    {
-        binauralTapDotProducts (rings[1].history(), taps[2].data(), taps[3].data(), directTaps, count, leftSums, rightSums);
-
-        for (int j = 0; j < count; ++j)
-        {
-            outLeft[j] += leftSums[j];
-            outRight[j] += rightSums[j];
-        }
-    }
+        addFirstPartition (rings[1].history(), taps[2].data(), taps[3].data(), directTaps, count, outLeft, outRight);
 
     // The later partitions, worked out at the block boundaries.
     for (int j = 0; j < count; ++j)

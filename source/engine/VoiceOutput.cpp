@@ -12,14 +12,8 @@ void VoiceOutput::reset() noexcept
 {
     panMode = PanMode::Stereo;
     pan = 0.0f;
-    placement.leftGain = placement.rightGain = 0.70710678f;
-    placement.tapCount = 0;
-    placement.paired = false;
-
-    for (auto& set : placement.taps)
-        set.fill (0.0f);
-
-    placementValid = false;
+    // The placement stays, taps and spectra with it: it depends only on its inputs, so the next hit made from the
+    // same inputs plays it again instead of working it out in its own block.
     binaural.reset();
     queuedThisFrame = tailAfterFlush = false;
     tailRemaining = 0;
