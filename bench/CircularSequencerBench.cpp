@@ -1,5 +1,8 @@
 // Cost of painting the ring sequencer at 600 x 600 into a software image, against the 1/60 s frame
 // budget: the Core view (eight lanes and the RUMBLE ring) and the Shadow view, both with a busy pattern.
+// "Repaint" is the common case (transport running, nothing else changed: the cached slot layer is reused);
+// "Edit" changes one step before every paint (a paint drag): the steps are drawn again over the cached rings.
+// "Restyle" changes a lane's rate before every paint, so every layer is drawn again each time.
 #include <benchmark/benchmark.h>
 
 #include "views/CircularSequencerComponent.h"
@@ -18,7 +21,9 @@ namespace
             p.setBassStepVelocity (step, 0.8f);
     }
 
-    void paintRings (benchmark::State& state, TolvaneAudioProcessor::DrumBank bank)
+    enum class Change { None, Step, Style };
+
+    void paintRings (benchmark::State& state, TolvaneAudioProcessor::DrumBank bank, Change change)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         TolvaneAudioProcessor processor;
@@ -27,16 +32,34 @@ namespace
         view.setSize (600, 600);
         view.setLaneRate (7, CircularSequencerComponent::LaneRate::Double);
         juce::Image image (juce::Image::ARGB, 600, 600, true);
+        bool half = false;
         for (auto _ : state)
         {
+            if (change == Change::Step)
+            {
+                half = ! half;
+                processor.setStepVelocity (bank, 3, 5, half ? 0.9f : 0.0f);
+            }
+            if (change == Change::Style)
+            {
+                half = ! half;
+                view.setLaneRate (0, half ? CircularSequencerComponent::LaneRate::Half : CircularSequencerComponent::LaneRate::Normal);
+            }
             juce::Graphics g (image);
             view.paintEntireComponent (g, false);
         }
         state.counters["paints_per_second"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
     }
 
-    void ringsPaintCore600 (benchmark::State& state) { paintRings (state, TolvaneAudioProcessor::DrumBank::Core); }
-    void ringsPaintShadow600 (benchmark::State& state) { paintRings (state, TolvaneAudioProcessor::DrumBank::Shadow); }
-    BENCHMARK (ringsPaintCore600)->Unit (benchmark::kMillisecond);
-    BENCHMARK (ringsPaintShadow600)->Unit (benchmark::kMillisecond);
+    using Bank = TolvaneAudioProcessor::DrumBank;
+    void ringsRepaintCore600 (benchmark::State& state) { paintRings (state, Bank::Core, Change::None); }
+    void ringsRepaintShadow600 (benchmark::State& state) { paintRings (state, Bank::Shadow, Change::None); }
+    void ringsEditCore600 (benchmark::State& state) { paintRings (state, Bank::Core, Change::Step); }
+    void ringsRestyleCore600 (benchmark::State& state) { paintRings (state, Bank::Core, Change::Style); }
+    void ringsRestyleShadow600 (benchmark::State& state) { paintRings (state, Bank::Shadow, Change::Style); }
+    BENCHMARK (ringsRepaintCore600)->Unit (benchmark::kMillisecond);
+    BENCHMARK (ringsRepaintShadow600)->Unit (benchmark::kMillisecond);
+    BENCHMARK (ringsEditCore600)->Unit (benchmark::kMillisecond);
+    BENCHMARK (ringsRestyleCore600)->Unit (benchmark::kMillisecond);
+    BENCHMARK (ringsRestyleShadow600)->Unit (benchmark::kMillisecond);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // The ring sequencer of one bank: eight concentric lane rings (THUMP innermost), the RUMBLE ring outside
 // them in the Core view, eight satellites around the rings and the playhead hand. It reads and writes the
@@ -126,11 +127,48 @@ private:
     void updateAnimationTimerState();
     void rebuildSatelliteBounds (const Geometry& g);
 
-    void paintLaneRings (juce::Graphics& g, const Geometry& geometry, int selectedLane, bool anySolo, bool anyHover);
-    void paintBassRing (juce::Graphics& g, const Geometry& geometry, bool anyHover);
+    // How one lane is drawn this paint: its state flags and its display colour.
+    struct LaneState
+    {
+        bool muted = false, silenced = false, dimmedByHover = false, selected = false, soloGlow = false;
+        juce::Colour display;
+    };
+
+    // One step drawn this paint: a lane step (lane 0..7) or a RUMBLE step (lane -1).
+    struct ActiveArc
+    {
+        int lane = -1;
+        float angle = 0.0f, velocity = 0.0f;
+        bool haloed = false;
+
+        bool operator== (const ActiveArc& other) const noexcept
+        {
+            return lane == other.lane && angle == other.angle && velocity == other.velocity && haloed == other.haloed;
+        }
+    };
+
+    // What the cached base layer (disc, spokes, rings and empty slots) was drawn for.
+    struct SlotLayerKey
+    {
+        int width = 0, height = 0, stepCount = 0, bassStepCount = 0;
+        float scale = 0.0f;
+        std::array<LaneRate, tolvane::numLanes> rates {};
+        std::array<int, tolvane::numLanes> laneFlags {};
+        bool bassDimmed = false;
+
+        bool operator== (const SlotLayerKey& other) const noexcept;
+    };
+
+    std::array<LaneState, tolvane::numLanes> computeLaneStates (int selectedLane, bool anySolo, bool anyHover) const;
+    void paintBackgroundDisc (juce::Graphics& g, const Geometry& geometry);
+    void paintSlotLayer (juce::Graphics& g, const Geometry& geometry, const std::array<LaneState, tolvane::numLanes>& lanes,
+                         bool bassDimmed);
+    void collectActiveArcs (std::vector<ActiveArc>& arcs) const;
+    void paintActiveArcs (juce::Graphics& g, const Geometry& geometry, const std::array<LaneState, tolvane::numLanes>& lanes,
+                          bool bassDimmed);
     void paintPlayhead (juce::Graphics& g, const Geometry& geometry);
     void paintBassNoteLabel (juce::Graphics& g, const Geometry& geometry);
-    void paintSatellites (juce::Graphics& g, int selectedLane, bool anySolo, bool anyHover);
+    void paintSatellites (juce::Graphics& g, const std::array<LaneState, tolvane::numLanes>& lanes);
 
     void updateHighlightState (const HitTarget& target);
     void clearHighlightState();
@@ -169,6 +207,12 @@ private:
     int hoveredLane = -1;
     bool hoveredBass = false;
     bool editingEnabled = true;
+
+    // Painting caches: the disc layer follows the size, the base layer follows the look (size, rates, selection, mute, solo, hover), the step
+    // layer adds the steps to it; the hand, the RUMBLE label and the satellites are drawn over them live.
+    juce::Image discLayer, baseLayer, stepLayer;
+    SlotLayerKey baseLayerKey;
+    std::vector<ActiveArc> activeArcs, stepLayerArcs;
 
     bool timerRunning = false;
     int lastStep = -2;

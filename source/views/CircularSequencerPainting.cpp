@@ -2,10 +2,13 @@
 #include "views/SequencerText.h"
 #include "views/TolvaneLookAndFeel.h"
 
+#include <cstring>
+
 namespace
 {
 const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
 const juce::PathStrokeType::EndCapStyle roundedCap = juce::PathStrokeType::rounded;
+constexpr float bassHalfSpan = 8.2f;
 
 juce::Colour withGlow (juce::Colour colour, float alpha)
 {
@@ -48,6 +51,16 @@ struct LaneLook
     float slotAlpha, slotLineAlpha, stepFactor, glowFactor, selectionRingAlpha;
 };
 
+// Copies every pixel of one image into another of the same size and format.
+void copyPixels (const juce::Image& from, juce::Image& to)
+{
+    const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target (to, juce::Image::BitmapData::writeOnly);
+    const auto bytes = (size_t) (juce::jmin (source.width, target.width) * source.pixelStride);
+    for (int y = 0; y < juce::jmin (source.height, target.height); ++y)
+        std::memcpy (target.getLinePointer (y), source.getLinePointer (y), bytes);
+}
+
 LaneLook laneLook (bool muted, bool silencedBySolo, bool dimmedByHover, bool selected)
 {
     if (muted)
@@ -61,6 +74,37 @@ LaneLook laneLook (bool muted, bool silencedBySolo, bool dimmedByHover, bool sel
 } // namespace
 
 //============================================================================== paint
+bool CircularSequencerComponent::SlotLayerKey::operator== (const SlotLayerKey& other) const noexcept
+{
+    return width == other.width && height == other.height && stepCount == other.stepCount
+           && bassStepCount == other.bassStepCount && scale == other.scale && rates == other.rates
+           && laneFlags == other.laneFlags && bassDimmed == other.bassDimmed;
+}
+
+std::array<CircularSequencerComponent::LaneState, tolvane::numLanes>
+    CircularSequencerComponent::computeLaneStates (int selectedLane, bool anySolo, bool anyHover) const
+{
+    std::array<LaneState, tolvane::numLanes> lanes;
+    for (int lane = 0; lane < tolvane::numLanes; ++lane)
+    {
+        auto& state = lanes[(size_t) lane];
+        const auto colour = getLaneColour (lane);
+        const bool soloed = isLaneSoloed (lane);
+        state.muted = isLaneMuted (lane);
+        state.silenced = state.muted || (anySolo && ! soloed);
+        state.dimmedByHover = anyHover && hoveredLane != lane;
+        state.selected = lane == selectedLane;
+        state.soloGlow = anySolo && soloed && ! state.silenced;
+
+        state.display = colour;
+        if (state.silenced)
+            state.display = colour.interpolatedWith (juce::Colour (0xff3e485b), state.muted ? 0.78f : 0.88f);
+        else if (state.dimmedByHover)
+            state.display = colour.interpolatedWith (juce::Colour (0xff5d6678), 0.68f);
+    }
+    return lanes;
+}
+
 void CircularSequencerComponent::paint (juce::Graphics& g)
 {
     const auto geometry = computeGeometry();
@@ -72,13 +116,80 @@ void CircularSequencerComponent::paint (juce::Graphics& g)
     for (int lane = 0; lane < tolvane::numLanes; ++lane)
         anySolo = anySolo || isLaneSoloed (lane);
     const bool anyHover = hoveredLane >= 0 || hoveredBass;
+    const bool bassDimmed = anyHover && ! hoveredBass;
+    const auto lanes = computeLaneStates (selectedLane, anySolo, anyHover);
 
-    // Background disc.
+    // Everything that does not follow the pattern or the transport is drawn once into an image and
+    // redrawn only when its look changes; the running transport repaints the steps and hand over it.
+    SlotLayerKey key;
+    key.width = getWidth();
+    key.height = getHeight();
+    key.stepCount = getBasePatternStepCount();
+    key.bassStepCount = showsBassLayer() ? getBassVisualStepCount() : 0;
+    key.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    key.rates = laneRates;
+    key.bassDimmed = showsBassLayer() && bassDimmed;
+    for (size_t lane = 0; lane < lanes.size(); ++lane)
+        key.laneFlags[lane] = (lanes[lane].muted ? 1 : 0) | (lanes[lane].silenced ? 2 : 0) | (lanes[lane].dimmedByHover ? 4 : 0)
+                              | (lanes[lane].selected ? 8 : 0) | (lanes[lane].soloGlow ? 16 : 0);
+
+    const int layerWidth = juce::jmax (1, juce::roundToInt ((float) key.width * key.scale));
+    const int layerHeight = juce::jmax (1, juce::roundToInt ((float) key.height * key.scale));
+    const bool restyled = ! baseLayer.isValid() || ! stepLayer.isValid() || ! (key == baseLayerKey);
+    if (restyled)
+    {
+        // The background disc's gradient costs more than everything else of the layer: it is drawn once
+        // per size and copied in.
+        const bool sizeChanged = ! baseLayer.isValid() || baseLayerKey.width != key.width || baseLayerKey.height != key.height
+                             || baseLayerKey.scale != key.scale;
+        if (sizeChanged || ! discLayer.isValid())
+        {
+            discLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true);
+            juce::Graphics disc (discLayer);
+            disc.addTransform (juce::AffineTransform::scale (key.scale));
+            paintBackgroundDisc (disc, geometry);
+            baseLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, false);
+            stepLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, false);
+        }
+        baseLayerKey = key;
+        copyPixels (discLayer, baseLayer);
+        juce::Graphics layer (baseLayer);
+        layer.addTransform (juce::AffineTransform::scale (key.scale));
+        paintSlotLayer (layer, geometry, lanes, key.bassDimmed);
+    }
+
+    collectActiveArcs (activeArcs);
+    if (restyled || activeArcs != stepLayerArcs)
+    {
+        std::swap (activeArcs, stepLayerArcs);
+        copyPixels (baseLayer, stepLayer);
+        juce::Graphics layer (stepLayer);
+        layer.addTransform (juce::AffineTransform::scale (key.scale));
+        paintActiveArcs (layer, geometry, lanes, key.bassDimmed);
+    }
+    g.drawImageTransformed (stepLayer, juce::AffineTransform::scale (1.0f / key.scale));
+
+    paintPlayhead (g, geometry);
+    if (showsBassLayer())
+        paintBassNoteLabel (g, geometry);
+    paintSatellites (g, lanes);
+}
+
+void CircularSequencerComponent::paintBackgroundDisc (juce::Graphics& g, const Geometry& geometry)
+{
+    // The gradient is clear from 1.2 x the outer lane radius on, inside the disc's 1.25.
     const auto centre = geometry.centre;
+    const float gradientRadius = 1.2f * geometry.outerLaneRadius;
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x0f2b59b6), centre, juce::Colour (0x00060913),
-                                             centre.translated (0.0f, -1.2f * geometry.outerLaneRadius), true));
-    const float discDiameter = 2.5f * geometry.outerLaneRadius;
+                                             centre.translated (0.0f, -gradientRadius), true));
+    const float discDiameter = 2.0f * juce::jmin (gradientRadius, 1.25f * geometry.outerLaneRadius);
     g.fillEllipse (juce::Rectangle<float> (discDiameter, discDiameter).withCentre (centre));
+}
+
+void CircularSequencerComponent::paintSlotLayer (juce::Graphics& g, const Geometry& geometry,
+                                                 const std::array<LaneState, tolvane::numLanes>& lanes, bool bassDimmed)
+{
+    const auto centre = geometry.centre;
 
     // Grid spokes, stronger on the beats.
     const int n = getBasePatternStepCount();
@@ -95,100 +206,103 @@ void CircularSequencerComponent::paint (juce::Graphics& g)
                     onBeat ? 1.2f : 0.8f);
     }
 
-    paintLaneRings (g, geometry, selectedLane, anySolo, anyHover);
-    if (showsBassLayer())
-        paintBassRing (g, geometry, anyHover);
-    paintPlayhead (g, geometry);
-    if (showsBassLayer())
-        paintBassNoteLabel (g, geometry);
-    paintSatellites (g, selectedLane, anySolo, anyHover);
-}
-
-void CircularSequencerComponent::paintLaneRings (juce::Graphics& g, const Geometry& geometry, int selectedLane,
-                                                 bool anySolo, bool anyHover)
-{
-    const auto centre = geometry.centre;
-    juce::Path arc;
-
+    // Lane rings and their empty slots: one path per ring holds every slot arc.
+    juce::Path slots, arc;
     for (int lane = 0; lane < tolvane::numLanes; ++lane)
     {
+        const auto& state = lanes[(size_t) lane];
+        const auto look = laneLook (state.muted, state.silenced, state.dimmedByHover, state.selected);
         const float r = getLaneRadius (geometry, lane);
-        const auto colour = getLaneColour (lane);
-        const bool muted = isLaneMuted (lane), soloed = isLaneSoloed (lane);
-        const bool audible = ! muted && (! anySolo || soloed);
-        const bool dimmedByHover = anyHover && hoveredLane != lane;
-        const bool selected = lane == selectedLane;
 
-        auto display = colour;
-        if (! audible)
-            display = colour.interpolatedWith (juce::Colour (0xff3e485b), muted ? 0.78f : 0.88f);
-        else if (dimmedByHover)
-            display = colour.interpolatedWith (juce::Colour (0xff5d6678), 0.68f);
-
-        const auto look = laneLook (muted, ! audible, dimmedByHover, selected);
+        if (state.selected)
+            strokeCircle (g, centre, r, juce::Colour (0x34f4f7ff).withAlpha (look.selectionRingAlpha), 1.0f);
+        if (state.soloGlow)
+            strokeCircle (g, centre, r, getLaneColour (lane).withAlpha (0.10f), 0.22f * geometry.ringThickness);
 
         const int count = getVisualStepCount (lane);
         const float halfSpan = juce::jlimit (5.0f, 12.5f, 0.31f * 360.0f / (float) count);
-        const float slotWidth = geometry.ringThickness * (selected ? 0.74f : 0.64f);
-
-        if (selected)
-            strokeCircle (g, centre, r, juce::Colour (0x34f4f7ff).withAlpha (look.selectionRingAlpha), 1.0f);
-        if (anySolo && audible && soloed)
-            strokeCircle (g, centre, r, colour.withAlpha (0.10f), 0.22f * geometry.ringThickness);
-
+        slots.clear();
         for (int v = 0; v < count; ++v)
         {
             const float base = getStepBaseAngleDegrees (lane, v);
             setArc (arc, centre, r, base - halfSpan, base + halfSpan);
-            strokePath (g, arc, juce::Colour (0xff101722).withAlpha (look.slotAlpha), slotWidth);
-            strokePath (g, arc, juce::Colour (0xff1a2636).withAlpha (look.slotLineAlpha), 1.0f);
-
-            const float velocity = processor.getEffectiveStepVelocity (bank, lane, visualStepToPatternStep (lane, v));
-            if (velocity <= 0.001f)
-                continue;
-
-            const float width = slotWidth * (0.56f + velocity * (0.92f - 0.56f));
-            const float alpha = (0.52f + velocity * 0.46f) * look.stepFactor;
-            const float angle = getStepAngleDegrees (lane, v);
-            setArc (arc, centre, r, angle - halfSpan, angle + halfSpan);
-            strokePath (g, arc, withGlow (display, alpha * look.glowFactor), 1.32f * width);
-            strokePath (g, arc, display.withAlpha (alpha), width);
+            slots.addPath (arc);
         }
+        strokePath (g, slots, juce::Colour (0xff101722).withAlpha (look.slotAlpha), geometry.ringThickness * (state.selected ? 0.74f : 0.64f));
+        strokePath (g, slots, juce::Colour (0xff1a2636).withAlpha (look.slotLineAlpha), 1.0f);
     }
+
+    if (! showsBassLayer())
+        return;
+
+    // The RUMBLE ring and its slots.
+    const float radius = geometry.bassRadius;
+    strokeCircle (g, centre, radius, juce::Colour (0xff22d3ee).withAlpha (bassDimmed ? 0.04f : 0.10f), 1.2f);
+    slots.clear();
+    for (int i = 0; i < getBassVisualStepCount(); ++i)
+    {
+        const float base = getBassStepBaseAngleDegrees (i);
+        setArc (arc, centre, radius, base - bassHalfSpan, base + bassHalfSpan);
+        slots.addPath (arc);
+    }
+    strokePath (g, slots, juce::Colour (0xff111d2c).withAlpha (bassDimmed ? 0.28f : 1.0f), 0.78f * geometry.ringThickness);
+    strokePath (g, slots, juce::Colour (0xff1f3247).withAlpha (bassDimmed ? 0.16f : 0.72f), 1.0f);
 }
 
-void CircularSequencerComponent::paintBassRing (juce::Graphics& g, const Geometry& geometry, bool anyHover)
+void CircularSequencerComponent::collectActiveArcs (std::vector<ActiveArc>& arcs) const
 {
-    const auto centre = geometry.centre;
-    const bool dimmed = anyHover && ! hoveredBass;
-    const float radius = geometry.bassRadius;
-    const float halfSpan = 8.2f;
-    const float slotWidth = 0.78f * geometry.ringThickness;
-    const juce::Colour rumble (0xff22d3ee);
+    arcs.clear();
+    for (int lane = 0; lane < tolvane::numLanes; ++lane)
+        for (int v = 0; v < getVisualStepCount (lane); ++v)
+        {
+            const float velocity = processor.getEffectiveStepVelocity (bank, lane, visualStepToPatternStep (lane, v));
+            if (velocity > 0.001f)
+                arcs.push_back ({ lane, getStepAngleDegrees (lane, v), velocity, false });
+        }
 
-    strokeCircle (g, centre, radius, rumble.withAlpha (dimmed ? 0.04f : 0.10f), 1.2f);
-
-    juce::Path arc;
+    if (! showsBassLayer())
+        return;
     for (int i = 0; i < getBassVisualStepCount(); ++i)
     {
         const int s = bassVisualStepToStorageStep (i);
-        const float base = getBassStepBaseAngleDegrees (i);
-        setArc (arc, centre, radius, base - halfSpan, base + halfSpan);
-        strokePath (g, arc, juce::Colour (0xff111d2c).withAlpha (dimmed ? 0.28f : 1.0f), slotWidth);
-        strokePath (g, arc, juce::Colour (0xff1f3247).withAlpha (dimmed ? 0.16f : 0.72f), 1.0f);
-
         const float velocity = processor.getEffectiveBassStepVelocity (s);
-        if (velocity <= 0.001f)
-            continue;
+        if (velocity > 0.001f)
+            arcs.push_back ({ -1, getBassStepAngleDegrees (s), velocity, s == selectedBassStep });
+    }
+}
 
-        const float width = slotWidth * (0.6f + velocity * (0.96f - 0.6f));
-        const float alpha = (0.58f + velocity * 0.4f) * (dimmed ? 0.24f : 1.0f);
-        const float angle = getBassStepAngleDegrees (s);
-        setArc (arc, centre, radius, angle - halfSpan, angle + halfSpan);
-        strokePath (g, arc, withGlow (rumble, alpha * 0.18f), 1.28f * width);
-        strokePath (g, arc, rumble.withAlpha (alpha), width);
-        if (s == selectedBassStep)
-            strokePath (g, arc, rumble.withAlpha (0.16f), 1.9f * width);
+void CircularSequencerComponent::paintActiveArcs (juce::Graphics& g, const Geometry& geometry,
+                                                  const std::array<LaneState, tolvane::numLanes>& lanes, bool bassDimmed)
+{
+    const auto centre = geometry.centre;
+    const juce::Colour rumble (0xff22d3ee);
+    juce::Path arc;
+
+    for (const auto& step : stepLayerArcs)
+    {
+        if (step.lane >= 0)
+        {
+            // The step sits where it will sound; its slot stays on the grid.
+            const auto& state = lanes[(size_t) step.lane];
+            const auto look = laneLook (state.muted, state.silenced, state.dimmedByHover, state.selected);
+            const float halfSpan = juce::jlimit (5.0f, 12.5f, 0.31f * 360.0f / (float) getVisualStepCount (step.lane));
+            const float slotWidth = geometry.ringThickness * (state.selected ? 0.74f : 0.64f);
+            const float width = slotWidth * (0.56f + step.velocity * (0.92f - 0.56f));
+            const float alpha = (0.52f + step.velocity * 0.46f) * look.stepFactor;
+            setArc (arc, centre, getLaneRadius (geometry, step.lane), step.angle - halfSpan, step.angle + halfSpan);
+            strokePath (g, arc, withGlow (state.display, alpha * look.glowFactor), 1.32f * width);
+            strokePath (g, arc, state.display.withAlpha (alpha), width);
+        }
+        else
+        {
+            const float width = 0.78f * geometry.ringThickness * (0.6f + step.velocity * (0.96f - 0.6f));
+            const float alpha = (0.58f + step.velocity * 0.4f) * (bassDimmed ? 0.24f : 1.0f);
+            setArc (arc, centre, geometry.bassRadius, step.angle - bassHalfSpan, step.angle + bassHalfSpan);
+            strokePath (g, arc, withGlow (rumble, alpha * 0.18f), 1.28f * width);
+            strokePath (g, arc, rumble.withAlpha (alpha), width);
+            if (step.haloed)
+                strokePath (g, arc, rumble.withAlpha (0.16f), 1.9f * width);
+        }
     }
 }
 
@@ -221,16 +335,15 @@ void CircularSequencerComponent::paintBassNoteLabel (juce::Graphics& g, const Ge
                       (int) (1.44f * geometry.innerRadius), 14, juce::Justification::centred, 1);
 }
 
-void CircularSequencerComponent::paintSatellites (juce::Graphics& g, int selectedLane, bool anySolo, bool anyHover)
+void CircularSequencerComponent::paintSatellites (juce::Graphics& g, const std::array<LaneState, tolvane::numLanes>& lanes)
 {
     for (int lane = 0; lane < tolvane::numLanes; ++lane)
     {
+        const auto& state = lanes[(size_t) lane];
         const auto bounds = satelliteBounds[(size_t) lane];
         const auto colour = getLaneColour (lane);
-        const bool selected = lane == selectedLane;
-        const bool soloed = isLaneSoloed (lane);
-        const bool silenced = isLaneMuted (lane) || (anySolo && ! soloed);
-        const bool dimmed = silenced || (anyHover && hoveredLane != lane);
+        const bool selected = state.selected, silenced = state.silenced;
+        const bool dimmed = silenced || state.dimmedByHover;
         const auto pick = [silenced, dimmed] (float whenSilenced, float whenDimmed, float otherwise)
         {
             return silenced ? whenSilenced : (dimmed ? whenDimmed : otherwise);
@@ -247,7 +360,7 @@ void CircularSequencerComponent::paintSatellites (juce::Graphics& g, int selecte
             g.setColour (colour.withAlpha (dimmed ? 0.04f : 0.10f));
             g.fillEllipse (bounds.expanded (4.0f));
         }
-        if (soloed && anySolo && ! silenced)
+        if (state.soloGlow)
         {
             g.setColour (colour.withAlpha (0.10f));
             g.fillEllipse (bounds.expanded (3.0f));

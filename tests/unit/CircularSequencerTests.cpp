@@ -423,14 +423,18 @@ TEST_F (RingsFixture, EditingOffDuringADragClosesTheGesture)
 //============================================================================== pictures
 namespace
 {
-juce::File saveRingsSnapshot (Rings& view, const juce::String& name)
+juce::Image renderRings (Rings& view)
 {
     juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (tolvane::palette::backgroundColour);
-        view.paintEntireComponent (g, false);
-    }
+    juce::Graphics g (image);
+    g.fillAll (tolvane::palette::backgroundColour);
+    view.paintEntireComponent (g, false);
+    return image;
+}
+
+juce::File saveRingsSnapshot (Rings& view, const juce::String& name)
+{
+    const auto image = renderRings (view);
     auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-snapshots");
     folder.createDirectory();
     auto file = folder.getChildFile (name + ".png");
@@ -460,6 +464,36 @@ void writeShowcasePattern (TolvaneAudioProcessor& p, DrumBank bank)
         }
 }
 } // namespace
+
+// Each paint shows the current pattern, selection and hover, however often the view has painted before.
+TEST_F (RingsFixture, PaintFollowsEveryChange)
+{
+    const auto at = [this] (int lane, int step) { return stepPoint (core, lane, step).roundToInt(); };
+    const auto pixel = [this] (juce::Point<int> p) { return renderRings (core).getPixelAt (p.x, p.y); };
+    const auto brightness = [] (juce::Colour c) { return c.getPerceivedBrightness(); };
+
+    const auto step = at (3, 5);
+    const auto empty = pixel (step);
+    processor.setStepVelocity (DrumBank::Core, 3, 5, 1.0f);
+    const auto lit = pixel (step);
+    EXPECT_GT (brightness (lit), brightness (empty) + 0.2f);
+
+    // Hovering another lane dims it; leaving the view brings it back.
+    core.mouseMove (ringMouse (core, stepPoint (core, 6, 2), {}, false, false));
+    EXPECT_LT (brightness (pixel (step)), brightness (lit) - 0.2f);
+    core.mouseExit (ringMouse (core, {}, {}, false, false));
+    EXPECT_EQ (pixel (step), lit);
+
+    // A half-rate lane has no slot at an odd position; the RUMBLE halo follows the selection.
+    core.setLaneRate (3, Rings::LaneRate::Half);
+    EXPECT_LT (brightness (pixel (step)), brightness (lit) - 0.2f);
+    processor.setBassStepVelocity (4, 1.0f);
+    const auto g = core.computeGeometry();
+    const auto haloPoint = Rings::getPointOnCircle (g.centre, g.bassRadius + 0.78f * g.ringThickness * 0.8f, 90.0f).roundToInt();
+    const auto plain = pixel (haloPoint);
+    core.setSelectedBassStep (4);
+    EXPECT_NE (pixel (haloPoint), plain);
+}
 
 TEST_F (RingsFixture, Snapshots)
 {
@@ -530,4 +564,21 @@ TEST_F (RingsInEditor, RefreshSetsRatesAndARumblePressKeepsTheEditedBank)
 
     click (rings, rings.getSatelliteBounds (1).getCentre());
     EXPECT_EQ (EditorTestAccess::orbitEditBank (*editor), DrumBank::Core);
+}
+
+// Both ring views on ORBIT with the Shadow layer on, as a producer sees them.
+TEST_F (RingsInEditor, OrbitPicture)
+{
+    playbacktest::clearToGrid (*processor);
+    writeShowcasePattern (*processor, DrumBank::Core);
+    writeShowcasePattern (*processor, DrumBank::Shadow);
+    processor->setShadowEnabled (true);
+    editor->selectPage (TolvaneAudioProcessorEditor::ORBIT);
+    tick (40);
+    editor->resized();
+
+    auto& rings = EditorTestAccess::coreRings (*editor);
+    ASSERT_TRUE (rings.isVisible());
+    EXPECT_GT (rings.getWidth(), 200);
+    EXPECT_TRUE (saveSnapshot (*editor, "rings-orbit-editor").existsAsFile());
 }
