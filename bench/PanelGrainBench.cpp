@@ -62,13 +62,13 @@ namespace
         paintState.coreAccent = laneAccentColourForLane (0);
         paintState.timeSeconds = 100.0;
 
+        // Through the editor's paint cache, as the window paints; the grain moves on every paint.
+        EditorPaintCache cache;
         juce::Image image (juce::Image::ARGB, 1120, 740, true);
         for (auto _ : state)
         {
             juce::Graphics g (image);
-            paintEditorFrame (g, paintState);
-            paintSpacePageDecorations (g, paintState);
-            paintFooterDivider (g, paintState);
+            cache.paint (g, paintState);
             paintState.timeSeconds += 1.0 / 15.0;
         }
     }

@@ -456,7 +456,7 @@ def tool_path(build):
     return os.path.join(build, "MeriduneSampleFeatures")
 
 
-AUGMENTED_VARIANTS = 8
+AUGMENTED_VARIANTS = 16
 
 
 def augment_real_training_sounds(work, build, rows):
@@ -710,7 +710,7 @@ def train(work, build, output, verbose=False):
     metadata = {"sources": ["hydrogen-drumkits", "hydrogen-data", "lmms-common", "fluid-soundfont-gm (fluidsynth)",
                             "mma (fluidsynth)", "espeak-ng", "synthesised"],
                 "samples": {name: len(part) for name, part in parts.items()},
-                "seed": 1313, "validation_accuracy": round(val_accuracy, 4),
+                "seed": 1313, "recorded_variants": AUGMENTED_VARIANTS, "validation_accuracy": round(val_accuracy, 4),
                 "threshold_choice": {"real": round(real_score, 4), "all": round(overall_score, 4)},
                 "held_out": report}
     write_model(output, model_document(network, mean, std, confidence, margin, metadata))

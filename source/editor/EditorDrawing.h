@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 // Easing and drawing helpers shared by the editor, its dialogs and its views. Message thread only.
 
@@ -39,10 +40,19 @@ void drawRoundedPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float c
 // The same at a given time in seconds.
 void drawRoundedPanelAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour fill,
                          juce::Colour outline, bool withGrain, int seed, float grainStrength, double timeSeconds);
+// A panel's grain alone, as drawRoundedPanelAt draws it between fill and outline, except where covers from
+// index firstCover on (painting that lies over the grain) hide it.
+void drawPanelGrainAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, int seed,
+                       float grainStrength, double timeSeconds, const std::vector<juce::Rectangle<float>>& covers,
+                       size_t firstCover);
 
 // A soft round glow: five discs of the colour's RGB, alpha 0.028 x (k / 5)^2, the largest first.
 void drawAmbientBloom (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour);
 
+// The band a seam between two stacked panels covers (3.2 px high on the line between them); empty when the
+// panels share no span away from their corners.
+juce::Rectangle<float> sharedPanelSeamBand (juce::Rectangle<float> upper, float upperInset, juce::Rectangle<float> lower,
+                                            float lowerInset);
 // Hides the rounded-corner outlines where two stacked panels meet and draws one thin line instead.
 void normaliseSharedPanelSeam (juce::Graphics& g, juce::Rectangle<float> upper, float upperInset,
                                juce::Rectangle<float> lower, float lowerInset, juce::Colour fill, juce::Colour line);
@@ -54,6 +64,9 @@ void drawCornerBrackets (juce::Graphics& g, juce::Rectangle<float> bounds, float
 // nothing drawn, when the wordmark is unavailable or the area empty.
 bool drawTolvaneMeriduneLockup (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification,
                                 juce::Colour colour);
+// Where drawTolvaneMeriduneLockup would draw, for the context's current font; empty when it draws nothing.
+juce::Rectangle<float> tolvaneMeriduneLockupBox (const juce::Graphics& g, juce::Rectangle<float> area,
+                                                 juce::Justification justification);
 
 // Six colours of one Lab effect type.
 struct LabEffectPalette

@@ -2,10 +2,8 @@
 
 #include "editor/FramePainting.h"
 
-using namespace tolvane::palette;
-
-// What the editor draws beneath its children: the frame and page decorations of the window painting, and
-// the Lab slot cards.
+// What the editor draws beneath its children: the frame, the page decorations and the Lab slot cards,
+// through the paint cache that keeps what does not move between paints.
 
 void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
@@ -23,15 +21,9 @@ void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
     state.coreAccent = laneAccentColourForLane (audioProcessor.getSelectedLane (DrumBank::Core));
     state.timeSeconds = readClock();
 
-    paintEditorFrame (g, state);
-    if (currentPage == GALAXY || currentPage == BRIDGE)
-        paintSpacePageDecorations (g, state);
-
     if (currentPage == LAB && audioProcessor.isLabEnabled())
         for (size_t slot = 0; slot < labSlotCardBounds.size(); ++slot)
-            if (! labSlotCardBounds[slot].isEmpty())
-                drawRoundedPanel (g, labSlotCardBounds[slot].toFloat(), 12.0f, surfaceColour.withAlpha (0.92f), frameColour,
-                                  true, 7301 + (int) slot, 0.6f);
+            state.labSlotCards[slot] = labSlotCardBounds[slot];
 
-    paintFooterDivider (g, state);
+    paintCache.paint (g, state);
 }

@@ -87,10 +87,57 @@ void drawCachedBackdrop (juce::Graphics& g, juce::Rectangle<int> localBounds, ju
 }
 } // namespace
 
-void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state)
+namespace
 {
+// Paints the window's panels either whole (grain and all) or as a still: fills, outlines and everything
+// else, with each panel's grain recorded instead of drawn, together with the later painting that hides it.
+class FramePainter
+{
+public:
+    FramePainter (juce::Graphics& graphics, bool stillOnly, double timeSeconds)
+        : g (graphics), still (stillOnly), t (timeSeconds) {}
+
+    void panel (juce::Rectangle<float> bounds, float radius, juce::Colour fill, juce::Colour outline, bool withGrain,
+                int seed, float strength)
+    {
+        drawRoundedPanelAt (g, bounds, radius, fill, outline, withGrain && ! still, seed, strength, t);
+        if (still && withGrain && strength > 0.0f)
+            grains.push_back ({ bounds, radius, seed, strength, covers.size() });
+    }
+
+    // Painting at this place hides the grain of the panels drawn before it.
+    void cover (juce::Rectangle<float> area)
+    {
+        if (still && ! area.isEmpty())
+            covers.push_back (area);
+    }
+
+    // A rounded panel painted over earlier ones: its straight parts and the inside of its corners.
+    void coverRounded (juce::Rectangle<float> area, float radius)
+    {
+        cover (area.reduced (radius, 0.0f));
+        cover (area.reduced (0.0f, radius));
+        cover (area.reduced (0.3f * radius));
+    }
+
+    void seam (juce::Rectangle<float> upper, float upperInset, juce::Rectangle<float> lower, float lowerInset,
+               juce::Colour line)
+    {
+        normaliseSharedPanelSeam (g, upper, upperInset, lower, lowerInset, seamFill(), line);
+        cover (sharedPanelSeamBand (upper, upperInset, lower, lowerInset));
+    }
+
+    juce::Graphics& g;
+    const bool still;
+    const double t;
+    std::vector<EditorPaintCache::Grain> grains;
+    std::vector<juce::Rectangle<float>> covers;
+};
+
+void paintFrame (FramePainter& p, const EditorPaintState& state)
+{
+    auto& g = p.g;
     const auto areas = editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal);
-    const auto t = state.timeSeconds;
     const auto window = state.localBounds.toFloat().reduced (4.0f);
 
     const auto spacePage = isSpacePage (state.page);
@@ -99,62 +146,81 @@ void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state)
     const auto titleStrip = state.titleStripBounds.toFloat();
     if (! state.titleStripBounds.isEmpty())
     {
-        drawRoundedPanelAt (g, titleStrip, 16.0f, stripColour.withAlpha (0.86f), juce::Colour (0x1feff1ff), true, 2098,
-                            0.4f, t);
+        p.panel (titleStrip, 16.0f, stripColour.withAlpha (0.86f), juce::Colour (0x1feff1ff), true, 2098, 0.4f);
         const auto ink = textColour.withAlpha (0.92f);
         g.setColour (ink);
         g.setFont (displayFont (10.0f, 0.1f));
-        if (! drawTolvaneMeriduneLockup (g, state.lockupBounds.toFloat(), juce::Justification::centred, ink))
+        const auto lockupArea = state.lockupBounds.toFloat();
+        if (drawTolvaneMeriduneLockup (g, lockupArea, juce::Justification::centred, ink))
+        {
+            p.cover (tolvaneMeriduneLockupBox (g, lockupArea, juce::Justification::centred).expanded (1.0f));
+        }
+        else
         {
             g.setColour (ink);
             g.drawText ("TOLVANE MERIDUNE", state.lockupBounds, juce::Justification::centred, true);
+            p.cover (lockupArea);
         }
     }
 
     const auto topBar = areas.topBar.toFloat();
-    drawRoundedPanelAt (g, topBar, 18.0f, stripColour.withAlpha (0.80f), juce::Colour (0x1fdae5ff), true, 2101, 0.74f, t);
+    p.panel (topBar, 18.0f, stripColour.withAlpha (0.80f), juce::Colour (0x1fdae5ff), true, 2101, 0.74f);
 
     if (! state.tabSelectorTrack.isEmpty())
     {
         const auto track = state.tabSelectorTrack;
         g.setColour (juce::Colour (0x22eef3ff));
         g.fillRoundedRectangle (track, track.getHeight() * 0.5f);
+        const juce::Rectangle<float> selector { state.tabSelectorX, track.getY(), state.tabSelectorWidth, track.getHeight() };
         g.setColour (juce::Colour (0xff8fb7ff));
-        g.fillRoundedRectangle ({ state.tabSelectorX, track.getY(), state.tabSelectorWidth, track.getHeight() },
-                                track.getHeight() * 0.5f);
+        g.fillRoundedRectangle (selector, track.getHeight() * 0.5f);
+        p.cover (selector);
     }
 
     const auto footer = areas.footer.toFloat();
-    drawRoundedPanelAt (g, footer, 22.0f, juce::Colour (0xb50b1221), dockStrokeColour, true, 2102, 0.68f, t);
+    p.panel (footer, 22.0f, juce::Colour (0xb50b1221), dockStrokeColour, true, 2102, 0.68f);
 
     const auto content = areas.content.toFloat();
     if (! spacePage)
-        paintContentPanel (g, areas.content, false, t);
+        p.panel (content, 22.0f, surfaceColour.withAlpha (0.70f), juce::Colour (0x16dae5ff), true, 2100, 0.72f);
 
     const auto seamLine = dockStrokeColour.withAlpha (0.18f);
     if (! state.titleStripBounds.isEmpty())
-        normaliseSharedPanelSeam (g, titleStrip, 16.0f, topBar, 18.0f, seamFill(), seamLine);
-    normaliseSharedPanelSeam (g, topBar, 18.0f, content, 22.0f, seamFill(), seamLine);
-    normaliseSharedPanelSeam (g, content, 22.0f, footer, 22.0f, seamFill(), seamLine);
+        p.seam (titleStrip, 16.0f, topBar, 18.0f, seamLine);
+    p.seam (topBar, 18.0f, content, 22.0f, seamLine);
+    p.seam (content, 22.0f, footer, 22.0f, seamLine);
 
-    drawCornerBrackets (g, window.reduced (18.0f), 12.0f, 1.2f);
+    const auto brackets = window.reduced (18.0f);
+    drawCornerBrackets (g, brackets, 12.0f, 1.2f);
+    for (const auto corner : { brackets.getTopLeft(), brackets.getTopRight(), brackets.getBottomLeft(),
+                               brackets.getBottomRight() })
+    {
+        // The two arms, each 12 px from the corner inwards.
+        const auto inwardX = corner.x < brackets.getCentreX() ? 0.0f : -12.0f;
+        const auto inwardY = corner.y < brackets.getCentreY() ? 0.0f : -12.0f;
+        p.cover ({ corner.x + inwardX, corner.y - 0.6f, 12.0f, 1.2f });
+        p.cover ({ corner.x - 0.6f, corner.y + inwardY, 1.2f, 12.0f });
+    }
 }
 
-void paintDeckSection (juce::Graphics& g, juce::Rectangle<int> section, const juce::String& title,
-                       juce::Colour accent, double timeSeconds)
+void paintSection (FramePainter& p, juce::Rectangle<int> section, const juce::String& title, juce::Colour accent)
 {
+    auto& g = p.g;
     const auto area = section.toFloat();
-    drawRoundedPanelAt (g, area, 18.0f, stripColour.withAlpha (0.92f), juce::Colours::transparentBlack, true,
-                        (int) accent.getARGB(), 0.58f, timeSeconds);
+    p.coverRounded (area, 18.0f);
+    p.panel (area, 18.0f, stripColour.withAlpha (0.92f), juce::Colours::transparentBlack, true, (int) accent.getARGB(),
+             0.58f);
     drawAmbientBloom (g, { area.getX() + 0.18f * area.getWidth(), area.getCentreY() }, 0.16f * area.getWidth(), accent);
 
+    const auto font = displayFont (8.8f, 0.1f);
+    const auto row = section.removeFromTop (20).reduced (12, 2).translated (0, -3);
     g.setColour (dimTextColour.withAlpha (0.8f));
-    g.setFont (displayFont (8.8f, 0.1f));
-    g.drawText (title, section.removeFromTop (20).reduced (12, 2).translated (0, -3), juce::Justification::centredLeft,
-                true);
+    g.setFont (font);
+    g.drawText (title, row, juce::Justification::centredLeft, true);
+    p.cover (row.toFloat().withWidth (juce::jmin ((float) row.getWidth(), font.getStringWidthFloat (title) + 2.0f)));
 }
 
-void paintSpacePageDecorations (juce::Graphics& g, const EditorPaintState& state)
+void paintSpace (FramePainter& p, const EditorPaintState& state)
 {
     if (! isSpacePage (state.page))
         return;
@@ -162,34 +228,142 @@ void paintSpacePageDecorations (juce::Graphics& g, const EditorPaintState& state
     const auto galaxy = state.page == editorlayout::galaxyPage;
     auto area = editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal).content.reduced (18, 16);
     const auto deck = area.removeFromBottom (spaceLaneDeckHeightFor (state.shadowBankShown, false));
-    const auto t = state.timeSeconds;
 
     const auto withDock = galaxy && state.galaxyDockOpen;
     const auto dock = withDock ? area.removeFromBottom (112) : juce::Rectangle<int>();
     if (withDock)
-        drawRoundedPanelAt (g, dock.toFloat(), 22.0f, dockFillColour, dockStrokeColour, true, 2103, 0.66f, t);
+        p.panel (dock.toFloat(), 22.0f, dockFillColour, dockStrokeColour, true, 2103, 0.66f);
 
-    drawRoundedPanelAt (g, deck.toFloat(), 22.0f, juce::Colour (0xc70a1220), dockStrokeColour.withAlpha (0.74f), true,
-                        2104, 0.62f, t);
+    p.panel (deck.toFloat(), 22.0f, juce::Colour (0xc70a1220), dockStrokeColour.withAlpha (0.74f), true, 2104, 0.62f);
     if (withDock)
-        normaliseSharedPanelSeam (g, dock.toFloat(), 22.0f, deck.toFloat(), 22.0f, seamFill(),
-                                  dockStrokeColour.withAlpha (0.22f));
+        p.seam (dock.toFloat(), 22.0f, deck.toFloat(), 22.0f, dockStrokeColour.withAlpha (0.22f));
 
     auto inner = deck.reduced (12);
     const auto sectionHeight = spaceLaneDeckSectionHeightFor (true);
-    paintDeckSection (g, inner.removeFromTop (sectionHeight), galaxy ? "CORE / RUMBLE DECK" : "CORE STATIONS / RUMBLE",
-                      state.coreAccent, t);
+    paintSection (p, inner.removeFromTop (sectionHeight), galaxy ? "CORE / RUMBLE DECK" : "CORE STATIONS / RUMBLE",
+                  state.coreAccent);
     if (state.shadowBankShown)
     {
         inner.removeFromTop (10);
-        paintDeckSection (g, inner.removeFromTop (sectionHeight), galaxy ? "SHADOW CONSTELLATION" : "SHADOW STATIONS",
-                          juce::Colour (0xff8d68ff), t);
+        paintSection (p, inner.removeFromTop (sectionHeight), galaxy ? "SHADOW CONSTELLATION" : "SHADOW STATIONS",
+                      juce::Colour (0xff8d68ff));
     }
 }
 
-void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state)
+void paintLabCards (FramePainter& p, const EditorPaintState& state)
+{
+    for (size_t slot = 0; slot < state.labSlotCards.size(); ++slot)
+    {
+        const auto card = state.labSlotCards[slot].toFloat();
+        if (card.isEmpty())
+            continue;
+        p.coverRounded (card, 12.0f);
+        p.panel (card, 12.0f, surfaceColour.withAlpha (0.92f), frameColour, true, 7301 + (int) slot, 0.6f);
+    }
+}
+
+void paintDivider (juce::Graphics& g, const EditorPaintState& state)
 {
     const auto footer = editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal).footer.toFloat();
     g.setColour (juce::Colour (0x14f4ece3));
     g.drawLine (footer.getX() + 24.0f, footer.getY() + 10.0f, footer.getRight() - 24.0f, footer.getY() + 10.0f, 1.0f);
+}
+
+void paintWindow (FramePainter& p, const EditorPaintState& state)
+{
+    paintFrame (p, state);
+    paintSpace (p, state);
+    paintLabCards (p, state);
+    paintDivider (p.g, state);
+}
+
+bool sameStill (const EditorPaintState& a, const EditorPaintState& b)
+{
+    return a.localBounds == b.localBounds && a.page == b.page && a.galaxyDockOpen == b.galaxyDockOpen
+           && a.shadowBankShown == b.shadowBankShown && a.beatboxTrayReveal == b.beatboxTrayReveal
+           && a.tabSelectorTrack == b.tabSelectorTrack && a.tabSelectorX == b.tabSelectorX
+           && a.tabSelectorWidth == b.tabSelectorWidth && a.titleStripBounds == b.titleStripBounds
+           && a.lockupBounds == b.lockupBounds && a.coreAccent == b.coreAccent && a.labSlotCards == b.labSlotCards;
+}
+} // namespace
+
+void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state)
+{
+    FramePainter p (g, false, state.timeSeconds);
+    paintFrame (p, state);
+}
+
+void paintDeckSection (juce::Graphics& g, juce::Rectangle<int> section, const juce::String& title,
+                       juce::Colour accent, double timeSeconds)
+{
+    FramePainter p (g, false, timeSeconds);
+    paintSection (p, section, title, accent);
+}
+
+void paintSpacePageDecorations (juce::Graphics& g, const EditorPaintState& state)
+{
+    FramePainter p (g, false, state.timeSeconds);
+    paintSpace (p, state);
+}
+
+void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state)
+{
+    paintDivider (g, state);
+}
+
+void paintEditorWindow (juce::Graphics& g, const EditorPaintState& state)
+{
+    FramePainter p (g, false, state.timeSeconds);
+    paintWindow (p, state);
+}
+
+void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
+{
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto stillMatches = still.isValid() && scale == stillScale && sameStill (state, stillState);
+
+    if (! stillMatches)
+    {
+        // A picture that changes from one paint to the next (a slide, a resize) is painted directly; one that
+        // holds still for a second paint is kept.
+        const auto settled = hasLastState && sameStill (state, lastState);
+        lastState = state;
+        hasLastState = true;
+        if (! settled)
+        {
+            paintEditorWindow (g, state);
+            return;
+        }
+
+        const auto bounds = state.localBounds;
+        still = juce::Image (juce::Image::RGB, juce::roundToInt ((float) bounds.getWidth() * scale),
+                             juce::roundToInt ((float) bounds.getHeight() * scale), false);
+        juce::Graphics stillGraphics (still);
+        stillGraphics.addTransform (juce::AffineTransform::scale (scale));
+        stillGraphics.setOrigin (-bounds.getPosition());
+        FramePainter p (stillGraphics, true, state.timeSeconds);
+        paintWindow (p, state);
+        grains = std::move (p.grains);
+        covers = std::move (p.covers);
+        stillState = state;
+        stillScale = scale;
+    }
+
+    if (scale == 1.0f)
+        g.drawImageAt (still, state.localBounds.getX(), state.localBounds.getY());
+    else
+        g.drawImageTransformed (still, juce::AffineTransform::scale (1.0f / scale)
+                                           .translated ((float) state.localBounds.getX(), (float) state.localBounds.getY()));
+
+    for (const auto& grain : grains)
+        drawPanelGrainAt (g, grain.bounds, grain.cornerRadius, grain.seed, grain.strength, state.timeSeconds, covers,
+                          grain.firstLaterCover);
+}
+
+void EditorPaintCache::clear()
+{
+    still = {};
+    hasLastState = false;
+    grains.clear();
+    covers.clear();
 }

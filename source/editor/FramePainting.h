@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <vector>
+
 // What the editor paints beneath its controls, from a snapshot of the editor's fields. The editor's paint
 // fills an EditorPaintState and calls these in order: frame, page decorations, footer divider.
 
@@ -16,6 +19,7 @@ struct EditorPaintState
     float tabSelectorX = 0.0f, tabSelectorWidth = 0.0f;
     juce::Rectangle<int> titleStripBounds, lockupBounds;
     juce::Colour coreAccent;              // accent of the selected Core lane
+    std::array<juce::Rectangle<int>, 3> labSlotCards; // the Lab slot cards shown (empty: none)
     double timeSeconds = 0.0;             // the clock the grain twinkles with
 };
 
@@ -29,3 +33,33 @@ void paintDeckSection (juce::Graphics& g, juce::Rectangle<int> section, const ju
                        juce::Colour accent, double timeSeconds);
 // The footer's thin divider line, on every page.
 void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state);
+// Everything above, in order, with the Lab slot cards after the page decorations.
+void paintEditorWindow (juce::Graphics& g, const EditorPaintState& state);
+
+// The editor's painting kept between paints. Only the panels' grain moves with time, so the rest of the
+// picture is kept as a still image, made once it has held still for two paints, and each paint copies it
+// and draws the grain over it. Grain that later painting (seams, text, the tab highlight, panels on
+// panels) hides is left out of that pass, as it would be hidden.
+class EditorPaintCache
+{
+public:
+    void paint (juce::Graphics& g, const EditorPaintState& state);
+    void clear();
+
+    struct Grain
+    {
+        juce::Rectangle<float> bounds;
+        float cornerRadius = 0.0f;
+        int seed = 0;
+        float strength = 0.0f;
+        size_t firstLaterCover = 0; // covers from this index on were painted after the panel
+    };
+
+private:
+    juce::Image still;
+    float stillScale = 0.0f;
+    EditorPaintState stillState, lastState;
+    bool hasLastState = false;
+    std::vector<Grain> grains;
+    std::vector<juce::Rectangle<float>> covers;
+};

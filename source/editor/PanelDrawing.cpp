@@ -109,36 +109,70 @@ void drawGrainDot (juce::Graphics& g, const PanelGrainDot& dot)
 }
 } // namespace
 
+void drawPanelGrainAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, int seed,
+                       float grainStrength, double timeSeconds, const std::vector<juce::Rectangle<float>>& covers,
+                       size_t firstCover)
+{
+    if (grainStrength <= 0.0f || bounds.getWidth() < 40.0f || bounds.getHeight() < 20.0f)
+        return;
+
+    // Dots clear of the rounded outline are drawn straight away. A dot that may cross it is clipped to
+    // the rounded shape within its own few pixels, which keeps the clip's cost to the size of a dot.
+    // A dot under a cover is left out; one partly under a cover is clipped to the pixels the cover leaves.
+    const auto wide = bounds.reduced (cornerRadius, 0.0f);
+    const auto tall = bounds.reduced (0.0f, cornerRadius);
+    juce::Path shape;
+    forEachPanelGrainDot (bounds, seed, grainStrength, timeSeconds, [&] (const PanelGrainDot& dot)
+    {
+        const auto reach = dot.halo ? 1.8f * dot.size : 0.5f * dot.size;
+        const auto extent = juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (dot.centre);
+        const auto inside = wide.contains (extent) || tall.contains (extent);
+
+        bool covered = false;
+        for (auto i = firstCover; i < covers.size() && ! covered; ++i)
+        {
+            if (covers[i].contains (extent))
+                return;
+            covered = covers[i].intersects (extent);
+        }
+
+        if (inside && ! covered)
+        {
+            drawGrainDot (g, dot);
+            return;
+        }
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (extent.getSmallestIntegerContainer());
+        for (auto i = firstCover; i < covers.size(); ++i)
+        {
+            const auto& c = covers[i];
+            if (! c.intersects (extent))
+                continue;
+            const auto left = (int) std::ceil (c.getX()), top = (int) std::ceil (c.getY());
+            const auto whole = juce::Rectangle<int>::leftTopRightBottom (left, top, (int) std::floor (c.getRight()),
+                                                                         (int) std::floor (c.getBottom()));
+            if (! whole.isEmpty())
+                g.excludeClipRegion (whole);
+        }
+        if (! inside)
+        {
+            if (shape.isEmpty())
+                shape.addRoundedRectangle (bounds, cornerRadius);
+            g.reduceClipRegion (shape);
+        }
+        drawGrainDot (g, dot);
+    });
+}
+
 void drawRoundedPanelAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour fill,
                          juce::Colour outline, bool withGrain, int seed, float grainStrength, double timeSeconds)
 {
     g.setColour (fill);
     g.fillRoundedRectangle (bounds, cornerRadius);
 
-    if (withGrain && grainStrength > 0.0f && bounds.getWidth() >= 40.0f && bounds.getHeight() >= 20.0f)
-    {
-        // Dots clear of the rounded outline are drawn straight away. A dot that may cross it is clipped to
-        // the rounded shape within its own few pixels, which keeps the clip's cost to the size of a dot.
-        const auto wide = bounds.reduced (cornerRadius, 0.0f);
-        const auto tall = bounds.reduced (0.0f, cornerRadius);
-        juce::Path shape;
-        forEachPanelGrainDot (bounds, seed, grainStrength, timeSeconds, [&] (const PanelGrainDot& dot)
-        {
-            const auto reach = dot.halo ? 1.8f * dot.size : 0.5f * dot.size;
-            const auto extent = juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (dot.centre);
-            if (wide.contains (extent) || tall.contains (extent))
-            {
-                drawGrainDot (g, dot);
-                return;
-            }
-            if (shape.isEmpty())
-                shape.addRoundedRectangle (bounds, cornerRadius);
-            juce::Graphics::ScopedSaveState saved (g);
-            g.reduceClipRegion (extent.getSmallestIntegerContainer());
-            g.reduceClipRegion (shape);
-            drawGrainDot (g, dot);
-        });
-    }
+    if (withGrain)
+        drawPanelGrainAt (g, bounds, cornerRadius, seed, grainStrength, timeSeconds, {}, 0);
 
     g.setColour (outline);
     g.drawRoundedRectangle (bounds.reduced (0.5f), cornerRadius, 0.9f);
@@ -162,19 +196,29 @@ void drawAmbientBloom (juce::Graphics& g, juce::Point<float> centre, float radiu
     }
 }
 
-void normaliseSharedPanelSeam (juce::Graphics& g, juce::Rectangle<float> upper, float upperInset,
-                               juce::Rectangle<float> lower, float lowerInset, juce::Colour fill, juce::Colour line)
+juce::Rectangle<float> sharedPanelSeamBand (juce::Rectangle<float> upper, float upperInset, juce::Rectangle<float> lower,
+                                            float lowerInset)
 {
     const auto left = juce::jmax (upper.getX() + upperInset, lower.getX() + lowerInset);
     const auto right = juce::jmin (upper.getRight() - upperInset, lower.getRight() - lowerInset);
     if (left >= right)
+        return {};
+    const auto seamY = (upper.getBottom() + lower.getY()) * 0.5f;
+    return { left, seamY - 1.6f, right - left, 3.2f };
+}
+
+void normaliseSharedPanelSeam (juce::Graphics& g, juce::Rectangle<float> upper, float upperInset,
+                               juce::Rectangle<float> lower, float lowerInset, juce::Colour fill, juce::Colour line)
+{
+    const auto band = sharedPanelSeamBand (upper, upperInset, lower, lowerInset);
+    if (band.isEmpty())
         return;
 
-    const auto seamY = (upper.getBottom() + lower.getY()) * 0.5f;
     g.setColour (fill);
-    g.fillRect (juce::Rectangle<float> (left, seamY - 1.6f, right - left, 3.2f));
+    g.fillRect (band);
     g.setColour (line);
-    g.drawLine (left, seamY, right, seamY, 0.9f);
+    const auto seamY = (upper.getBottom() + lower.getY()) * 0.5f;
+    g.drawLine (band.getX(), seamY, band.getRight(), seamY, 0.9f);
 }
 
 void drawCornerBrackets (juce::Graphics& g, juce::Rectangle<float> bounds, float armLength, float thickness)
@@ -221,20 +265,24 @@ FittedLockupText fitLockupText (float targetHeight)
 }
 } // namespace
 
-bool drawTolvaneMeriduneLockup (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification,
-                                juce::Colour colour)
+namespace
 {
-    const auto& image = getTintedMeriduneWordmarkImage (colour);
-    if (! image.isValid() || area.isEmpty())
-        return false;
+struct LockupLayout
+{
+    FittedLockupText text;
+    float textWidth = 0.0f, gap = 0.0f, imageWidth = 0.0f, wordHeight = 0.0f;
+    juce::Rectangle<float> box; // text, gap and image
+};
 
-    juce::Graphics::ScopedSaveState saved (g);
-    const auto aspect = (float) image.getWidth() / (float) image.getHeight();
-    auto wordHeight = juce::jmin (area.getHeight(), g.getCurrentFont().getHeight());
+LockupLayout layOutLockup (juce::Rectangle<float> area, juce::Justification justification, float fontHeight,
+                           float imageAspect)
+{
+    LockupLayout layout;
+    auto wordHeight = juce::jmin (area.getHeight(), fontHeight);
 
     auto text = fitLockupText (1.22f * wordHeight);
     auto textWidth = text.glyphs.getWidth();
-    auto imageWidth = wordHeight * aspect;
+    auto imageWidth = wordHeight * imageAspect;
     auto gap = juce::jmax (3.0f, 0.38f * wordHeight);
     auto total = textWidth + gap + imageWidth;
 
@@ -243,22 +291,57 @@ bool drawTolvaneMeriduneLockup (juce::Graphics& g, juce::Rectangle<float> area, 
         wordHeight *= area.getWidth() / total;
         text = fitLockupText (1.22f * wordHeight);
         textWidth = text.glyphs.getWidth();
-        imageWidth = wordHeight * aspect;
+        imageWidth = wordHeight * imageAspect;
         gap = juce::jmax (2.0f, 0.38f * wordHeight);
         total = textWidth + gap + imageWidth;
     }
 
-    const auto place = placeBoxByJustification (area, total, wordHeight, justification);
-    const auto x = place.getX(), y = place.getY();
+    layout.text = text;
+    layout.textWidth = textWidth;
+    layout.gap = gap;
+    layout.imageWidth = imageWidth;
+    layout.wordHeight = wordHeight;
+    layout.box = placeBoxByJustification (area, total, wordHeight, justification);
+    return layout;
+}
+
+float wordmarkAspect (const juce::Image& image)
+{
+    return (float) image.getWidth() / (float) image.getHeight();
+}
+} // namespace
+
+juce::Rectangle<float> tolvaneMeriduneLockupBox (const juce::Graphics& g, juce::Rectangle<float> area,
+                                                 juce::Justification justification)
+{
+    const auto& image = getMeriduneWordmarkImage();
+    if (! image.isValid() || area.isEmpty())
+        return {};
+    const auto layout = layOutLockup (area, justification, g.getCurrentFont().getHeight(), wordmarkAspect (image));
+    // The text is centred on the image's height and stands a little taller than it.
+    return layout.box.getUnion (layout.box.withSizeKeepingCentre (layout.box.getWidth(), 1.22f * layout.wordHeight));
+}
+
+bool drawTolvaneMeriduneLockup (juce::Graphics& g, juce::Rectangle<float> area, juce::Justification justification,
+                                juce::Colour colour)
+{
+    const auto& image = getTintedMeriduneWordmarkImage (colour);
+    if (! image.isValid() || area.isEmpty())
+        return false;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    const auto layout = layOutLockup (area, justification, g.getCurrentFont().getHeight(), wordmarkAspect (image));
+    const auto x = layout.box.getX(), y = layout.box.getY();
+    const auto& text = layout.text;
 
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (text.font, "TOLVANE", (float) juce::roundToInt (x - text.glyphs.getX()),
-                          (float) juce::roundToInt (y + (wordHeight - text.glyphs.getHeight()) * 0.5f
+                          (float) juce::roundToInt (y + (layout.wordHeight - text.glyphs.getHeight()) * 0.5f
                                                     - text.glyphs.getY()));
     g.setColour (colour);
     glyphs.draw (g);
 
-    const juce::Rectangle<float> imageArea (x + textWidth + gap, y, imageWidth, wordHeight);
+    const juce::Rectangle<float> imageArea (x + layout.textWidth + layout.gap, y, layout.imageWidth, layout.wordHeight);
     drawTintedWordmarkInto (g, colour, { (int) std::floor (imageArea.getX()), (int) std::floor (imageArea.getY()),
                                          juce::jmax (1, (int) std::ceil (imageArea.getWidth())),
                                          juce::jmax (1, (int) std::ceil (imageArea.getHeight())) });

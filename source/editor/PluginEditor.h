@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/EditorDrawing.h"
+#include "editor/FramePainting.h"
 #include "views/CircularSequencerComponent.h"
 #include "views/StepGridSequencerComponent.h"
 #include "views/EditorPalette.h"
@@ -431,6 +432,7 @@ private:
 
     //============================================================================== 58 layout areas
     std::array<juce::Rectangle<int>, tolvane::numLabSlots> labSlotCardBounds;
+    EditorPaintCache paintCache;
     juce::Rectangle<float> lockupBounds;
     juce::Rectangle<int> titleStripBounds, beatboxTrayBounds, captureIndicatorBounds, inputMeterBounds,
         outputMeterBounds, standaloneDragArea;

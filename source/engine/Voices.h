@@ -87,9 +87,23 @@ private:
     void beginTail (float fromLeft, float fromRight) noexcept;
     void writeFrame (int index, float outLeft, float outRight) noexcept;
 
+    // Everything a placement is made from. The HRIR set stands for the profile as the sets are loaded.
+    struct PlacementInputs
+    {
+        PanMode mode = PanMode::Stereo;
+        float pan = 0.0f, depth = 0.0f, elevation = 0.0f, width = 0.0f, bias = 0.0f;
+        bool rear = false, stereoSample = false;
+        double sampleRate = 0.0;
+        const BinauralHrirData* hrirSet = nullptr;
+
+        bool operator== (const PlacementInputs& other) const noexcept;
+    };
+
     PanMode panMode = PanMode::Stereo;
     float pan = 0.0f;
     PanRenderConfig placement;     // gains, tap count, paired flag and the four tap sets of the note
+    PlacementInputs placedFrom;    // what `placement` was made from, while placementValid
+    bool placementValid = false;
     BinauralVoiceFilter binaural;  // the history rings of the binaural filter
     // Frames waiting for the binaural filter within one render call: their outputs so far and where they go.
     std::array<float, BinauralVoiceFilter::maxPending> queuedLeft {}, queuedRight {};

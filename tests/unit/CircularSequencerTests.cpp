@@ -565,3 +565,20 @@ TEST_F (RingsInEditor, RefreshSetsRatesAndARumblePressKeepsTheEditedBank)
     click (rings, rings.getSatelliteBounds (1).getCentre());
     EXPECT_EQ (EditorTestAccess::orbitEditBank (*editor), DrumBank::Core);
 }
+
+// Both ring views on ORBIT with the Shadow layer on, as a producer sees them.
+TEST_F (RingsInEditor, OrbitPicture)
+{
+    playbacktest::clearToGrid (*processor);
+    writeShowcasePattern (*processor, DrumBank::Core);
+    writeShowcasePattern (*processor, DrumBank::Shadow);
+    processor->setShadowEnabled (true);
+    editor->selectPage (TolvaneAudioProcessorEditor::ORBIT);
+    tick (40);
+    editor->resized();
+
+    auto& rings = EditorTestAccess::coreRings (*editor);
+    ASSERT_TRUE (rings.isVisible());
+    EXPECT_GT (rings.getWidth(), 200);
+    EXPECT_TRUE (saveSnapshot (*editor, "rings-orbit-editor").existsAsFile());
+}

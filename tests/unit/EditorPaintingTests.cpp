@@ -112,3 +112,50 @@ TEST (EditorPainting, WhatThePageAndFlagsChange)
     const auto tray = paintFrame (paintState (1120, 740, galaxyPage, false, false, 1.0f));
     EXPECT_TRUE (regionDiffers (galaxy, tray, { 40, 118, 1040, 50 }));
 }
+
+// The kept still with the grain drawn over it paints what the window's painting does: the same picture
+// but for faint grain under later painting (a few pixels off by a few levels), on every page; and the
+// grain still twinkles.
+TEST (EditorPainting, PaintCacheKeepsThePicture)
+{
+    for (int page = 0; page < 4; ++page)
+    {
+        auto state = paintState (1120, 740, page, page == galaxyPage, page != bridgePage);
+        if (page == labPage)
+            state.labSlotCards = { juce::Rectangle<int> (42, 180, 330, 440), { 398, 180, 330, 440 }, { 754, 180, 330, 440 } };
+
+        EditorPaintCache cache;
+        const auto cached = [&cache, &state] {
+            return rendertest::render (1120, 740, [&] (juce::Graphics& g) { cache.paint (g, state); });
+        };
+        const auto direct = [&state] {
+            return rendertest::render (1120, 740, [&] (juce::Graphics& g) { paintEditorWindow (g, state); });
+        };
+
+        EXPECT_TRUE (rendertest::samePixels (cached(), direct())) << "a first paint is direct";
+        juce::Image previous;
+        for (const auto time : { 42.0, 43.7 })
+        {
+            state.timeSeconds = time;
+            const auto kept = cached(), reference = direct();
+            int differing = 0, largest = 0;
+            for (int y = 0; y < 740; ++y)
+                for (int x = 0; x < 1120; ++x)
+                {
+                    const auto a = kept.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                    const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                               std::abs (a.getBlue() - b.getBlue()));
+                    differing += d > 0 ? 1 : 0;
+                    largest = juce::jmax (largest, d);
+                }
+            EXPECT_LT (differing, 1120 * 740 / 150) << "page " << page << " at " << time;
+            EXPECT_LE (largest, 16) << "page " << page << " at " << time;
+            if (previous.isValid())
+            {
+                EXPECT_FALSE (rendertest::samePixels (previous, kept)) << "the grain twinkles, page " << page;
+            }
+            previous = kept;
+            EXPECT_TRUE (rendertest::writePng (kept, juce::String ("frame_") + pageNames[page] + "_kept_1120x740.png"));
+        }
+    }
+}
