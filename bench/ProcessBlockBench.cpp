@@ -5,6 +5,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
 namespace
 {
     // A host that plays on at a steady tempo.
@@ -122,6 +126,85 @@ namespace
                                                               benchmark::Counter::kIsRate);
     }
 }
+
+namespace
+{
+    // Stereo noise that dies away within a quarter of a second, as a drum hit.
+    std::shared_ptr<tolvane::LoadedSample> makeDrumSample (double sampleRate, int seed)
+    {
+        auto sample = std::make_shared<tolvane::LoadedSample>();
+        const auto frames = static_cast<int> (0.25 * sampleRate);
+        sample->buffer.setSize (2, frames);
+        juce::Random random (seed);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < frames; ++i)
+                sample->buffer.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-20.0f * static_cast<float> (i / sampleRate)));
+        sample->sampleRate = sampleRate;
+        sample->stereoWidth = 0.6f;
+        return sample;
+    }
+
+    // The longest 64-sample block of a bar in which every lane of both banks and the bass hit together on every
+    // step, binaural, on stereo samples (two tap sets per hit), played from a freshly prepared processor. Each
+    // block's time is the least over the passes, so that a pass the shared machine interrupted does not count; the
+    // counter reports the longest of these as a share of the block's duration.
+    void worstBinauralBlock (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        constexpr double sampleRate = 48000.0;
+        constexpr int blockSize = 64;
+
+        TolvaneAudioProcessor processor;
+        setParameter (processor, "pan_mode", 1.0f);
+        processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
+        writeBusyGroove (processor);
+        setBassMode (processor, 0, sampleRate);
+        {
+            TolvaneAudioProcessor::SampleAssignmentEdit edit (processor);
+            for (auto bank : { tolvane::DrumBank::Core, tolvane::DrumBank::Shadow })
+                for (int lane = 0; lane < tolvane::numLanes; ++lane)
+                {
+                    const auto index = static_cast<int> (bank) * tolvane::numLanes + lane;
+                    edit.lane (bank, lane).sample = makeDrumSample (sampleRate, 100 + index);
+                    edit.lane (bank, lane).sampleId = 100 + index;
+                }
+        }
+
+        SteadyPlayHead playHead;
+        processor.setPlayHead (&playHead);
+        const auto blocksPerBar = static_cast<size_t> (4.0 * 60.0 / playHead.bpm * sampleRate / blockSize);
+        std::vector<double> least (blocksPerBar, std::numeric_limits<double>::max());
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            processor.prepareToPlay (sampleRate, blockSize);
+            playHead.ppq = 0.0;
+            state.ResumeTiming();
+
+            for (auto& time : least)
+            {
+                buffer.clear();
+                midi.clear();
+                const auto start = std::chrono::steady_clock::now();
+                processor.processBlock (buffer, midi);
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                time = std::min (time, took.count());
+                playHead.ppq += blockSize * playHead.bpm / (60.0 * sampleRate);
+            }
+        }
+
+        processor.setPlayHead (nullptr);
+        const auto longest = *std::max_element (least.begin(), least.end());
+        state.counters["longestBlockShare"] = longest / (blockSize / sampleRate);
+        state.counters["longestBlockMicroseconds"] = longest * 1.0e6;
+    }
+}
+
+BENCHMARK (worstBinauralBlock)->Iterations (8)->Unit (benchmark::kMillisecond);
 
 // Arguments: block size; busy groove (every lane of both banks and the bass playing) or an idle instrument; the
 // bass's sound (-1 its tone, 0 Repitch, 1 Stretch, 2 Loop on a sample); pan mode (0 Stereo, 1 Binaural).

@@ -94,6 +94,75 @@ namespace
         }
     }
 
+    // The first partition for up to eight queued frames at once: lane i is the output of the frame i frames before
+    // the newest. Each output sums its taps in rising order into four partial sums (taps k = u mod 4), added in a
+    // fixed order, so a frame's output does not depend on how many frames share the call.
+    TOLVANE_ALWAYS_INLINE void firstPartitionSums (const float* history, const float* left, const float* right,
+                                                    size_t taps, float* newestFirstLeft, float* newestFirstRight) noexcept
+    {
+       #if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+        Lanes8 accLeft[4] {}, accRight[4] {};
+        for (size_t k = 0; k < taps; k += 4)
+            for (size_t u = 0; u < 4; ++u)
+            {
+                Lanes8 h;
+                std::memcpy (&h, history + k + u, sizeof (Lanes8));
+                accLeft[u] += h * left[k + u];
+                accRight[u] += h * right[k + u];
+            }
+
+        const Lanes8 sumLeft = (accLeft[0] + accLeft[1]) + (accLeft[2] + accLeft[3]);
+        const Lanes8 sumRight = (accRight[0] + accRight[1]) + (accRight[2] + accRight[3]);
+        std::memcpy (newestFirstLeft, &sumLeft, sizeof (Lanes8));
+        std::memcpy (newestFirstRight, &sumRight, sizeof (Lanes8));
+       #else
+        for (size_t i = 0; i < 8; ++i)
+        {
+            float accLeft[4] {}, accRight[4] {};
+            for (size_t k = 0; k < taps; k += 4)
+                for (size_t u = 0; u < 4; ++u)
+                {
+                    accLeft[u] += history[i + k + u] * left[k + u];
+                    accRight[u] += history[i + k + u] * right[k + u];
+                }
+
+            newestFirstLeft[i] = (accLeft[0] + accLeft[1]) + (accLeft[2] + accLeft[3]);
+            newestFirstRight[i] = (accRight[0] + accRight[1]) + (accRight[2] + accRight[3]);
+        }
+       #endif
+    }
+
+   #if defined(__x86_64__) && defined(__GNUC__)
+    __attribute__ ((target ("avx2,fma")))
+    void firstPartitionSumsAvx2 (const float* history, const float* left, const float* right, size_t taps,
+                                 float* newestFirstLeft, float* newestFirstRight) noexcept
+    {
+        firstPartitionSums (history, left, right, taps, newestFirstLeft, newestFirstRight);
+    }
+   #endif
+
+    // Adds the first partition's outputs of `count` queued frames, oldest first. The taps are read up to the next
+    // multiple of 8, where they are silent.
+    void addFirstPartition (const float* history, const float* left, const float* right, int taps, int count,
+                            float* outLeft, float* outRight) noexcept
+    {
+        alignas (32) float newestFirstLeft[8], newestFirstRight[8];
+        const auto padded = static_cast<size_t> ((taps + 7) / 8 * 8);
+
+       #if defined(__x86_64__) && defined(__GNUC__)
+        if (binauralCodeUsesAvx2())
+            firstPartitionSumsAvx2 (history, left, right, padded, newestFirstLeft, newestFirstRight);
+        else
+       #endif
+            firstPartitionSums (history, left, right, padded, newestFirstLeft, newestFirstRight);
+
+        for (int j = 0; j < count; ++j)
+        {
+            outLeft[j] += newestFirstLeft[count - 1 - j];
+            outRight[j] += newestFirstRight[count - 1 - j];
+        }
+    }
+
    #if defined(__x86_64__) && defined(__GNUC__)
     __attribute__ ((target ("avx2")))
     void dotProductsAvx2 (const float* history, const float* left, const float* right, size_t blocks, int outputs,
@@ -140,16 +209,42 @@ void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, max
 //==============================================================================
 void BinauralVoiceFilter::reset() noexcept
 {
+    pending = 0;
+
+    // Nothing has been queued since the last reset (a voice placed in stereo): all is still silent.
+    if (pushed == 0)
+        return;
+
     for (auto& ring : rings)
         ring.clear();
 
-    pending = 0;
+    for (auto& ring : inputSpectra)
+        for (auto& spectrum : ring)
+            spectrum.clear();
+
+    for (auto* later : { &laterLeft, &laterRight })
+        for (auto& block : *later)
+            block.fill (0.0f);
+
+    pushed = 0;
 }
 
 void BinauralVoiceFilter::start (PanRenderConfig& config) noexcept
 {
     prepareTaps (config);
+    makeTapSpectra (config);
     reset();
+}
+
+void BinauralVoiceFilter::retune (PanRenderConfig& config) noexcept
+{
+    prepareTaps (config);
+    makeTapSpectra (config);
+
+    // The current block's later partitions were worked out with the old taps; on a block boundary the next frame
+    // works them out anyway.
+    if (pushed % binauralPartitionLength != 0)
+        computeLaterPartitions (pushed / binauralPartitionLength);
 }
 
 void BinauralVoiceFilter::prepareTaps (PanRenderConfig& config) noexcept
@@ -163,10 +258,100 @@ void BinauralVoiceFilter::prepareTaps (PanRenderConfig& config) noexcept
         std::fill (set.begin() + config.tapCount, set.begin() + static_cast<std::ptrdiff_t> (padded), 0.0f);
 }
 
+void BinauralVoiceFilter::makeTapSpectra (const PanRenderConfig& config) noexcept
+{
+    constexpr auto length = binauralPartitionLength;
+    // The inverse transform is not scaled: the taps carry its 1 / N (a power of two, so exactly).
+    constexpr auto scale = 1.0f / static_cast<float> (binauralTransformLength);
+
+    laterPartitions = juce::jlimit (0, maxBinauralSpectralPartitions, (config.tapCount + length - 1) / length - 1);
+    pairedSpectra = config.paired;
+
+    alignas (32) std::array<float, binauralTransformLength> left {}, right {};
+    for (size_t set = 0; set < (pairedSpectra ? 2u : 1u); ++set)
+        for (int partition = 1; partition <= laterPartitions; ++partition)
+        {
+            const auto& leftTaps = config.taps[2 * set];
+            const auto& rightTaps = config.taps[2 * set + 1];
+
+            for (int k = 0; k < length; ++k)
+            {
+                const auto tap = partition * length + k;
+                const bool used = tap < config.tapCount;
+                left[static_cast<size_t> (k)] = used ? leftTaps[static_cast<size_t> (tap)] * scale : 0.0f;
+                right[static_cast<size_t> (k)] = used ? rightTaps[static_cast<size_t> (tap)] * scale : 0.0f;
+            }
+
+            const auto index = static_cast<size_t> (partition - 1);
+            forwardBinauralSpectra (left.data(), right.data(), tapSpectra[2 * set][index], tapSpectra[2 * set + 1][index]);
+        }
+}
+
+// On a block boundary: the spectrum of the last two input blocks joins the history, and the later partitions'
+// share of the new block is worked out from it and the blocks before it (overlap-save).
+void BinauralVoiceFilter::beforePush() noexcept
+{
+    if (pushed == 0 || pushed % binauralPartitionLength != 0)
+        return;
+
+    const auto block = pushed / binauralPartitionLength;
+    const auto slot = static_cast<size_t> ((block - 1) & (inputBlocksKept - 1));
+
+    alignas (32) std::array<float, binauralTransformLength> first, second;
+    const auto* firstHistory = rings[0].history();
+    const auto* secondHistory = rings[1].history();
+    for (size_t t = 0; t < first.size(); ++t)
+    {
+        first[t] = firstHistory[first.size() - 1 - t];
+        second[t] = secondHistory[first.size() - 1 - t];
+    }
+
+    forwardBinauralSpectra (first.data(), second.data(), inputSpectra[0][slot], inputSpectra[1][slot]);
+    computeLaterPartitions (block);
+}
+
+void BinauralVoiceFilter::computeLaterPartitions (int64_t block) noexcept
+{
+    auto& toLeft = laterLeft[static_cast<size_t> (block & 1)];
+    auto& toRight = laterRight[static_cast<size_t> (block & 1)];
+
+    if (laterPartitions <= 0)
+    {
+        toLeft.fill (0.0f);
+        toRight.fill (0.0f);
+        return;
+    }
+
+    // Input block b - p meets partition p; blocks before the start are silent (their slots are still clear).
+    std::array<const BinauralSpectrum*, maxBinauralSpectralPartitions> firstInputs {}, secondInputs {};
+    for (int partition = 1; partition <= laterPartitions; ++partition)
+    {
+        const auto slot = static_cast<size_t> ((block - partition) & (inputBlocksKept - 1));
+        firstInputs[static_cast<size_t> (partition - 1)] = &inputSpectra[0][slot];
+        secondInputs[static_cast<size_t> (partition - 1)] = &inputSpectra[1][slot];
+    }
+
+    BinauralSpectrum sumLeft, sumRight;
+    accumulateBinauralPartitions (firstInputs.data(), tapSpectra[0].data(), tapSpectra[1].data(), laterPartitions,
+                                  sumLeft, sumRight);
+    if (pairedSpectra)
+        accumulateBinauralPartitions (secondInputs.data(), tapSpectra[2].data(), tapSpectra[3].data(), laterPartitions,
+                                      sumLeft, sumRight);
+
+    alignas (32) std::array<float, binauralTransformLength> left, right;
+    inverseBinauralSpectra (sumLeft, sumRight, left.data(), right.data());
+
+    const auto kept = left.begin() + binauralPartitionLength;
+    std::copy (kept, left.end(), toLeft.begin());
+    std::copy (right.begin() + binauralPartitionLength, right.end(), toRight.begin());
+}
+
 void BinauralVoiceFilter::pushMono (float x) noexcept
 {
     jassert (pending < maxPending);
+    beforePush();
     rings[0].push (x);
+    ++pushed;
     pending = juce::jmin (pending + 1, maxPending);
 }
 
@@ -179,8 +364,10 @@ void BinauralVoiceFilter::pushStereo (const PanRenderConfig& config, float left,
     }
 
     jassert (pending < maxPending);
+    beforePush();
     rings[0].push (left);
     rings[1].push (right);
+    ++pushed;
     pending = juce::jmin (pending + 1, maxPending);
 }
 
@@ -204,25 +391,23 @@ void BinauralVoiceFilter::flush (const PanRenderConfig& config, float* outLeft, 
         return;
     }
 
-    float leftSums[maxPending], rightSums[maxPending];
+    // The first partition, summed directly.
+    static_assert (maxPending <= 8, "the first partition's sums hold eight frames");
+    const auto directTaps = juce::jmin (config.tapCount, binauralPartitionLength);
     const auto& taps = config.taps;
-    binauralTapDotProducts (rings[0].history(), taps[0].data(), taps[1].data(), config.tapCount, count, leftSums, rightSums);
-
-    for (int j = 0; j < count; ++j)
-    {
-        outLeft[j] += leftSums[j];
-        outRight[j] += rightSums[j];
-    }
+    addFirstPartition (rings[0].history(), taps[0].data(), taps[1].data(), directTaps, count, outLeft, outRight);
 
     if (config.paired)
-    {
-        binauralTapDotProducts (rings[1].history(), taps[2].data(), taps[3].data(), config.tapCount, count, leftSums, rightSums);
+        addFirstPartition (rings[1].history(), taps[2].data(), taps[3].data(), directTaps, count, outLeft, outRight);
 
-        for (int j = 0; j < count; ++j)
-        {
-            outLeft[j] += leftSums[j];
-            outRight[j] += rightSums[j];
-        }
+    // The later partitions, worked out at the block boundaries.
+    for (int j = 0; j < count; ++j)
+    {
+        const auto frame = pushed - count + j;
+        const auto block = static_cast<size_t> ((frame / binauralPartitionLength) & 1);
+        const auto index = static_cast<size_t> (frame % binauralPartitionLength);
+        outLeft[j] += laterLeft[block][index];
+        outRight[j] += laterRight[block][index];
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Spatial.h"
+#include "engine/SpatialSpectra.h"
 
 namespace tolvane
 {
@@ -38,21 +38,24 @@ void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, max
                           const std::array<float, maxBinauralTaps>& rightTaps, int tapCount, float x,
                           float& outLeft, float& outRight) noexcept;
 
-// The history of a voice's binaural placement. Input frames are queued one at a time and filtered through the
-// hit's tap sets (a PanRenderConfig) a few at a time (`flush`), which lets the filter share every tap load between
-// several outputs. The result equals filtering each frame on its own.
+// The binaural filter of one voice. Input frames are queued one at a time and filtered through the hit's tap sets
+// (a PanRenderConfig) a few at a time (`flush`), which lets the direct sums share every tap load between several
+// outputs. The first binauralPartitionLength taps are summed directly; the later ones run as uniformly partitioned
+// convolution over the spectra of past input blocks, worked out once per partition length of input, so the filter
+// adds no latency. Where blocks fall depends only on the number of frames since the start, never on how a signal
+// is cut into calls, and the result equals filtering each frame on its own with the whole tap sets.
 class BinauralVoiceFilter
 {
 public:
     static constexpr int maxPending = maxBinauralOutputsPerCall;
 
-    // Silent history, empty queue.
+    // Silent history and empty queue; the tap spectra stay.
     void reset() noexcept;
-    // Readies the tap sets of a new hit (count clamped to 0..1024, taps past it silenced) and silences the history.
+    // Readies the tap sets of a new hit (count clamped to 0..1024, taps past it silenced), works out their spectra
+    // and silences the history.
     void start (PanRenderConfig& config) noexcept;
-    // Readies new tap sets for the running signal, keeping the history (a placement changed mid-note).
-    static void prepareTaps (PanRenderConfig& config) noexcept;
-
+    // New tap sets for the running signal, keeping the history (a placement changed mid-note).
+    void retune (PanRenderConfig& config) noexcept;
     int getPendingCount() const noexcept { return pending; }
 
     // Queue a mono value (first set), or a stereo pair: with paired sets the left value runs through the first set
@@ -61,12 +64,29 @@ public:
     void pushStereo (const PanRenderConfig& config, float left, float right) noexcept;
 
     // Adds the outputs of the queued frames, oldest first, to outLeft[i] and outRight[i], and empties the queue.
-    // `config` is the one given to start().
+    // `config` is the one given to start() or retune().
     void flush (const PanRenderConfig& config, float* outLeft, float* outRight) noexcept;
 
 private:
+    static constexpr int inputBlocksKept = 16; // a power of two above maxBinauralSpectralPartitions
+
+    // Clamps the tap count and silences the taps past it.
+    static void prepareTaps (PanRenderConfig& config) noexcept;
+    void makeTapSpectra (const PanRenderConfig& config) noexcept;
+    void beforePush() noexcept;
+    void computeLaterPartitions (int64_t block) noexcept;
+
     std::array<BinauralHistoryRing, 2> rings;
     int pending = 0;
+    int64_t pushed = 0;        // frames queued since the start
+    int laterPartitions = 0;   // partitions after the first that hold taps
+    bool pairedSpectra = false;
+    // Spectra of the later partitions: first set left ear, first set right ear, second set left, second set right.
+    std::array<std::array<BinauralSpectrum, maxBinauralSpectralPartitions>, 4> tapSpectra;
+    // Spectra of the recent input blocks of each ring, block b at b % inputBlocksKept.
+    std::array<std::array<BinauralSpectrum, inputBlocksKept>, 2> inputSpectra;
+    // What the later partitions add to each frame of the current and of the previous block, by block parity.
+    alignas (32) std::array<std::array<float, binauralPartitionLength>, 2> laterLeft {}, laterRight {};
 };
 
 } // namespace tolvane

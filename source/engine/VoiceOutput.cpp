@@ -12,17 +12,19 @@ void VoiceOutput::reset() noexcept
 {
     panMode = PanMode::Stereo;
     pan = 0.0f;
-    placement.leftGain = placement.rightGain = 0.70710678f;
-    placement.tapCount = 0;
-    placement.paired = false;
-
-    for (auto& set : placement.taps)
-        set.fill (0.0f);
-
+    // The placement stays, taps and spectra with it: it depends only on its inputs, so the next hit made from the
+    // same inputs plays it again instead of working it out in its own block.
     binaural.reset();
     queuedThisFrame = tailAfterFlush = false;
     tailRemaining = 0;
     lastLeft = lastRight = heldLeft = heldRight = 0.0f;
+}
+
+bool VoiceOutput::PlacementInputs::operator== (const PlacementInputs& other) const noexcept
+{
+    return mode == other.mode && pan == other.pan && depth == other.depth && elevation == other.elevation
+        && width == other.width && bias == other.bias && rear == other.rear && stereoSample == other.stereoSample
+        && sampleRate == other.sampleRate && hrirSet == other.hrirSet;
 }
 
 void VoiceOutput::place (PanMode mode, float newPan, float depth, float elevation, bool rear,
@@ -31,11 +33,25 @@ void VoiceOutput::place (PanMode mode, float newPan, float depth, float elevatio
 {
     panMode = mode;
     pan = newPan;
+
+    // A placement made from the same inputs is the same: the hit keeps the taps and their spectra.
+    const PlacementInputs inputs { mode, newPan, depth, elevation, width, bias, rear, stereoSample, sampleRate,
+                                   &getBinauralHrirData (profile) };
+    if (placementValid && inputs == placedFrom)
+    {
+        if (! keepHistory)
+            binaural.reset();
+
+        return;
+    }
+
     makePanRenderConfig (placement, newPan, depth, elevation, rear, mode, profile, sampleRate, stereoSample, width, bias);
+    placedFrom = inputs;
+    placementValid = true;
 
     // Clamps the tap count and silences the taps past it; a new hit also starts the filter's history silent.
     if (keepHistory)
-        BinauralVoiceFilter::prepareTaps (placement);
+        binaural.retune (placement);
     else
         binaural.start (placement);
 }
@@ -156,6 +172,29 @@ void VoiceOutput::endFrame (float outLeft, float outRight) noexcept
     {
         flush();
         writeFrame (frameIndex, outLeft, outRight);
+    }
+}
+
+void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool noteEnds, int first, int count) noexcept
+{
+    jassert (panMode != PanMode::Binaural && binaural.getPendingCount() == 0);
+    const auto gainLeft = placement.leftGain, gainRight = placement.rightGain;
+
+    for (int i = 0; i < count; ++i)
+    {
+        float outLeft = 0.0f, outRight = 0.0f;
+        addTail (outLeft, outRight);
+
+        if (i < noteFrames)
+        {
+            outLeft += values[i] * gainLeft;
+            outRight += values[i] * gainRight;
+
+            if (noteEnds && i == noteFrames - 1)
+                beginTail (outLeft, outRight);
+        }
+
+        writeFrame (first + i, outLeft, outRight);
     }
 }
 

@@ -149,6 +149,60 @@ TEST_F (BinauralVoice, OutputDoesNotDependOnHowBlocksAreCut)
     EXPECT_EQ (playbacktest::firstDifference (whole, pieces), -1);
 }
 
+// A voice keeps its last placement and plays it again for a hit made from the same inputs, through resets too;
+// any other input makes a new one. Either way a hit sounds exactly as on a fresh voice.
+TEST_F (BinauralVoice, KeptPlacementSoundsLikeAFreshOne)
+{
+    const auto near = placedSnapshot (-0.4f, 0.3f, 0.1f);
+    auto moved = near;
+    moved.pan = -0.39f;
+    const auto sample = stereoNoiseSample (6000);
+
+    const auto renderHit = [&] (DrumVoice& voice, const LaneSnapshot& snapshot, bool withSample)
+    {
+        if (withSample)
+            voice.startSample (4, snapshot, 0.9f, sample, PanMode::Binaural, BinauralHrtfProfile::MitNormal);
+        else
+            voice.startSynth (4, snapshot, 0.9f, PanMode::Binaural, BinauralHrtfProfile::MitNormal);
+
+        juce::AudioBuffer<float> out (2, 20000);
+        out.clear();
+        voice.render (out, 0, 3000);
+        voice.render (out, 3000, 17000);
+        return out;
+    };
+
+    const auto fresh = [&] (const LaneSnapshot& snapshot, bool withSample)
+    {
+        DrumVoice voice;
+        voice.setNoiseSeed (5);
+        voice.prepare (48000.0);
+        return renderHit (voice, snapshot, withSample);
+    };
+
+    DrumVoice voice;
+    voice.setNoiseSeed (5);
+    voice.prepare (48000.0);
+
+    const struct { const char* name; const LaneSnapshot* snapshot; bool withSample; bool resetFirst; } hits[] {
+        { "first", &near, false, false }, { "same again", &near, false, false }, { "after a reset", &near, false, true },
+        { "moved a little", &moved, false, false }, { "stereo sample", &moved, true, false },
+        { "back to mono", &moved, false, false }, { "stereo again", &moved, true, true },
+    };
+
+    for (const auto& hit : hits)
+    {
+        SCOPED_TRACE (hit.name);
+        if (hit.resetFirst)
+            voice.reset();
+
+        voice.setNoiseSeed (5);
+        const auto kept = renderHit (voice, *hit.snapshot, hit.withSample);
+        ASSERT_GT (channelEnergy (kept, 0), 0.001f);
+        EXPECT_EQ (playbacktest::firstDifference (kept, fresh (*hit.snapshot, hit.withSample)), -1);
+    }
+}
+
 TEST_F (BinauralVoice, EndOfHitFadesFromTheFinalBinauralOutput)
 {
     const int fade = deClickFadeSampleCount (48000.0);

@@ -483,21 +483,34 @@ TEST (BinauralFilter, ImpulseReturnsTheTaps)
     }
 }
 
-TEST (BinauralFilter, QueuedFramesMatchFilteringOneByOne)
+// The voice filter (direct first partition, spectra for the rest, frames queued and flushed a few at a time) against
+// the plain direct form in double precision, on real tap sets of every shape, with a placement retuned mid-block.
+TEST (BinauralFilter, VoiceFilterMatchesTheDirectForm)
 {
     ensureBinauralHrirSetsLoaded();
     const auto paired = makePanRenderConfig (0.2f, 0.1f, 5.0f, false, PanMode::Binaural, BinauralHrtfProfile::MitNormal,
                                              48000.0, true, 0.9f, 0.0f);
     const auto mono = makePanRenderConfig (-0.6f, 0.7f, -20.0f, true, PanMode::Binaural, BinauralHrtfProfile::MitLarge,
                                            48000.0, false, 0.0f, 0.0f);
+    const auto longest = makePanRenderConfig (0.9f, 1.0f, 30.0f, false, PanMode::Binaural, BinauralHrtfProfile::MitNormal,
+                                              96000.0, true, 0.3f, -0.4f);
+    const auto retuned = makePanRenderConfig (-0.1f, 0.4f, 0.0f, false, PanMode::Binaural, BinauralHrtfProfile::MitNormal,
+                                              48000.0, false, 0.0f, 0.0f);
     auto unpaired = paired;
     unpaired.paired = false;
+    auto oneBlock = mono;   // only the directly summed partition
+    oneBlock.tapCount = binauralPartitionLength;
+    auto justPast = mono;   // one tap into the second partition
+    justPast.tapCount = binauralPartitionLength + 1;
     PanRenderConfig noTaps;
     ASSERT_TRUE (paired.paired);
+    ASSERT_EQ (longest.tapCount, maxBinauralTaps);
 
-    const struct { const char* name; const PanRenderConfig* config; bool stereoInput; } cases[] {
-        { "paired stereo", &paired, true }, { "unpaired stereo", &unpaired, true },
-        { "mono", &mono, false }, { "no taps", &noTaps, true },
+    const struct { const char* name; const PanRenderConfig* config; bool stereoInput; const PanRenderConfig* retuneTo; } cases[] {
+        { "paired stereo", &paired, true, nullptr }, { "unpaired stereo", &unpaired, true, nullptr },
+        { "mono", &mono, false, nullptr }, { "1024 taps paired", &longest, true, nullptr },
+        { "one partition", &oneBlock, false, nullptr }, { "one tap past it", &justPast, false, nullptr },
+        { "no taps", &noTaps, true, nullptr }, { "retuned mid-block", &mono, false, &retuned },
     };
 
     juce::Random random (99);
@@ -507,49 +520,84 @@ TEST (BinauralFilter, QueuedFramesMatchFilteringOneByOne)
         BinauralVoiceFilter filter;
         auto config = *c.config;
         filter.start (config);
-        BinauralHistoryRing first, second;
+        ReferenceBinauralFilter first, second;
+        auto worst = 0.0f, peak = 0.0f;
+        auto retuneDone = false;
+        constexpr int frames = 3000, retuneAt = 1500 + 37;
 
-        std::array<float, BinauralVoiceFilter::maxPending> queuedLeft {}, queuedRight {}, plainLeft {}, plainRight {};
-        for (int n = 0; n < 4000;)
+        std::array<float, BinauralVoiceFilter::maxPending> outLeft {}, outRight {}, refLeft {}, refRight {};
+        for (int n = 0; n < frames;)
         {
-            // Flush after 1 to 4 frames, as a voice does around events.
-            const auto frames = 1 + random.nextInt (BinauralVoiceFilter::maxPending);
-            queuedLeft.fill (0.0f);
-            queuedRight.fill (0.0f);
-            plainLeft.fill (0.0f);
-            plainRight.fill (0.0f);
+            if (c.retuneTo != nullptr && n >= retuneAt && ! retuneDone)
+            {
+                retuneDone = true;
+                config = *c.retuneTo;
+                filter.retune (config);
+            }
 
-            for (int j = 0; j < frames; ++j, ++n)
+            // Flush after 1 to 6 frames, as a voice does around events.
+            auto queued = 1 + random.nextInt (BinauralVoiceFilter::maxPending);
+            if (c.retuneTo != nullptr && n < retuneAt)
+                queued = std::min (queued, retuneAt - n);
+
+            outLeft.fill (0.0f);
+            outRight.fill (0.0f);
+            refLeft.fill (0.0f);
+            refRight.fill (0.0f);
+
+            for (int j = 0; j < queued; ++j, ++n)
             {
                 const auto l = random.nextFloat() - 0.5f, r = random.nextFloat() - 0.5f;
-                const auto& t = c.config->taps;
-                const auto count = c.config->tapCount;
-                auto& outL = plainLeft[static_cast<size_t> (j)];
-                auto& outR = plainRight[static_cast<size_t> (j)];
+                const auto& t = config.taps;
+                const auto count = config.tapCount;
+                auto& expectL = refLeft[static_cast<size_t> (j)];
+                auto& expectR = refRight[static_cast<size_t> (j)];
+                const auto direct = [count] (ReferenceBinauralFilter& ring, const std::array<float, maxBinauralTaps>& tl,
+                                             const std::array<float, maxBinauralTaps>& tr, float x, float& outL, float& outR)
+                {
+                    if (count == 0)
+                    {
+                        ring.process (tl, tr, 0, x, outL, outR);
+                        outL += halfPower * x;
+                        outR += halfPower * x;
+                    }
+                    else
+                    {
+                        ring.process (tl, tr, count, x, outL, outR);
+                    }
+                };
 
                 if (! c.stereoInput)
                 {
                     filter.pushMono (l);
-                    applyBinauralFilter (first, t[0], t[1], count, l, outL, outR);
+                    direct (first, t[0], t[1], l, expectL, expectR);
                 }
-                else if (c.config->paired)
+                else if (config.paired)
                 {
                     filter.pushStereo (config, l, r);
-                    applyBinauralFilter (first, t[0], t[1], count, l, outL, outR);
-                    applyBinauralFilter (second, t[2], t[3], count, r, outL, outR);
+                    direct (first, t[0], t[1], l, expectL, expectR);
+                    direct (second, t[2], t[3], r, expectL, expectR);
                 }
                 else
                 {
                     filter.pushStereo (config, l, r);
-                    applyBinauralFilter (first, t[0], t[1], count, (l + r) * 0.5f, outL, outR);
+                    direct (first, t[0], t[1], (l + r) * 0.5f, expectL, expectR);
                 }
             }
 
-            filter.flush (config, queuedLeft.data(), queuedRight.data());
+            filter.flush (config, outLeft.data(), outRight.data());
             EXPECT_EQ (filter.getPendingCount(), 0);
-            ASSERT_EQ (queuedLeft, plainLeft) << "frame " << n;
-            ASSERT_EQ (queuedRight, plainRight) << "frame " << n;
+
+            for (size_t j = 0; j < static_cast<size_t> (queued); ++j)
+            {
+                ASSERT_TRUE (std::isfinite (outLeft[j]) && std::isfinite (outRight[j])) << "frame " << n;
+                worst = std::max ({ worst, std::abs (outLeft[j] - refLeft[j]), std::abs (outRight[j] - refRight[j]) });
+                peak = std::max ({ peak, std::abs (refLeft[j]), std::abs (refRight[j]) });
+            }
         }
+
+        EXPECT_GT (peak, 0.05f);
+        EXPECT_LT (worst, 1.0e-5f);
     }
 }
 

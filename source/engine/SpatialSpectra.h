@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/Spatial.h"
+
+namespace tolvane
+{
+
+// The binaural filter sums its first taps directly and runs the rest in partitions of this many taps, each through
+// spectra of twice that length (overlap-save), so the filter adds no latency.
+constexpr int binauralPartitionLength = 64;
+constexpr int binauralTransformLength = 2 * binauralPartitionLength;
+// Partitions after the first of the longest tap set.
+constexpr int maxBinauralSpectralPartitions = maxBinauralTaps / binauralPartitionLength - 1;
+
+// Half spectrum (bins 0 to N/2) of a real block of binauralTransformLength samples, padded with silent bins so that
+// loops over it run in whole vectors.
+struct BinauralSpectrum
+{
+    static constexpr int bins = binauralTransformLength / 2 + 1;
+    static constexpr int paddedBins = (bins + 7) / 8 * 8;
+
+    alignas (32) std::array<float, paddedBins> re {};
+    alignas (32) std::array<float, paddedBins> im {};
+
+    void clear() noexcept
+    {
+        re.fill (0.0f);
+        im.fill (0.0f);
+    }
+};
+
+// Whether the filter's loops run their AVX2 and FMA forms on this processor.
+bool binauralCodeUsesAvx2() noexcept;
+
+// The spectra of two real blocks of binauralTransformLength samples, made by one complex transform; `b` may be null
+// for a silent second block.
+void forwardBinauralSpectra (const float* a, const float* b, BinauralSpectrum& spectrumA,
+                             BinauralSpectrum& spectrumB) noexcept;
+
+// The two real blocks whose spectra are given, times binauralTransformLength (the inverse is not scaled).
+void inverseBinauralSpectra (const BinauralSpectrum& spectrumA, const BinauralSpectrum& spectrumB, float* a,
+                             float* b) noexcept;
+
+// Bin by bin, over count partitions p: toLeft += inputs[p] * lefts[p] and toRight += inputs[p] * rights[p].
+void accumulateBinauralPartitions (const BinauralSpectrum* const* inputs, const BinauralSpectrum* lefts,
+                                   const BinauralSpectrum* rights, int count, BinauralSpectrum& toLeft,
+                                   BinauralSpectrum& toRight) noexcept;
+
+} // namespace tolvane
