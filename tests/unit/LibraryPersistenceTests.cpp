@@ -286,16 +286,21 @@ TEST (LibraryStateFile, LegacyFilesAreReadOnlyWhenCurrentOnesAreAbsent)
     legacyFile ("library-state.xml").getParentDirectory().createDirectory();
     ASSERT_TRUE (legacyFile ("library-state.xml").replaceWithText (libraryStateText (
         "<FOLDER path=\"" + folder + "\"/><FAVOURITE path=\"/fav.wav\"/>", "PELSINOR_LIBRARY_STATE")));
+    // The cached file lies in the scanned folder and matches its entry, so the scan the processor starts
+    // keeps the entry; the file cannot be decoded, so only the legacy cache can have made it.
+    const auto oldSample = juce::File (folder).getChildFile ("old.wav");
+    ASSERT_TRUE (oldSample.replaceWithText ("abc"));
     writeGzipText (legacyFile ("sample-analysis-cache.xml.gz"),
-                   "<TOLVANE_MERIDUNE_SAMPLE_ANALYSIS_CACHE version=\"4\"><ENTRY path=\"/old.wav\" size=\"3\"/>"
-                   "</TOLVANE_MERIDUNE_SAMPLE_ANALYSIS_CACHE>");
+                   "<TOLVANE_MERIDUNE_SAMPLE_ANALYSIS_CACHE version=\"4\"><ENTRY path=\"" + oldSample.getFullPathName()
+                       + "\" size=\"3\" modified=\"" + juce::String (oldSample.getLastModificationTime().toMilliseconds())
+                       + "\"/></TOLVANE_MERIDUNE_SAMPLE_ANALYSIS_CACHE>");
     const auto legacyText = legacyFile ("library-state.xml").loadFileAsString();
 
     {
         Processor p;
         Access::stopScanThread (p);
         EXPECT_EQ (p.getSampleFolders(), juce::StringArray { folder });
-        EXPECT_EQ (Access::cache (p).count ("/old.wav"), 1u);
+        EXPECT_EQ (Access::cache (p).count (oldSample.getFullPathName()), 1u);
 
         // The first save writes the current file and leaves the legacy one alone.
         p.setMidiOutputChannel (5);
