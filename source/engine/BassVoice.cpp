@@ -427,29 +427,6 @@ void BassVoice::renderSampleFrame (float a, float duck, float& outLeft, float& o
     wrapIntoLoop (looping);
 }
 
-float BassVoice::nextSynthValue (float a, float duck) noexcept
-{
-    // The note starts a little sharp and settles exactly on its frequency.
-    const auto f = static_cast<double> (currentFrequency) * (1.0 + 0.16 * std::exp (-24.0 * elapsed));
-    phase += twoPi * f / sampleRate;
-    if (phase >= 4.0 * twoPi)
-        phase -= 4.0 * twoPi; // the sub-octave and fifth repeat every two fundamental cycles
-
-    const auto p = static_cast<float> (phase);
-    const auto s = std::sin (p) + 0.2f * std::sin (0.5f * p) + (0.03f + 0.12f * drive) * std::sin (1.5f * p);
-    auto& b = filterStates[0];
-    auto& c = filterStates[1];
-    auto& d = filterStates[2];
-    b += (s - b) * (0.02f + 0.12f * tone);
-    const auto x1 = s + 0.58f * b;
-    const auto x2 = std::tanh ((s + b * (0.78f + 0.64f * drive) + 0.05f * drive) * (1.7f + 1.2f * tone + 6.0f * drive));
-    const auto y0 = x1 + juce::jlimit (0.22f, 1.0f, 0.22f + 0.78f * drive) * (x2 - x1);
-    c += (y0 - c) * (0.015f + 0.095f * tone);
-    d += (c - d) * 0.06f;
-    const auto envelope = std::exp (-elapsed * decayRate (endTime, 6.0f, 0.95f));
-    return (0.75f * c + 0.55f * d) * (1.0f + 0.24f * drive) * gain * envelope * a * duck;
-}
-
 float BassVoice::nextAttackGain() noexcept
 {
     if (attackRemaining <= 0)
@@ -504,7 +481,143 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 
     output.begin (buffer, startSample, deClickFadeSampleCount (sampleRate));
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int done = 0; done < numSamples;)
+    {
+        const auto count = std::min (chunkLength, numSamples - done);
+
+        if (active && ! (playingSample && sample != nullptr))
+            renderSynthChunk (done, count);
+        else
+            renderFrames (done, count);
+
+        done += count;
+    }
+
+    output.flush();
+}
+
+// A chunk of the synthesised tone. The glide, duck, phase and envelopes run one frame after another, the sines and
+// the saturation of the chunk are taken together, then the filters run and the note's end is found. Frames computed
+// past the end are dropped: a new note starts its phase, filters, glide, attack and duck afresh.
+void BassVoice::renderSynthChunk (int offset, int count) noexcept
+{
+    jassert (count <= chunkLength);
+    const auto q = decayRate (endTime, 6.0f, 0.95f);
+    if (toneDecay.index != elapsedSamples || toneDecay.rate != static_cast<double> (q))
+        toneDecay.startAt (q, sampleRate, elapsedSamples);
+    if (pitchSweep.index != elapsedSamples || pitchSweep.rate != 24.0)
+        pitchSweep.startAt (24.0, sampleRate, elapsedSamples);
+
+    float phases[chunkLength], levels[chunkLength], times[chunkLength], shaped[chunkLength], raw[chunkLength];
+    const auto noteEnd = std::max (0.03f, endTime);
+    int frames = count;
+    bool endsByTime = false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto a = nextAttackGain();
+        advanceGlide();
+        const auto duck = 1.0f - juce::jlimit (0.0f, 1.0f, duckLevel * duckAmount);
+
+        // The note starts a little sharp and settles exactly on its frequency.
+        const auto f = static_cast<double> (currentFrequency) * (1.0 + 0.16 * static_cast<double> (pitchSweep.next()));
+        phase += twoPi * f / sampleRate;
+        if (phase >= 4.0 * twoPi)
+            phase -= 4.0 * twoPi; // the sub-octave and fifth repeat every two fundamental cycles
+
+        phases[i] = static_cast<float> (phase);
+        levels[i] = gain * toneDecay.next() * a * duck;
+
+        ++elapsedSamples;
+        elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
+        times[i] = elapsed;
+        advanceDuck();
+
+        if (elapsed >= noteEnd)
+        {
+            frames = i + 1;
+            endsByTime = true;
+            break;
+        }
+    }
+
+    const auto fifth = 0.03f + 0.12f * drive;
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto p = phases[i];
+        raw[i] = voiceSin (p) + 0.2f * voiceSin (0.5f * p) + fifth * voiceSin (1.5f * p);
+    }
+
+    auto b = filterStates[0];
+    const auto toneCoeff = 0.02f + 0.12f * tone;
+    const auto bodyMix = 0.78f + 0.64f * drive, bias = 0.05f * drive, push = 1.7f + 1.2f * tone + 6.0f * drive;
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto s = raw[i];
+        b += (s - b) * toneCoeff;
+        raw[i] = s + 0.58f * b;
+        shaped[i] = (s + b * bodyMix + bias) * push;
+    }
+    filterStates[0] = b;
+
+    for (int i = 0; i < frames; ++i)
+        shaped[i] = voiceTanh (shaped[i]);
+
+    auto c = filterStates[1], d = filterStates[2];
+    const auto saturation = juce::jlimit (0.22f, 1.0f, 0.22f + 0.78f * drive);
+    const auto cCoeff = 0.015f + 0.095f * tone, makeup = 1.0f + 0.24f * drive;
+    const auto quietAfter = std::min (endTime, 0.45f);
+    bool noteEnds = endsByTime;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto x1 = raw[i];
+        const auto y0 = x1 + saturation * (shaped[i] - x1);
+        c += (y0 - c) * cCoeff;
+        d += (c - d) * 0.06f;
+        const auto v = (0.75f * c + 0.55f * d) * makeup * levels[i];
+        raw[i] = v;
+
+        if (! (endsByTime && i == frames - 1) && silence.hasFallenBelow (v, 0.00003f) && times[i] > quietAfter)
+        {
+            frames = i + 1;
+            noteEnds = true;
+            break;
+        }
+    }
+    filterStates[1] = c;
+    filterStates[2] = d;
+
+    if (noteEnds)
+        finishNote();
+
+    if (output.getPanMode() != PanMode::Binaural)
+    {
+        output.placeMonoFrames (raw, frames, noteEnds, offset, count);
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        float outLeft = 0.0f, outRight = 0.0f;
+        output.beginFrame (offset + i);
+        output.addTail (outLeft, outRight);
+
+        if (i < frames)
+        {
+            output.placeMono (raw[i], outLeft, outRight);
+            if (noteEnds && i == frames - 1)
+                output.endWithTail (outLeft, outRight);
+        }
+
+        output.endFrame (outLeft, outRight);
+    }
+}
+
+// Frames one at a time: a sample note, or the tail of a finished note (the tone renders in chunks).
+void BassVoice::renderFrames (int offset, int count) noexcept
+{
+    for (int n = offset; n < offset + count; ++n)
     {
         float outLeft = 0.0f, outRight = 0.0f;
         output.beginFrame (n);
@@ -525,24 +638,18 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
             finishNote();
             output.tailFromLastFrame (outLeft, outRight);
         }
-        else if (active)
+        else if (sampleNote)
         {
             const auto a = nextAttackGain();
             advanceGlide();
             const auto duck = 1.0f - juce::jlimit (0.0f, 1.0f, duckLevel * duckAmount);
-            float v = 0.0f;
-
-            if (sampleNote)
-                renderSampleFrame (a, duck, outLeft, outRight);
-            else
-                output.placeMono (v = nextSynthValue (a, duck), outLeft, outRight);
+            renderSampleFrame (a, duck, outLeft, outRight);
 
             ++elapsedSamples;
             elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
             advanceDuck();
 
-            if (elapsed >= std::max (0.03f, endTime)
-                || (! sampleNote && silence.hasFallenBelow (v, 0.00003f) && elapsed > std::min (endTime, 0.45f)))
+            if (elapsed >= std::max (0.03f, endTime))
             {
                 finishNote();
                 output.endWithTail (outLeft, outRight);
@@ -551,8 +658,6 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 
         output.endFrame (outLeft, outRight);
     }
-
-    output.flush();
 }
 
 } // namespace tolvane

@@ -14,8 +14,13 @@ namespace
         return phase >= twoPi ? phase - twoPi * std::floor (phase / twoPi) : phase;
     }
 
+    // The sign of std::sin (phase), +1 at zero: on a wrapped phase the sine is negative exactly from the float
+    // nearest pi (which lies just above pi) on.
     float signOfSine (float phase) noexcept
     {
+        if (phase >= 0.0f && phase < twoPi)
+            return phase < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
+
         return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
     }
 }
@@ -83,6 +88,34 @@ void DrumVoice::clearHitState() noexcept
     phaseA = phaseB = 0.0f;
     toneState = {};
     readPosition = 0.0;
+    startEnvelopes();
+}
+
+// The decays of the hit, exp (-t x k / max (0.04, d)) for the synthesised sounds' exponentialEnv (t, d, k) and
+// exp (-t x k) for a sample, followed one sample at a time instead of computed afresh.
+void DrumVoice::startEnvelopes() noexcept
+{
+    const auto D = static_cast<double> (std::max (0.04f, decay));
+    auto start = [this] (size_t i, double rate, double centre = 0.0) { envelopes[i].start (rate, sampleRate, centre); };
+    auto fixed = [] (double k, double d) { return k / std::max (0.04, d); };
+
+    if (playingSample)
+    {
+        start (0, juce::jmap (decay, 0.08f, 1.4f, 8.0f, 1.4f));
+        return;
+    }
+
+    switch (lane)
+    {
+        case 0:  start (0, fixed (28.0, 0.22)); start (1, 7.5 / D); start (2, fixed (50.0, 0.08)); break;
+        case 1:  start (0, fixed (22.0, 0.2)); start (1, 9.2 / D); start (2, fixed (60.0, 0.07)); break;
+        case 2:  start (0, 8.0 / D); start (1, 16.0 / D); break;
+        case 3:  start (0, 7.0 / D); start (1, 260.0); start (2, 220.0, 0.012); start (3, 240.0, 0.024); break;
+        case 4:  start (0, 34.0 / D); break;
+        case 5:  start (0, 18.0 / D); break;
+        case 6:  start (0, fixed (16.0, 0.18)); start (1, 10.0 / D); start (2, fixed (40.0, 0.05)); break;
+        default: start (0, 8.0 / D); break;
+    }
 }
 
 void DrumVoice::place (const LaneSnapshot& snapshot, PanMode panMode, BinauralHrtfProfile profile, bool stereoSample,
@@ -205,8 +238,7 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, float attack
     const auto b = second[i0] + f * (second[i1] - second[i0]);
 
     const auto c = 0.025f + 0.275f * tone;
-    const auto k = juce::jmap (decay, 0.08f, 1.4f, 8.0f, 1.4f);
-    const auto envelope = std::exp (-elapsed * k);
+    const auto envelope = envelopes[0].next();
     float v = 0.0f;
 
     if (source.getNumChannels() > 1)
@@ -236,65 +268,130 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, float attack
         endHitWithTail (outLeft, outRight);
 }
 
-float DrumVoice::nextSynthValue (float t) noexcept
+// The raw values of the next `count` frames of the lane's synthesised sound, before gain and attack. The phases,
+// noise and filters run one frame after another; the sines of a chunk are taken together afterwards.
+void DrumVoice::synthValues (float* y, int count) noexcept
 {
-    const auto n = 2.0f * noise.nextFloat() - 1.0f;
     const auto r = static_cast<float> (1.0 / sampleRate);
     const auto f0 = synthFrequency;
-    const auto D = decay;
     const auto T = tone;
-    auto E = [t] (float d, float k) { return exponentialEnv (t, d, k); };
+    auto& e = envelopes;
+    float argA[chunkLength], argB[chunkLength], amp[chunkLength], extra[chunkLength];
+    // The running state in locals, which the output arrays cannot alias.
+    auto oscA = phaseA, oscB = phaseB, highPassState = toneState[0];
+    auto noiseSeed = noise;
     auto advance = [r] (float& phase, float frequency) { phase = wrapPhase (phase + twoPi * frequency * r); };
-    auto highPass = [this, n] (float c) { toneState[0] += (n - toneState[0]) * c; return n - toneState[0]; };
+    auto noiseValue = [&noiseSeed] { return 2.0f * noiseSeed.next() - 1.0f; };
+    auto highPass = [&highPassState] (float n, float c) { highPassState += (n - highPassState) * c; return n - highPassState; };
+    jassert (count <= chunkLength);
 
     switch (lane)
     {
         case 0:
+        case 6:
         {
-            advance (phaseA, f0 * (1.0f + 7.8f * E (0.22f, 28.0f)));
-            return std::sin (phaseA) * E (D, 7.5f) + n * E (0.08f, 50.0f) * 0.18f;
+            // A sine swept down from above its pitch, with a click of noise.
+            const auto sweep = lane == 0 ? 7.8f : 2.8f;
+            const auto click = lane == 0 ? 0.18f : 0.07f;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto n = noiseValue();
+                advance (oscA, f0 * (1.0f + sweep * e[0].next()));
+                argA[i] = oscA;
+                amp[i] = e[1].next();
+                extra[i] = n * e[2].next() * click;
+            }
+            for (int i = 0; i < count; ++i)
+                y[i] = voiceSin (argA[i]) * amp[i] + extra[i];
+            break;
         }
         case 1:
         {
-            const auto f = f0 * (1.0f + 5.2f * E (0.2f, 22.0f));
-            advance (phaseA, f);
-            advance (phaseB, 1.33f * f);
-            return std::sin (phaseA + 0.35f * std::sin (phaseB)) * E (D, 9.2f) + n * E (0.07f, 60.0f) * 0.08f;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto n = noiseValue();
+                const auto f = f0 * (1.0f + 5.2f * e[0].next());
+                advance (oscA, f);
+                advance (oscB, 1.33f * f);
+                argA[i] = oscA;
+                argB[i] = oscB;
+                amp[i] = e[1].next();
+                extra[i] = n * e[2].next() * 0.08f;
+            }
+            for (int i = 0; i < count; ++i)
+                argB[i] = voiceSin (argB[i]);
+            for (int i = 0; i < count; ++i)
+                y[i] = voiceSin (argA[i] + 0.35f * argB[i]) * amp[i] + extra[i];
+            break;
         }
         case 2:
         {
-            advance (phaseA, f0);
-            const auto hp = highPass (0.08f + 0.2f * T);
-            return 0.34f * std::sin (phaseA) * E (D, 8.0f) + 0.92f * hp * E (D, 16.0f);
+            const auto c = 0.08f + 0.2f * T;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto n = noiseValue();
+                advance (oscA, f0);
+                const auto hp = highPass (n, c);
+                argA[i] = oscA;
+                amp[i] = e[0].next();
+                extra[i] = 0.92f * hp * e[1].next();
+            }
+            for (int i = 0; i < count; ++i)
+                y[i] = 0.34f * voiceSin (argA[i]) * amp[i] + extra[i];
+            break;
         }
         case 3:
         {
-            const auto hp = highPass (0.05f + 0.17f * T);
-            const auto bursts = std::exp (-260.0f * std::abs (t)) + 0.88f * std::exp (-220.0f * std::abs (t - 0.012f))
-                              + 0.74f * std::exp (-240.0f * std::abs (t - 0.024f));
-            return hp * bursts * E (D, 7.0f);
+            // Three bursts of high-passed noise 12 ms apart.
+            const auto c = 0.05f + 0.17f * T;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto hp = highPass (noiseValue(), c);
+                const auto bursts = e[1].next() + 0.88f * e[2].next() + 0.74f * e[3].next();
+                y[i] = hp * bursts * e[0].next();
+            }
+            break;
         }
         case 4:
         case 5:
         {
-            const auto hp = highPass (0.02f + 0.09f * T);
-            const auto y0 = 0.8f * hp + 0.22f * signOfSine (phaseA);
-            advance (phaseA, lane == 4 ? f0 : 0.92f * f0);
-            return y0 * (lane == 4 ? E (D, 34.0f) : E (D, 18.0f));
-        }
-        case 6:
-        {
-            advance (phaseA, f0 * (1.0f + 2.8f * E (0.18f, 16.0f)));
-            return std::sin (phaseA) * E (D, 10.0f) + n * E (0.05f, 40.0f) * 0.07f;
+            const auto c = 0.02f + 0.09f * T;
+            const auto step = lane == 4 ? f0 : 0.92f * f0;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto hp = highPass (noiseValue(), c);
+                const auto y0 = 0.8f * hp + 0.22f * signOfSine (oscA);
+                advance (oscA, step);
+                y[i] = y0 * e[0].next();
+            }
+            break;
         }
         case 7:
         default:
         {
-            advance (phaseA, f0);
-            advance (phaseB, f0 * (1.35f + 0.7f * T));
-            return 0.8f * std::sin (phaseA + std::sin (phaseB) * (0.9f + 1.5f * T)) * E (D, 8.0f);
+            const auto stepB = f0 * (1.35f + 0.7f * T);
+            const auto index = 0.9f + 1.5f * T;
+            for (int i = 0; i < count; ++i)
+            {
+                noiseValue();
+                advance (oscA, f0);
+                advance (oscB, stepB);
+                argA[i] = oscA;
+                argB[i] = oscB;
+                amp[i] = e[0].next();
+            }
+            for (int i = 0; i < count; ++i)
+                argB[i] = voiceSin (argB[i]);
+            for (int i = 0; i < count; ++i)
+                y[i] = 0.8f * voiceSin (argA[i] + argB[i] * index) * amp[i];
+            break;
         }
     }
+
+    phaseA = oscA;
+    phaseB = oscB;
+    toneState[0] = highPassState;
+    noise = noiseSeed;
 }
 
 float DrumVoice::synthEndTime() const noexcept
@@ -325,7 +422,79 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
     const auto endTime = synthEndTime();
     output.begin (buffer, startSample, fadeLength);
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int done = 0; done < numSamples;)
+    {
+        const auto count = std::min (chunkLength, numSamples - done);
+
+        if (active && ! (playingSample && sample != nullptr))
+            renderSynthChunk (done, count, fadeLength, endTime);
+        else
+            renderFrames (done, count, fadeLength);
+
+        done += count;
+    }
+
+    output.flush();
+}
+
+// A chunk of a synthesised hit: its values, then where it ends (its end time, or silence), then its placement.
+void DrumVoice::renderSynthChunk (int offset, int count, int fadeLength, float endTime) noexcept
+{
+    float values[chunkLength];
+    const auto seed = noise.seed;
+    synthValues (values, count);
+
+    int noteFrames = count;
+    bool noteEnds = false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto v = values[i] * gain;
+        values[i] = v * nextAttackGain (fadeLength);
+        advanceElapsed();
+
+        if (elapsed > endTime || (silence.hasFallenBelow (v, 0.00005f) && elapsed > 0.14f))
+        {
+            noteFrames = i + 1;
+            noteEnds = true;
+            break;
+        }
+    }
+
+    if (noteEnds)
+    {
+        // The noise continues from the hit's last frame, as if the frames after it had never been computed.
+        noise.seed = VoiceNoise::advance (seed, noteFrames);
+        finishHit();
+    }
+
+    if (output.getPanMode() != PanMode::Binaural)
+    {
+        output.placeMonoFrames (values, noteFrames, noteEnds, offset, count);
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        float outLeft = 0.0f, outRight = 0.0f;
+        output.beginFrame (offset + i);
+        output.addTail (outLeft, outRight);
+
+        if (i < noteFrames)
+        {
+            output.placeMono (values[i], outLeft, outRight);
+            if (noteEnds && i == noteFrames - 1)
+                output.endWithTail (outLeft, outRight);
+        }
+
+        output.endFrame (outLeft, outRight);
+    }
+}
+
+// Frames one at a time: a sample hit, or the tail of a finished one.
+void DrumVoice::renderFrames (int offset, int count, int fadeLength) noexcept
+{
+    for (int n = offset; n < offset + count; ++n)
     {
         float outLeft = 0.0f, outRight = 0.0f;
         output.beginFrame (n);
@@ -339,27 +508,11 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 
         output.addTail (outLeft, outRight);
 
-        if (active)
-        {
-            if (playingSample && sample != nullptr)
-            {
-                renderSampleFrame (outLeft, outRight, sampleEnding ? 1.0f : nextAttackGain (fadeLength));
-            }
-            else
-            {
-                const auto v = nextSynthValue (elapsed) * gain;
-                output.placeMono (v * nextAttackGain (fadeLength), outLeft, outRight);
-                advanceElapsed();
-
-                if (elapsed > endTime || (silence.hasFallenBelow (v, 0.00005f) && elapsed > 0.14f))
-                    endHitWithTail (outLeft, outRight);
-            }
-        }
+        if (active && playingSample && sample != nullptr)
+            renderSampleFrame (outLeft, outRight, sampleEnding ? 1.0f : nextAttackGain (fadeLength));
 
         output.endFrame (outLeft, outRight);
     }
-
-    output.flush();
 }
 
 } // namespace tolvane

@@ -84,10 +84,32 @@ void TolvaneAudioProcessor::applyBridgeDepthToScratch (juce::AudioBuffer<float>&
     const auto mix = 0.88f * d;
     const auto length = juce::jmin (numSamples, scratch.getNumSamples());
 
-    for (int ch = 0; ch < juce::jmin (2, scratch.getNumChannels()); ++ch)
+    if (scratch.getNumChannels() >= 2)
     {
-        auto* data = scratch.getWritePointer (ch);
-        auto& filter = state.lowPassState[ch];
+        // Both channels in one pass: the two filters' chains of dependent steps then run side by side.
+        auto* left = scratch.getWritePointer (0);
+        auto* right = scratch.getWritePointer (1);
+        auto leftFilter = state.lowPassState[0];   // in registers: the samples cannot alias them
+        auto rightFilter = state.lowPassState[1];
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto l = left[i], r = right[i];
+            const auto lowLeft = applyOnePoleLowPass (l, coeff, leftFilter);
+            const auto lowRight = applyOnePoleLowPass (r, coeff, rightFilter);
+            left[i] = (l + mix * (lowLeft - l)) * dry;
+            right[i] = (r + mix * (lowRight - r)) * dry;
+        }
+
+        state.lowPassState[0] = leftFilter;
+        state.lowPassState[1] = rightFilter;
+        return;
+    }
+
+    if (scratch.getNumChannels() == 1)
+    {
+        auto* data = scratch.getWritePointer (0);
+        auto& filter = state.lowPassState[0];
 
         for (int i = 0; i < length; ++i)
         {

@@ -175,6 +175,29 @@ void VoiceOutput::endFrame (float outLeft, float outRight) noexcept
     }
 }
 
+void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool noteEnds, int first, int count) noexcept
+{
+    jassert (panMode != PanMode::Binaural && binaural.getPendingCount() == 0);
+    const auto gainLeft = placement.leftGain, gainRight = placement.rightGain;
+
+    for (int i = 0; i < count; ++i)
+    {
+        float outLeft = 0.0f, outRight = 0.0f;
+        addTail (outLeft, outRight);
+
+        if (i < noteFrames)
+        {
+            outLeft += values[i] * gainLeft;
+            outRight += values[i] * gainRight;
+
+            if (noteEnds && i == noteFrames - 1)
+                beginTail (outLeft, outRight);
+        }
+
+        writeFrame (first + i, outLeft, outRight);
+    }
+}
+
 void VoiceOutput::writeFrame (int index, float outLeft, float outRight) noexcept
 {
     if (outLeft != 0.0f || outRight != 0.0f)

@@ -2,6 +2,7 @@
 
 #include "engine/PlaybackTypes.h"
 #include "engine/SpatialConvolution.h"
+#include "engine/VoiceMath.h"
 #include "library/LibraryTypes.h"
 
 #include <array>
@@ -68,6 +69,9 @@ public:
     // The note ends on this frame: its tail starts from this frame's final outputs.
     void endWithTail (float outLeft, float outRight) noexcept;
     void endFrame (float outLeft, float outRight) noexcept;
+    // Stereo placement of `count` frames from frame `first` on: the first noteFrames carry the note's mono values
+    // (the note ends on the last of them when noteEnds), the rest only the tail.
+    void placeMonoFrames (const float* values, int noteFrames, bool noteEnds, int first, int count) noexcept;
     // Writes the frames waiting for the binaural filter.
     void flush() noexcept;
 
@@ -129,7 +133,7 @@ public:
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void stopWithTailOff() noexcept;
 
-    void setNoiseSeed (juce::int64 seed) noexcept { noise.setSeed (seed); }
+    void setNoiseSeed (juce::int64 seed) noexcept { noise.seed = seed; }
 
     double getSampleRate() const noexcept { return sampleRate; }
     bool isActive() const noexcept { return active; }
@@ -149,14 +153,20 @@ private:
     void clearHitState() noexcept;
     void finishHit() noexcept;
     void renderSampleFrame (float& outLeft, float& outRight, float attack) noexcept;
-    float nextSynthValue (float t) noexcept;
     float synthEndTime() const noexcept;
     float nextAttackGain (int fadeLength) noexcept;
     void advanceElapsed() noexcept;
     void endHitWithTail (float outLeft, float outRight) noexcept;
+    void startEnvelopes() noexcept;
+    void synthValues (float* y, int count) noexcept;
+    void renderSynthChunk (int offset, int count, int fadeLength, float endTime) noexcept;
+    void renderFrames (int offset, int count, int fadeLength) noexcept;
+
+    // Frames rendered at a time by the synthesised sounds.
+    static constexpr int chunkLength = 64;
 
     double sampleRate = 44100.0;
-    juce::Random noise;
+    VoiceNoise noise;
     VoiceOutput output;            // placement, binaural filter and de-click tail
     SilenceDetector silence;
     bool active = false;
@@ -173,6 +183,7 @@ private:
     double readPosition = 0.0;
     double playbackRate = 1.0;
     int attackRemaining = 0;
+    std::array<ExpEnvelope, 4> envelopes;  // the decays of the hit's sound, from its start
     std::shared_ptr<LoadedSample> sample;
 };
 
@@ -258,10 +269,14 @@ private:
     void wrapIntoLoop (bool looping) noexcept;
     bool isLooping() const noexcept;
     void renderSampleFrame (float attackGain, float duck, float& outLeft, float& outRight) noexcept;
-    float nextSynthValue (float attackGain, float duck) noexcept;
     float nextAttackGain() noexcept;
     void advanceGlide() noexcept;
     void advanceDuck() noexcept;
+    void renderFrames (int offset, int count) noexcept;
+    void renderSynthChunk (int offset, int count) noexcept;
+
+    // Frames rendered at a time by the synthesised tone.
+    static constexpr int chunkLength = 64;
 
     double sampleRate = 44100.0;
     VoiceOutput output;             // placement, binaural filter and de-click tail
@@ -285,6 +300,7 @@ private:
     int glideRemaining = 0;
     BassPlaybackMode mode = BassPlaybackMode::Repitch;
     int attackLength = 0, attackRemaining = 0;
+    ExpEnvelope pitchSweep, toneDecay;     // the tone's exp (-24 t) and its decay, followed sample by sample
     std::shared_ptr<LoadedSample> sample;
 };
 

@@ -5,6 +5,8 @@
 #include "views/TolvaneLookAndFeel.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -75,6 +77,40 @@ juce::Path makeArrowPath (juce::Rectangle<float> area, bool pointsUp)
     path.closeSubPath();
     return path;
 }
+// The outline of a rounded rectangle stroked with the given thickness, as a ring between two rounded
+// rectangles (filled even-odd): the same shape as a stroke, far cheaper to fill in bulk.
+void addOutlineRing (juce::Path& path, juce::Rectangle<float> area, float corner, float thickness)
+{
+    const float half = thickness * 0.5f;
+    path.addRoundedRectangle (area.expanded (half), corner + half);
+    path.addRoundedRectangle (area.reduced (half), juce::jmax (0.0f, corner - half));
+}
+
+// Shapes gathered per colour and filled with one path each, in the order the colours first appeared.
+class ColourBatch
+{
+public:
+    juce::Path& add (juce::Colour colour)
+    {
+        for (auto& entry : entries)
+            if (entry.first == colour)
+                return entry.second;
+        entries.emplace_back (colour, juce::Path());
+        return entries.back().second;
+    }
+
+    void fill (juce::Graphics& g) const
+    {
+        for (const auto& [colour, path] : entries)
+        {
+            g.setColour (colour);
+            g.fillPath (path);
+        }
+    }
+
+private:
+    std::vector<std::pair<juce::Colour, juce::Path>> entries;
+};
 } // namespace
 
 // What one visible column shows, read once per paint.
@@ -150,7 +186,7 @@ void StepGridSequencerComponent::paint (juce::Graphics& g)
     paintCells (g, layout, columns.data());
 
     g.setColour (colours::rowLine.withAlpha (0.36f));
-    g.drawLine (layout.cellArea.getX(), layout.cellArea.getBottom(), layout.cellArea.getRight(), layout.cellArea.getBottom(), 1.0f);
+    g.fillRect (juce::Rectangle<float> (layout.cellArea.getX(), layout.cellArea.getBottom() - 0.5f, layout.cellArea.getWidth(), 1.0f));
 }
 
 void StepGridSequencerComponent::paintRowLabels (juce::Graphics& g, const Layout& layout, int selectedLane) const
@@ -179,6 +215,8 @@ void StepGridSequencerComponent::paintRowLabels (juce::Graphics& g, const Layout
         const bool soloed = bass ? processor.isBassSoloed() : processor.isLaneSoloed (bank, row);
         const bool rerollPossible = ! bass && canTriggerLaneReroll (row);
 
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (labels.rowArea.getUnion (labels.buttonStrip).expanded (2.0f).getSmallestIntegerContainer());
         const float corner = clampf (labels.rowArea.getHeight() * 0.34f, 7.0f, 10.0f);
         const auto fill = selected ? c.withAlpha (hovered ? 0.32f : 0.26f)
                                    : (hovered ? colours::labelBox.brighter (0.14f) : colours::labelBox);
@@ -251,25 +289,28 @@ void StepGridSequencerComponent::paintColumns (juce::Graphics& g, const Layout& 
     const auto numberFont = font (clampf (juce::jmin (header.getHeight() * 0.34f, layout.columnWidth * 0.54f), 8.0f, 11.2f),
                                   boldStyle, 0.04f);
     const int shown = juce::jmin (visibleStepCount, 32);
+    const auto columnX = [&] (int i) { return layout.cellArea.getX() + (float) i * layout.columnWidth; };
 
-    for (int i = 0; i < shown; ++i)
+    if (playheadIndex >= 0 && playheadIndex < shown)
     {
-        const auto& info = columns[i];
-        const float x = layout.cellArea.getX() + (float) i * layout.columnWidth;
-        const juce::Rectangle<float> strip (x, layout.cellArea.getY(), layout.columnWidth, layout.cellArea.getHeight());
-        const juce::Rectangle<float> headerCell (x, header.getY(), layout.columnWidth, header.getHeight());
-        const auto slotColour = patternSlotColour (info.slot);
-        const bool barStart = layout.columnsPerBar > 0 && i % layout.columnsPerBar == 0;
+        g.setColour (colours::playhead);
+        g.fillRect (juce::Rectangle<float> (columnX (playheadIndex), layout.cellArea.getY(), layout.columnWidth,
+                                            layout.cellArea.getHeight())
+                        .expanded (0.0f, 1.0f));
+    }
 
-        if (i == playheadIndex)
+    // Bar boxes in the header's upper part. Each fill is clipped to the header, which keeps it cheap.
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (header.expanded (1.0f).getSmallestIntegerContainer());
+        g.setFont (barFont);
+        for (int i = 0; i < shown; ++i)
         {
-            g.setColour (colours::playhead);
-            g.fillRect (strip.expanded (0.0f, 1.0f));
-        }
-
-        if (barStart)
-        {
-            const auto box = juce::Rectangle<float> (headerCell.getX(), header.getY() + headerMargin,
+            if (layout.columnsPerBar <= 0 || i % layout.columnsPerBar != 0)
+                continue;
+            const auto& info = columns[i];
+            const auto slotColour = patternSlotColour (info.slot);
+            const auto box = juce::Rectangle<float> (columnX (i), header.getY() + headerMargin,
                                                      layout.columnWidth * (float) juce::jmin (layout.columnsPerBar, visibleStepCount - i),
                                                      header.getHeight() * 0.46f)
                                  .reduced (columnMargin, headerMargin);
@@ -277,47 +318,65 @@ void StepGridSequencerComponent::paintColumns (juce::Graphics& g, const Layout& 
             g.fillRoundedRectangle (box, cellCorner);
             g.setColour (slotColour.withAlpha (info.inSong ? 0.42f : 0.18f));
             g.drawRoundedRectangle (box, cellCorner, 1.0f);
-            g.setFont (barFont);
             g.setColour (info.inSong ? colours::text : colours::dimText.withAlpha (0.68f));
             drawText (g, "BAR " + juce::String (info.bar + 1) + "  /  " + patternSlotLabel (info.slot), box,
                       juce::Justification::centred, 0.82f);
         }
+    }
 
+    // Column lines from the header down through the cells: bar starts strong, the rest faint. They are
+    // axis-aligned, so they are filled as rectangles, the renderer's fast path.
+    for (int i = 0; i <= shown; ++i)
+    {
+        const bool last = i == shown;
+        const int owner = last ? shown - 1 : i;
+        const bool barStart = layout.columnsPerBar > 0 && owner % layout.columnsPerBar == 0;
+        const float x = last ? columnX (shown - 1) + layout.columnWidth : columnX (i);
+        const float thickness = last ? 1.0f : (barStart ? 1.25f : 0.75f);
         g.setColour (colours::columnLine.withAlpha (barStart ? 0.92f : 0.38f));
-        g.drawLine (headerCell.getX(), header.getY(), headerCell.getX(), layout.cellArea.getBottom(), barStart ? 1.25f : 0.75f);
-        if (i == shown - 1)
-            g.drawLine (headerCell.getRight(), header.getY(), headerCell.getRight(), layout.cellArea.getBottom(), 1.0f);
+        g.fillRect (juce::Rectangle<float> (x - thickness * 0.5f, header.getY(), thickness, layout.cellArea.getBottom() - header.getY()));
+    }
 
-        g.setFont (numberFont);
+    g.setFont (numberFont);
+    for (int i = 0; i < shown; ++i)
+    {
+        const auto& info = columns[i];
         g.setColour (info.inSong ? colours::text : colours::dimText.withAlpha (0.58f));
         drawText (g, juce::String (info.column + 1),
-                  { headerCell.getX() + columnMargin * 0.4f, header.getY() + header.getHeight() * 0.48f,
-                    headerCell.getWidth() - columnMargin * 0.8f, header.getHeight() * 0.48f },
+                  { columnX (i) + columnMargin * 0.4f, header.getY() + header.getHeight() * 0.48f,
+                    layout.columnWidth - columnMargin * 0.8f, header.getHeight() * 0.48f },
                   juce::Justification::centred, 0.9f);
+    }
 
-        if (! showsBassRow())
-            continue;
+    if (! showsBassRow())
+        return;
 
-        const float velocity = processor.getEffectiveBassStepVelocity (info.slot, info.step);
-        const auto noteColour = getBassNoteColour (processor.getBassStepDisplayMidiNote (info.slot, info.step));
-        const auto upBox = juce::Rectangle<float> (strip.getX(), layout.bassUpStrip.getY(), layout.columnWidth,
-                                                   layout.bassUpStrip.getHeight())
-                               .reduced (columnMargin * 0.55f, headerMargin * 0.55f);
-        const auto downBox = juce::Rectangle<float> (strip.getX(), layout.bassDownStrip.getY(), layout.columnWidth,
-                                                     layout.bassDownStrip.getHeight())
+    // Bass note arrows, one strip at a time (each clipped to its strip).
+    for (const bool up : { true, false })
+    {
+        const auto& strip = up ? layout.bassUpStrip : layout.bassDownStrip;
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (strip.expanded (1.0f).getSmallestIntegerContainer());
+        ColourBatch boxes, arrows;
+        for (int i = 0; i < shown; ++i)
+        {
+            const auto& info = columns[i];
+            const float velocity = processor.getEffectiveBassStepVelocity (info.slot, info.step);
+            const auto noteColour = getBassNoteColour (processor.getBassStepDisplayMidiNote (info.slot, info.step));
+            const auto box = juce::Rectangle<float> (columnX (i), strip.getY(), layout.columnWidth, strip.getHeight())
                                  .reduced (columnMargin * 0.55f, headerMargin * 0.55f);
-        const float boxCorner = clampf (upBox.getHeight() * 0.42f, 4.0f, 6.0f);
-        g.setColour (info.column == selectedBassColumn ? noteColour.withAlpha (0.42f) : colours::arrowStrip);
-        g.fillRoundedRectangle (upBox, boxCorner);
-        g.fillRoundedRectangle (downBox, boxCorner);
+            boxes.add (info.column == selectedBassColumn ? noteColour.withAlpha (0.42f) : colours::arrowStrip)
+                .addRoundedRectangle (box, clampf (box.getHeight() * 0.42f, 4.0f, 6.0f));
 
-        float alpha = info.inSong ? (info.usable ? 0.84f : 0.26f) : 0.24f;
-        if ((hoveredTarget.type == HitTarget::Type::BassNoteUp || hoveredTarget.type == HitTarget::Type::BassNoteDown)
-            && hoveredTarget.column == info.column)
-            alpha += 0.12f;
-        g.setColour ((velocity > 0.001f ? noteColour : colours::text).withAlpha (alpha));
-        g.fillPath (makeArrowPath (upBox.reduced (2.0f), true));
-        g.fillPath (makeArrowPath (downBox.reduced (2.0f), false));
+            float alpha = info.inSong ? (info.usable ? 0.84f : 0.26f) : 0.24f;
+            if ((hoveredTarget.type == HitTarget::Type::BassNoteUp || hoveredTarget.type == HitTarget::Type::BassNoteDown)
+                && hoveredTarget.column == info.column)
+                alpha += 0.12f;
+            arrows.add ((velocity > 0.001f ? noteColour : colours::text).withAlpha (alpha))
+                .addPath (makeArrowPath (box.reduced (2.0f), up));
+        }
+        boxes.fill (g);
+        arrows.fill (g);
     }
 }
 
@@ -336,11 +395,24 @@ void StepGridSequencerComponent::paintCells (juce::Graphics& g, const Layout& la
     for (int row = 0; row < layout.rowCount; ++row)
     {
         const float y = layout.cellArea.getY() + (float) row * layout.rowHeight;
+        // Every fill costs as many scan lines as the clip is high: clip each row to itself.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<float> (layout.cellArea.getX(), y, layout.cellArea.getWidth(), layout.rowHeight)
+                                .expanded (1.0f).getSmallestIntegerContainer());
+        const float rowLineThickness = row == 0 ? 1.0f : 0.8f;
         g.setColour (colours::rowLine.withAlpha (row == 0 ? 0.36f : 0.18f));
-        g.drawLine (layout.cellArea.getX(), y, layout.cellArea.getRight(), y, row == 0 ? 1.0f : 0.8f);
+        g.fillRect (juce::Rectangle<float> (layout.cellArea.getX(), y - rowLineThickness * 0.5f, layout.cellArea.getWidth(), rowLineThickness));
 
         const bool bass = isBassRow (row);
         const auto laneColour = getRowColour (row);
+
+        // Cells never overlap, so the row is drawn layer by layer, one path per colour.
+        juce::Path songCells, ghostCells, shadedCells, diagonals, outlinesOn, outlinesOff, selectedOutline;
+        for (auto* ring : { &outlinesOn, &outlinesOff, &selectedOutline })
+            ring->setUsingNonZeroWinding (false);
+        ColourBatch steps;
+        std::array<std::pair<juce::Rectangle<float>, int>, 32> noteSteps {};
+        size_t noteCount = 0;
 
         for (int i = 0; i < shown; ++i)
         {
@@ -348,15 +420,11 @@ void StepGridSequencerComponent::paintCells (juce::Graphics& g, const Layout& la
             const auto cell = juce::Rectangle<float> (layout.cellArea.getX() + (float) i * layout.columnWidth, y,
                                                       layout.columnWidth, layout.rowHeight)
                                   .reduced (marginX, marginY);
-            g.setColour (info.inSong ? colours::cell : colours::ghostCell);
-            g.fillRoundedRectangle (cell, cellCorner);
-
+            (info.inSong ? songCells : ghostCells).addRoundedRectangle (cell, cellCorner);
             if (! info.usable)
             {
-                g.setColour (colours::tripletShade);
-                g.fillRoundedRectangle (cell, cellCorner);
-                g.setColour (colours::arrowStrip);
-                g.drawLine (cell.getX(), cell.getY(), cell.getRight(), cell.getBottom(), 1.0f);
+                shadedCells.addRoundedRectangle (cell, cellCorner);
+                diagonals.addLineSegment ({ cell.getTopLeft(), cell.getBottomRight() }, 1.0f);
             }
 
             const float velocity = bass ? processor.getEffectiveBassStepVelocity (info.slot, info.step)
@@ -366,26 +434,39 @@ void StepGridSequencerComponent::paintCells (juce::Graphics& g, const Layout& la
             {
                 const auto stepArea = cell.reduced (stepInset);
                 const int note = bass ? processor.getBassStepDisplayMidiNote (info.slot, info.step) : 0;
-                g.setColour ((bass ? getBassNoteColour (note) : laneColour).withAlpha (info.inSong ? 0.94f : 0.62f));
-                g.fillRoundedRectangle (stepArea, stepCorner);
+                steps.add ((bass ? getBassNoteColour (note) : laneColour).withAlpha (info.inSong ? 0.94f : 0.62f))
+                    .addRoundedRectangle (stepArea, stepCorner);
                 if (bass && noteNames)
-                {
-                    g.setColour (colours::bassNoteText);
-                    g.setFont (noteFont);
-                    drawText (g, tolvane::bassNoteLabel (note), stepArea, juce::Justification::centred, 0.85f);
-                }
+                    noteSteps[noteCount++] = { stepArea, note };
             }
 
             if (bass && info.column == selectedBassColumn)
-            {
-                g.setColour (juce::Colour (0xffeef4ff).withAlpha (0.72f));
-                g.drawRoundedRectangle (cell, cellCorner, 1.2f);
-            }
+                addOutlineRing (selectedOutline, cell, cellCorner, 1.2f);
             else
-            {
-                g.setColour (colours::rowLine.withAlpha (on ? 0.20f : 0.12f));
-                g.drawRoundedRectangle (cell, cellCorner, 0.8f);
-            }
+                addOutlineRing (on ? outlinesOn : outlinesOff, cell, cellCorner, 0.8f);
         }
+
+        g.setColour (colours::cell);
+        g.fillPath (songCells);
+        g.setColour (colours::ghostCell);
+        g.fillPath (ghostCells);
+        g.setColour (colours::tripletShade);
+        g.fillPath (shadedCells);
+        g.setColour (colours::arrowStrip);
+        g.fillPath (diagonals);
+        steps.fill (g);
+        if (noteCount > 0)
+        {
+            g.setColour (colours::bassNoteText);
+            g.setFont (noteFont);
+            for (size_t n = 0; n < noteCount; ++n)
+                drawText (g, tolvane::bassNoteLabel (noteSteps[n].second), noteSteps[n].first, juce::Justification::centred, 0.85f);
+        }
+        g.setColour (colours::rowLine.withAlpha (0.20f));
+        g.fillPath (outlinesOn);
+        g.setColour (colours::rowLine.withAlpha (0.12f));
+        g.fillPath (outlinesOff);
+        g.setColour (juce::Colour (0xffeef4ff).withAlpha (0.72f));
+        g.fillPath (selectedOutline);
     }
 }
