@@ -47,7 +47,7 @@ void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, max
 class BinauralVoiceFilter
 {
 public:
-    static constexpr int maxPending = maxBinauralOutputsPerCall;
+    static constexpr int maxPending = 8; // frames the first partition sums at once
 
     // Silent history and empty queue; the tap spectra stay.
     void reset() noexcept;
