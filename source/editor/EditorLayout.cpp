@@ -130,6 +130,10 @@ void TolvaneAudioProcessorEditor::resized()
         panModeBox.setBounds (globalGrooveBox.getBounds());
         footer.removeFromLeft (8);
         auto hrtf = footer.removeFromLeft (150);
+        // SHADOW BLEND (ORBIT only) shares the column of the HRTF choice (BRIDGE only).
+        auto blend = hrtf;
+        shadowBlendLabel.setBounds (blend.removeFromTop (16));
+        shadowBlendSlider.setBounds (blend.withSizeKeepingCentre (60, juce::jmin (blend.getHeight(), 52)));
         hrtfProfileLabel.setBounds (hrtf.removeFromTop (16));
         hrtfProfileBox.setBounds (hrtf.removeFromTop (26));
         diceMovementButton.setBounds (hrtf.withHeight (28).translated (160, -42).withWidth (140));
@@ -141,8 +145,6 @@ void TolvaneAudioProcessorEditor::resized()
         auto duckLabels = duck.removeFromTop (14);
         placeRow (duckLabels, { &duckAmountLabel, &duckAttackLabel, &duckReleaseLabel });
         placeRow (duck.removeFromTop (20), { &duckAmountSlider, &duckAttackSlider, &duckReleaseSlider });
-        shadowBlendLabel.setBounds (footer.removeFromTop (16));
-        shadowBlendSlider.setBounds (footer.withSizeKeepingCentre (60, juce::jmin (footer.getHeight(), 52)));
     }
 
     // GALAXY and BRIDGE: lane deck, Galaxy dock, stage and the bridge's HUD column.

@@ -28,13 +28,16 @@ juce::String describe (juce::Component& c)
 }
 } // namespace
 
-// At the smallest, default and largest window, on GALAXY (dock open and closed, Shadow on and off) and
-// on BRIDGE (Shadow on and off): every visible child lies inside the window and none overlaps another
+// At the smallest, default and largest window, on GALAXY (dock open and closed, Shadow on and off), on
+// BRIDGE and on ORBIT (Shadow on and off): every visible child lies inside the window and none overlaps another
 // unless it sits there by design.
 TEST_F (EditorFixture, VisibleChildrenInsideTheWindowAndApart)
 {
     const auto designed = EditorTestAccess::designedOverlays (*editor);
     const auto isDesigned = [&designed] (juce::Component* a, juce::Component* b) {
+        // A knob's caption and its value label share one place: the value shows while the knob moves.
+        if (dynamic_cast<juce::Label*> (a) != nullptr && dynamic_cast<juce::Label*> (b) != nullptr && a->getBounds() == b->getBounds())
+            return true;
         return std::any_of (designed.begin(), designed.end(), [a, b] (const auto& pair) {
             return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
         });
@@ -48,7 +51,8 @@ TEST_F (EditorFixture, VisibleChildrenInsideTheWindowAndApart)
     };
     const Variant variants[] { { Editor::GALAXY, false, false }, { Editor::GALAXY, true, false },
                                { Editor::GALAXY, false, true },  { Editor::GALAXY, true, true },
-                               { Editor::BRIDGE, false, false }, { Editor::BRIDGE, false, true } };
+                               { Editor::BRIDGE, false, false }, { Editor::BRIDGE, false, true },
+                               { Editor::ORBIT, false, false },  { Editor::ORBIT, false, true } };
 
     for (const auto& [width, height] : { std::pair { 1040, 680 }, std::pair { 1120, 740 }, std::pair { 1600, 920 } })
     {
@@ -69,7 +73,7 @@ TEST_F (EditorFixture, VisibleChildrenInsideTheWindowAndApart)
             for (auto* child : editor->getChildren())
                 if (child->isVisible() && ! child->getBounds().isEmpty() && child != windowOverlay)
                     shown.push_back (child);
-            EXPECT_GT (shown.size(), v.shadow ? 150u : 100u) << context;
+            EXPECT_GT (shown.size(), v.page == Editor::ORBIT ? 80u : (v.shadow ? 150u : 100u)) << context;
 
             for (size_t i = 0; i < shown.size(); ++i)
             {
