@@ -535,7 +535,7 @@ TEST (BinauralFilter, VoiceFilterMatchesTheDirectForm)
                 filter.retune (config);
             }
 
-            // Flush after 1 to 6 frames, as a voice does around events.
+            // Flush after 1 to maxPending frames, as a voice does around events.
             auto queued = 1 + random.nextInt (BinauralVoiceFilter::maxPending);
             if (c.retuneTo != nullptr && n < retuneAt)
                 queued = std::min (queued, retuneAt - n);
