@@ -591,27 +591,7 @@ void BassVoice::renderSynthChunk (int offset, int count) noexcept
     if (noteEnds)
         finishNote();
 
-    if (output.getPanMode() != PanMode::Binaural)
-    {
-        output.placeMonoFrames (raw, frames, noteEnds, offset, count);
-        return;
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        float outLeft = 0.0f, outRight = 0.0f;
-        output.beginFrame (offset + i);
-        output.addTail (outLeft, outRight);
-
-        if (i < frames)
-        {
-            output.placeMono (raw[i], outLeft, outRight);
-            if (noteEnds && i == frames - 1)
-                output.endWithTail (outLeft, outRight);
-        }
-
-        output.endFrame (outLeft, outRight);
-    }
+    output.placeMonoFrames (raw, frames, noteEnds, offset, count);
 }
 
 // Frames one at a time: a sample note, or the tail of a finished note (the tone renders in chunks).

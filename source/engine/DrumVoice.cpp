@@ -468,27 +468,7 @@ void DrumVoice::renderSynthChunk (int offset, int count, int fadeLength, float e
         finishHit();
     }
 
-    if (output.getPanMode() != PanMode::Binaural)
-    {
-        output.placeMonoFrames (values, noteFrames, noteEnds, offset, count);
-        return;
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        float outLeft = 0.0f, outRight = 0.0f;
-        output.beginFrame (offset + i);
-        output.addTail (outLeft, outRight);
-
-        if (i < noteFrames)
-        {
-            output.placeMono (values[i], outLeft, outRight);
-            if (noteEnds && i == noteFrames - 1)
-                output.endWithTail (outLeft, outRight);
-        }
-
-        output.endFrame (outLeft, outRight);
-    }
+    output.placeMonoFrames (values, noteFrames, noteEnds, offset, count);
 }
 
 // Frames one at a time: a sample hit, or the tail of a finished one.

@@ -177,7 +177,28 @@ void VoiceOutput::endFrame (float outLeft, float outRight) noexcept
 
 void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool noteEnds, int first, int count) noexcept
 {
-    jassert (panMode != PanMode::Binaural && binaural.getPendingCount() == 0);
+    if (panMode == PanMode::Binaural)
+    {
+        // The binaural filter queues frames and runs on several at once.
+        for (int i = 0; i < count; ++i)
+        {
+            float outLeft = 0.0f, outRight = 0.0f;
+            beginFrame (first + i);
+            addTail (outLeft, outRight);
+
+            if (i < noteFrames)
+            {
+                placeMono (values[i], outLeft, outRight);
+                if (noteEnds && i == noteFrames - 1)
+                    endWithTail (outLeft, outRight);
+            }
+
+            endFrame (outLeft, outRight);
+        }
+        return;
+    }
+
+    jassert (binaural.getPendingCount() == 0);
     const auto gainLeft = placement.leftGain, gainRight = placement.rightGain;
 
     for (int i = 0; i < count; ++i)
