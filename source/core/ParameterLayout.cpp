@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/StateValues.h"
 
 using namespace tolvane;
 
@@ -9,10 +10,13 @@ namespace
     void addFloat (ParameterList& list, const juce::String& id, const juce::String& name,
                    float start, float end, float interval, float defaultValue)
     {
+        // Typed values are read with the exponent bound of the state readers (the framework's reader overflows).
+        const auto readTyped = [] (const juce::String& text) { return state::boundedNumberText (text).getFloatValue(); };
         list.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id },
                                                                      name,
                                                                      juce::NormalisableRange<float> (start, end, interval),
-                                                                     defaultValue));
+                                                                     defaultValue,
+                                                                     juce::AudioParameterFloatAttributes().withValueFromStringFunction (readTyped)));
     }
 
     void addChoice (ParameterList& list, const juce::String& id, const juce::String& name,

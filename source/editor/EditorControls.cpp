@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "core/StateValues.h"
 
 #include "BinaryData.h"
 
@@ -363,7 +364,8 @@ void TolvaneAudioProcessorEditor::configureGenerationControls()
     morphBlendSlider.textFromValueFunction = [] (double value) { return juce::String (juce::roundToInt (value * 100.0)) + "%"; };
     morphBlendSlider.valueFromTextFunction = [] (const juce::String& text)
     {
-        return juce::jlimit (0.0, 1.0, text.upToFirstOccurrenceOf ("%", false, false).getDoubleValue() / 100.0);
+        const auto number = tolvane::state::boundedNumberText (text.upToFirstOccurrenceOf ("%", false, false)).getDoubleValue();
+        return juce::jlimit (0.0, 1.0, number / 100.0);
     };
     morphBlendSlider.setDoubleClickReturnValue (true, 0.5);
     morphBlendSlider.setTooltip ("Morph blend. 0% = first genre, 100% = second genre.");

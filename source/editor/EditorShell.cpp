@@ -49,7 +49,11 @@ void TolvaneAudioProcessorEditor::configureShellHandlers()
     {
         int steps = gridLengthBox.getSelectedId();
         if (steps < 1)
-            steps = gridLengthBox.getText().retainCharacters ("0123456789").getIntValue();
+        {
+            // Only a few digits can name a step count; a longer run would overflow the text reader.
+            const auto digits = gridLengthBox.getText().retainCharacters ("0123456789").trimCharactersAtStart ("0");
+            steps = digits.length() > 4 ? 9999 : digits.getIntValue();
+        }
 
         stepGridVisibleStepCount = juce::jmax (4, steps);
         if (coreStepGridSequencer != nullptr)

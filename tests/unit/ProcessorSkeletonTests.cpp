@@ -67,6 +67,21 @@ TEST (ParameterLayout, Defaults)
         EXPECT_NEAR (rawValue (p, id), value, 1.0e-5f) << id;
 }
 
+// Text typed for a value (a slider's text box, a host's field) is read like the state's numbers: an
+// exponent too long for the framework's reader saturates instead of wrapping round.
+TEST (ParameterLayout, TypedValuesSaturate)
+{
+    Processor p;
+    auto* tempo = p.getValueTreeState().getParameter ("tempo");
+    ASSERT_NE (tempo, nullptr);
+    const std::pair<const char*, float> cases[] {
+        { "96", 96.0f }, { "1.1e2", 110.0f }, { "1e4294967297", 174.0f }, { "-1e4294967297", 70.0f },
+        { "1.3e-4294967297", 70.0f }, { "1.3e000000000000000002", 130.0f },
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_NEAR (tempo->convertFrom0to1 (tempo->getValueForText (text)), value, 1.0e-3f) << text;
+}
+
 TEST (Processor, NewInstanceState)
 {
     Processor p;

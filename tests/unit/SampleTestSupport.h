@@ -5,6 +5,7 @@
 #include "core/PluginProcessor.h"
 #include "library/SampleScanThread.h"
 
+#include <unistd.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
@@ -112,11 +113,12 @@ namespace sampletest
 {
     constexpr double defaultRate = 44100.0;
 
-    // A folder below the temporary directory, removed with everything in it (links are not followed).
+    // A folder below the temporary directory, removed with everything in it (links are not followed). The
+    // process id keeps test processes that run side by side out of each other's folders.
     struct TempFolder
     {
         juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("meridune-samples-", "", false);
+                              .getNonexistentChildFile ("meridune-samples-" + juce::String (static_cast<int> (::getpid())) + "-", "", false);
 
         TempFolder() { root.createDirectory(); }
         ~TempFolder() { root.deleteRecursively (false); }

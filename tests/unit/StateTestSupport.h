@@ -3,6 +3,7 @@
 #include "TestParameters.h"
 #include "library/SampleScanThread.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 // Direct access to the library members and lane records that the state carries.
@@ -87,10 +88,11 @@ inline void applyXml (Processor& p, const juce::String& xml, bool includeScenes 
     p.applyStateTree (juce::ValueTree::fromXml (*element), includeScenes);
 }
 
-// A folder below the temporary directory, removed with everything in it.
+// A folder below the temporary directory, removed with everything in it; the process id keeps test
+// processes that run side by side out of each other's folders.
 struct TempFolder
 {
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("meridune-state-", "", false);
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("meridune-state-" + juce::String (static_cast<int> (::getpid())) + "-", "", false);
     TempFolder() { root.createDirectory(); }
     ~TempFolder() { root.deleteRecursively (false); }
     TempFolder (const TempFolder&) = delete;
