@@ -66,34 +66,26 @@ namespace
         writeFloat (node, macroAccentKey, macro.accent.load());
     }
 
-    // Stored pan modes of 2 or more (retired spatial modes) become Binaural; a finite value below that is
-    // kept and a value that is no finite number is dropped, so the parameter takes its default. The walk
-    // stops at the deepest nesting a state can have.
+    // Stored pan modes of 2 or more (retired spatial modes) become Binaural. A parameter value that is no
+    // finite number is dropped, so the parameter takes its default; one stored as text becomes the number it
+    // reads as. The walk stops at the deepest nesting a state can have.
     void migrateLegacyPanModeState (juce::ValueTree node, int depth = 0)
     {
         if (! node.isValid() || depth > maxTreeDepth)
             return;
 
-        if (node.hasType ("PARAM") && node.hasProperty (valueKey))
+        // The framework would parse a parameter's text itself; it is handed the number read safely here.
+        const bool panMode = node.getProperty (idKey).toString() == "pan_mode";
+        if ((panMode || node.hasType ("PARAM")) && node.hasProperty (valueKey))
         {
-            // The framework parses a parameter's text itself; it is handed the number read safely here instead.
             const auto value = readNumber (node.getProperty (valueKey));
 
-            if (! std::isfinite (value) || ! std::isfinite (static_cast<float> (value)))
+            if (! std::isfinite (static_cast<float> (value)))
                 node.removeProperty (valueKey, nullptr);
-            else if (node.getProperty (idKey).toString() == "pan_mode" && std::round (value) >= 2.0)
+            else if (panMode && std::round (value) >= 2.0)
                 node.setProperty (valueKey, 1.0, nullptr);
             else if (node.getProperty (valueKey).isString())
                 node.setProperty (valueKey, value, nullptr);
-        }
-        else if (node.getProperty (idKey).toString() == "pan_mode")
-        {
-            const auto value = readFloat (node, valueKey, 0.0f);
-
-            if (! std::isfinite (value))
-                node.removeProperty (valueKey, nullptr);
-            else if (std::round (value) >= 2.0f)
-                node.setProperty (valueKey, 1.0, nullptr);
         }
 
         for (auto child : node)

@@ -83,7 +83,7 @@ double TolvaneAudioProcessor::getTrackedTempoBpm() const
 
 void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const auto rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    const auto rate = playableSampleRate (sampleRate);
     const auto preparedBlockSize = juce::jmax (32, samplesPerBlock);
     currentSampleRate.store (rate);
     currentBlockSize.store (preparedBlockSize);

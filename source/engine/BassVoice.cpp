@@ -42,7 +42,7 @@ float shapeBassEndOffset (float e) noexcept
 //==============================================================================
 void BassVoice::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = playableSampleRate (newSampleRate);
     silence.prepare (sampleRate);
     reset();
 }

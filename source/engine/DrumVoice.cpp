@@ -58,7 +58,7 @@ bool SilenceDetector::hasFallenBelow (float v, float threshold) noexcept
 //==============================================================================
 void DrumVoice::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = playableSampleRate (newSampleRate);
     silence.prepare (sampleRate);
     reset();
 }

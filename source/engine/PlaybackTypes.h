@@ -3,10 +3,17 @@
 #include "core/Vocabulary.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace tolvane
 {
+
+// The rate playback runs at: a host's rate, or 44100 Hz for one that is not a positive finite number.
+inline double playableSampleRate (double rate) noexcept
+{
+    return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
+}
 
 // A lane's sound for one trigger.
 struct LaneSnapshot

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "SampleTestSupport.h"
 #include "TestParameters.h"
 #include "library/SampleScanThread.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 // Direct access to the library members and lane records that the state carries.
@@ -88,16 +88,7 @@ inline void applyXml (Processor& p, const juce::String& xml, bool includeScenes 
     p.applyStateTree (juce::ValueTree::fromXml (*element), includeScenes);
 }
 
-// A folder below the temporary directory, removed with everything in it; the process id keeps test
-// processes that run side by side out of each other's folders.
-struct TempFolder
-{
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("meridune-state-" + juce::String (static_cast<int> (::getpid())) + "-", "", false);
-    TempFolder() { root.createDirectory(); }
-    ~TempFolder() { root.deleteRecursively (false); }
-    TempFolder (const TempFolder&) = delete;
-    TempFolder& operator= (const TempFolder&) = delete;
-};
+using TempFolder = sampletest::TempFolder;
 
 // Gives every part of the state a value other than its default; seed varies the pattern data.
 inline void fillEverything (Processor& p, int seed, const juce::File& exportFolder)
