@@ -340,7 +340,8 @@ namespace
         }
     }
 
-    // Eight bins at a time, every partition summed in registers before the sums are stored.
+    // Eight bins at a time, every partition summed in registers before the sums are stored. The two products of
+    // each real and imaginary part go to separate sums, so that no sum waits on two multiply-adds per partition.
     [[gnu::always_inline]] inline void accumulatePartitions (const BinauralSpectrum* const* inputs,
                                                              const BinauralSpectrum* lefts, const BinauralSpectrum* rights,
                                                              int count, BinauralSpectrum& toLeft,
@@ -350,22 +351,27 @@ namespace
         {
             auto leftRe = load8 (toLeft.re.data() + bin), leftIm = load8 (toLeft.im.data() + bin);
             auto rightRe = load8 (toRight.re.data() + bin), rightIm = load8 (toRight.im.data() + bin);
+            Lanes8 leftReCross {}, leftImCross {}, rightReCross {}, rightImCross {};
 
             for (int p = 0; p < count; ++p)
             {
                 const auto xr = load8 (inputs[p]->re.data() + bin), xi = load8 (inputs[p]->im.data() + bin);
                 const auto lr = load8 (lefts[p].re.data() + bin), li = load8 (lefts[p].im.data() + bin);
                 const auto rr = load8 (rights[p].re.data() + bin), ri = load8 (rights[p].im.data() + bin);
-                leftRe = leftRe + (xr * lr - xi * li);
-                leftIm = leftIm + (xr * li + xi * lr);
-                rightRe = rightRe + (xr * rr - xi * ri);
-                rightIm = rightIm + (xr * ri + xi * rr);
+                leftRe = leftRe + xr * lr;
+                leftReCross = leftReCross + xi * li;
+                leftIm = leftIm + xr * li;
+                leftImCross = leftImCross + xi * lr;
+                rightRe = rightRe + xr * rr;
+                rightReCross = rightReCross + xi * ri;
+                rightIm = rightIm + xr * ri;
+                rightImCross = rightImCross + xi * rr;
             }
 
-            store8 (toLeft.re.data() + bin, leftRe);
-            store8 (toLeft.im.data() + bin, leftIm);
-            store8 (toRight.re.data() + bin, rightRe);
-            store8 (toRight.im.data() + bin, rightIm);
+            store8 (toLeft.re.data() + bin, leftRe - leftReCross);
+            store8 (toLeft.im.data() + bin, leftIm + leftImCross);
+            store8 (toRight.re.data() + bin, rightRe - rightReCross);
+            store8 (toRight.im.data() + bin, rightIm + rightImCross);
         }
     }
 
