@@ -291,12 +291,12 @@ namespace
         forwardInPlace (block);
 
         // Z = A + iB with A and B the spectra of real blocks: A[k] = (Z[k] + conj Z[N-k]) / 2 and
-        // B[k] = (Z[k] - conj Z[N-k]) / 2i.
+        // B[k] = (Z[k] - conj Z[N-k]) / 2i; at bins 0 and N/2 these are the real and imaginary parts of Z.
         const auto& order = tables.order;
-        for (int k = 0; k <= lastBin; ++k)
+        for (int k = 1; k < lastBin; ++k)
         {
             const auto here = static_cast<size_t> (order[static_cast<size_t> (k)]);
-            const auto mirror = static_cast<size_t> (order[static_cast<size_t> ((transformLength - k) % transformLength)]);
+            const auto mirror = static_cast<size_t> (order[static_cast<size_t> (transformLength - k)]);
             const auto zr = block.re[here], zi = block.im[here], wr = block.re[mirror], wi = block.im[mirror];
             const auto bin = static_cast<size_t> (k);
             spectrumA.re[bin] = 0.5f * (zr + wr);
@@ -305,8 +305,11 @@ namespace
             spectrumB.im[bin] = 0.5f * (wr - zr);
         }
 
-        for (size_t bin = BinauralSpectrum::bins; bin < BinauralSpectrum::paddedBins; ++bin)
-            spectrumA.re[bin] = spectrumA.im[bin] = spectrumB.re[bin] = spectrumB.im[bin] = 0.0f;
+        const auto first = static_cast<size_t> (order[0]), middle = static_cast<size_t> (order[lastBin]);
+        spectrumA.re[0] = block.re[first];
+        spectrumA.im[0] = block.re[middle];
+        spectrumB.re[0] = block.im[first];
+        spectrumB.im[0] = block.im[middle];
     }
 
     [[gnu::always_inline]] inline void inverseSpectra (const BinauralSpectrum& spectrumA,
@@ -315,7 +318,7 @@ namespace
         // Z = A + iB over the whole circle, from the halves: Z[N-k] = conj A[k] + i conj B[k].
         Block block;
         const auto& order = tables.order;
-        for (int k = 0; k <= lastBin; ++k)
+        for (int k = 1; k < lastBin; ++k)
         {
             const auto bin = static_cast<size_t> (k);
             const auto ar = spectrumA.re[bin], ai = spectrumA.im[bin], br = spectrumB.re[bin], bi = spectrumB.im[bin];
@@ -323,13 +326,15 @@ namespace
             block.re[here] = ar - bi;
             block.im[here] = ai + br;
 
-            if (k > 0 && k < lastBin)
-            {
-                const auto mirror = order[static_cast<size_t> (transformLength - k)];
-                block.re[mirror] = ar + bi;
-                block.im[mirror] = br - ai;
-            }
+            const auto mirror = order[static_cast<size_t> (transformLength - k)];
+            block.re[mirror] = ar + bi;
+            block.im[mirror] = br - ai;
         }
+
+        block.re[order[0]] = spectrumA.re[0];
+        block.im[order[0]] = spectrumB.re[0];
+        block.re[order[lastBin]] = spectrumA.im[0];
+        block.im[order[lastBin]] = spectrumB.im[0];
 
         inverseInPlace (block);
 
@@ -340,33 +345,54 @@ namespace
         }
     }
 
-    // Eight bins at a time, every partition summed in registers before the sums are stored.
+    // Eight bins at a time, every partition summed in registers before the sums are stored. The two products of
+    // each real and imaginary part go to separate sums, so that no sum waits on two multiply-adds per partition.
+    // Bins 0 and N/2 share the first lane and are real: they are summed apart.
     [[gnu::always_inline]] inline void accumulatePartitions (const BinauralSpectrum* const* inputs,
                                                              const BinauralSpectrum* lefts, const BinauralSpectrum* rights,
                                                              int count, BinauralSpectrum& toLeft,
                                                              BinauralSpectrum& toRight) noexcept
     {
-        for (int bin = 0; bin < BinauralSpectrum::paddedBins; bin += 8)
+        auto leftFirst = toLeft.re[0], leftMiddle = toLeft.im[0], rightFirst = toRight.re[0], rightMiddle = toRight.im[0];
+        for (int p = 0; p < count; ++p)
+        {
+            leftFirst += inputs[p]->re[0] * lefts[p].re[0];
+            leftMiddle += inputs[p]->im[0] * lefts[p].im[0];
+            rightFirst += inputs[p]->re[0] * rights[p].re[0];
+            rightMiddle += inputs[p]->im[0] * rights[p].im[0];
+        }
+
+        for (int bin = 0; bin < BinauralSpectrum::bins; bin += 8)
         {
             auto leftRe = load8 (toLeft.re.data() + bin), leftIm = load8 (toLeft.im.data() + bin);
             auto rightRe = load8 (toRight.re.data() + bin), rightIm = load8 (toRight.im.data() + bin);
+            Lanes8 leftReCross {}, leftImCross {}, rightReCross {}, rightImCross {};
 
             for (int p = 0; p < count; ++p)
             {
                 const auto xr = load8 (inputs[p]->re.data() + bin), xi = load8 (inputs[p]->im.data() + bin);
                 const auto lr = load8 (lefts[p].re.data() + bin), li = load8 (lefts[p].im.data() + bin);
                 const auto rr = load8 (rights[p].re.data() + bin), ri = load8 (rights[p].im.data() + bin);
-                leftRe = leftRe + (xr * lr - xi * li);
-                leftIm = leftIm + (xr * li + xi * lr);
-                rightRe = rightRe + (xr * rr - xi * ri);
-                rightIm = rightIm + (xr * ri + xi * rr);
+                leftRe = leftRe + xr * lr;
+                leftReCross = leftReCross + xi * li;
+                leftIm = leftIm + xr * li;
+                leftImCross = leftImCross + xi * lr;
+                rightRe = rightRe + xr * rr;
+                rightReCross = rightReCross + xi * ri;
+                rightIm = rightIm + xr * ri;
+                rightImCross = rightImCross + xi * rr;
             }
 
-            store8 (toLeft.re.data() + bin, leftRe);
-            store8 (toLeft.im.data() + bin, leftIm);
-            store8 (toRight.re.data() + bin, rightRe);
-            store8 (toRight.im.data() + bin, rightIm);
+            store8 (toLeft.re.data() + bin, leftRe - leftReCross);
+            store8 (toLeft.im.data() + bin, leftIm + leftImCross);
+            store8 (toRight.re.data() + bin, rightRe - rightReCross);
+            store8 (toRight.im.data() + bin, rightIm + rightImCross);
         }
+
+        toLeft.re[0] = leftFirst;
+        toLeft.im[0] = leftMiddle;
+        toRight.re[0] = rightFirst;
+        toRight.im[0] = rightMiddle;
     }
 
    #if defined(__x86_64__) && defined(__GNUC__)
