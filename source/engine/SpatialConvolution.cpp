@@ -96,7 +96,9 @@ namespace
 
     // The first partition for up to eight queued frames at once: lane i is the output of the frame i frames before
     // the newest. Each output sums its taps in rising order into four partial sums (taps k = u mod 4), added in a
-    // fixed order, so a frame's output does not depend on how many frames share the call.
+    // fixed order, so a frame's output does not depend on how many frames share the call. With `keepInRegister`
+    // each history vector is loaded once for both ears.
+    template <bool keepInRegister>
     TOLVANE_ALWAYS_INLINE void firstPartitionSums (const float* history, const float* left, const float* right,
                                                     size_t taps, float* newestFirstLeft, float* newestFirstRight) noexcept
     {
@@ -107,6 +109,10 @@ namespace
             {
                 Lanes8 h;
                 std::memcpy (&h, history + k + u, sizeof (Lanes8));
+               #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+                if constexpr (keepInRegister)
+                    asm ("" : "+x" (h));
+               #endif
                 accLeft[u] += h * left[k + u];
                 accRight[u] += h * right[k + u];
             }
@@ -137,7 +143,7 @@ namespace
     void firstPartitionSumsAvx2 (const float* history, const float* left, const float* right, size_t taps,
                                  float* newestFirstLeft, float* newestFirstRight) noexcept
     {
-        firstPartitionSums (history, left, right, taps, newestFirstLeft, newestFirstRight);
+        firstPartitionSums<true> (history, left, right, taps, newestFirstLeft, newestFirstRight);
     }
    #endif
 
@@ -154,7 +160,7 @@ namespace
             firstPartitionSumsAvx2 (history, left, right, padded, newestFirstLeft, newestFirstRight);
         else
        #endif
-            firstPartitionSums (history, left, right, padded, newestFirstLeft, newestFirstRight);
+            firstPartitionSums<false> (history, left, right, padded, newestFirstLeft, newestFirstRight);
 
         for (int j = 0; j < count; ++j)
         {

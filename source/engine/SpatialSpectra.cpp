@@ -17,7 +17,8 @@ namespace
     constexpr int lastBin = transformLength / 2;
 
     // Radix-2 twiddles, stage by stage: the stage that pairs elements `half` apart uses e^(-2 pi i j / (2 half))
-    // for j < half, stored from offset half - 1. Bit reversal maps a bin to where the forward transform leaves it.
+    // for j < half, stored from offset half - 1. `order` maps a bin to where the forward transform leaves it: the
+    // bit-reversed index with each run of 64 stored as an 8 x 8 matrix transposed (see finishForward).
     struct TransformTables
     {
         TransformTables() noexcept
@@ -37,12 +38,12 @@ namespace
                     if ((k & bit) != 0)
                         reversed |= mirror;
 
-                bitReversed[static_cast<size_t> (k)] = reversed;
+                order[static_cast<size_t> (k)] = (reversed & ~63) | ((reversed & 7) << 3) | ((reversed >> 3) & 7);
             }
         }
 
         std::array<float, transformLength> cosines {}, sines {};
-        std::array<int, transformLength> bitReversed {};
+        std::array<int, transformLength> order {};
     };
 
     const TransformTables tables;
@@ -56,6 +57,8 @@ namespace
         Lanes8 operator+ (const Lanes8& o) const noexcept { Lanes8 r; for (int i = 0; i < 8; ++i) r.v[i] = v[i] + o.v[i]; return r; }
         Lanes8 operator- (const Lanes8& o) const noexcept { Lanes8 r; for (int i = 0; i < 8; ++i) r.v[i] = v[i] - o.v[i]; return r; }
         Lanes8 operator* (const Lanes8& o) const noexcept { Lanes8 r; for (int i = 0; i < 8; ++i) r.v[i] = v[i] * o.v[i]; return r; }
+        Lanes8 operator* (float s) const noexcept { Lanes8 r; for (int i = 0; i < 8; ++i) r.v[i] = v[i] * s; return r; }
+        Lanes8 operator-() const noexcept { Lanes8 r; for (int i = 0; i < 8; ++i) r.v[i] = -v[i]; return r; }
     };
    #endif
 
@@ -71,95 +74,206 @@ namespace
         std::memcpy (p, &v, sizeof (v));
     }
 
+    // Lane k of the result is lane i_k of a, or of b for i_k >= 8.
+    template <int i0, int i1, int i2, int i3, int i4, int i5, int i6, int i7>
+    [[gnu::always_inline]] inline Lanes8 mix (const Lanes8& a, const Lanes8& b) noexcept
+    {
+       #if defined(__clang__)
+        return __builtin_shufflevector (a, b, i0, i1, i2, i3, i4, i5, i6, i7);
+       #elif defined(__GNUC__)
+        typedef int Indices8 __attribute__ ((vector_size (32)));
+        return __builtin_shuffle (a, b, Indices8 { i0, i1, i2, i3, i4, i5, i6, i7 });
+       #else
+        constexpr int indices[] { i0, i1, i2, i3, i4, i5, i6, i7 };
+        Lanes8 result;
+        for (int k = 0; k < 8; ++k)
+            result.v[k] = indices[k] < 8 ? a.v[indices[k]] : b.v[indices[k] - 8];
+        return result;
+       #endif
+    }
+
+    // Rows become columns: lane j of rows[i] moves to lane i of rows[j].
+    [[gnu::always_inline]] inline void transpose8 (Lanes8* rows) noexcept
+    {
+        const auto t0 = mix<0, 8, 1, 9, 4, 12, 5, 13> (rows[0], rows[1]), t1 = mix<2, 10, 3, 11, 6, 14, 7, 15> (rows[0], rows[1]);
+        const auto t2 = mix<0, 8, 1, 9, 4, 12, 5, 13> (rows[2], rows[3]), t3 = mix<2, 10, 3, 11, 6, 14, 7, 15> (rows[2], rows[3]);
+        const auto t4 = mix<0, 8, 1, 9, 4, 12, 5, 13> (rows[4], rows[5]), t5 = mix<2, 10, 3, 11, 6, 14, 7, 15> (rows[4], rows[5]);
+        const auto t6 = mix<0, 8, 1, 9, 4, 12, 5, 13> (rows[6], rows[7]), t7 = mix<2, 10, 3, 11, 6, 14, 7, 15> (rows[6], rows[7]);
+        const auto s0 = mix<0, 1, 8, 9, 4, 5, 12, 13> (t0, t2), s1 = mix<2, 3, 10, 11, 6, 7, 14, 15> (t0, t2);
+        const auto s2 = mix<0, 1, 8, 9, 4, 5, 12, 13> (t1, t3), s3 = mix<2, 3, 10, 11, 6, 7, 14, 15> (t1, t3);
+        const auto s4 = mix<0, 1, 8, 9, 4, 5, 12, 13> (t4, t6), s5 = mix<2, 3, 10, 11, 6, 7, 14, 15> (t4, t6);
+        const auto s6 = mix<0, 1, 8, 9, 4, 5, 12, 13> (t5, t7), s7 = mix<2, 3, 10, 11, 6, 7, 14, 15> (t5, t7);
+        rows[0] = mix<0, 1, 2, 3, 8, 9, 10, 11> (s0, s4);
+        rows[1] = mix<0, 1, 2, 3, 8, 9, 10, 11> (s1, s5);
+        rows[2] = mix<0, 1, 2, 3, 8, 9, 10, 11> (s2, s6);
+        rows[3] = mix<0, 1, 2, 3, 8, 9, 10, 11> (s3, s7);
+        rows[4] = mix<4, 5, 6, 7, 12, 13, 14, 15> (s0, s4);
+        rows[5] = mix<4, 5, 6, 7, 12, 13, 14, 15> (s1, s5);
+        rows[6] = mix<4, 5, 6, 7, 12, 13, 14, 15> (s2, s6);
+        rows[7] = mix<4, 5, 6, 7, 12, 13, 14, 15> (s3, s7);
+    }
+
+    // Eight-point transforms run across vectors: x[e] holds element e of eight separate transforms, one per lane.
+    struct Lanes8Complex
+    {
+        Lanes8 re[8], im[8];
+    };
+
+    constexpr float rootHalf = 0.70710678118654752f;
+
+    // a, b <- a + b, (a - b) w; w is 1, e^(-i pi / 4), -i or e^(-3i pi / 4) for eighth = 0, 1, 2, 3.
+    template <int eighth>
+    [[gnu::always_inline]] inline void forwardButterfly (Lanes8Complex& x, int p, int q) noexcept
+    {
+        const auto ar = x.re[p], ai = x.im[p], br = x.re[q], bi = x.im[q];
+        x.re[p] = ar + br;
+        x.im[p] = ai + bi;
+        const auto dr = ar - br, di = ai - bi;
+        if constexpr (eighth == 0) { x.re[q] = dr; x.im[q] = di; }
+        if constexpr (eighth == 1) { x.re[q] = (dr + di) * rootHalf; x.im[q] = (di - dr) * rootHalf; }
+        if constexpr (eighth == 2) { x.re[q] = di; x.im[q] = -dr; }
+        if constexpr (eighth == 3) { x.re[q] = (di - dr) * rootHalf; x.im[q] = (dr + di) * -rootHalf; }
+    }
+
+    // a, b <- a + b conj w, a - b conj w, with w as in forwardButterfly.
+    template <int eighth>
+    [[gnu::always_inline]] inline void inverseButterfly (Lanes8Complex& x, int p, int q) noexcept
+    {
+        const auto qr = x.re[q], qi = x.im[q];
+        Lanes8 br, bi;
+        if constexpr (eighth == 0) { br = qr; bi = qi; }
+        if constexpr (eighth == 1) { br = (qr - qi) * rootHalf; bi = (qr + qi) * rootHalf; }
+        if constexpr (eighth == 2) { br = -qi; bi = qr; }
+        if constexpr (eighth == 3) { br = (qr + qi) * -rootHalf; bi = (qr - qi) * rootHalf; }
+        const auto ar = x.re[p], ai = x.im[p];
+        x.re[p] = ar + br;
+        x.im[p] = ai + bi;
+        x.re[q] = ar - br;
+        x.im[q] = ai - bi;
+    }
+
     struct Block
     {
         alignas (32) float re[transformLength];
         alignas (32) float im[transformLength];
     };
 
-    // Decimation in frequency: natural order in, bit-reversed order out.
+    static_assert (transformLength == 128, "the last three stages run as eight-point transforms on 8 x 8 blocks");
+
+    // Decimation in frequency: natural order in, bit-reversed order out, each run of 64 transposed as an 8 x 8
+    // matrix (tables.order). The stages pairing elements 64 to 8 apart run on vectors of consecutive elements; each
+    // run of 64 is then transposed so the last three stages (eight-point transforms of consecutive elements) run
+    // across vectors.
     [[gnu::always_inline]] inline void forwardInPlace (Block& block) noexcept
     {
         float* __restrict re = block.re;
         float* __restrict im = block.im;
 
-        for (int half = transformLength / 2; half >= 1; half /= 2)
+        for (int half = transformLength / 2; half >= 8; half /= 2)
         {
             const float* __restrict wr = tables.cosines.data() + half - 1;
             const float* __restrict wi = tables.sines.data() + half - 1;
 
-            if (half >= 8)
-            {
-                for (int start = 0; start < transformLength; start += 2 * half)
-                    for (int j = 0; j < half; j += 8)
-                    {
-                        const auto p = start + j, q = p + half;
-                        const auto ar = load8 (re + p), ai = load8 (im + p), br = load8 (re + q), bi = load8 (im + q);
-                        const auto cr = load8 (wr + j), ci = load8 (wi + j);
-                        store8 (re + p, ar + br);
-                        store8 (im + p, ai + bi);
-                        const auto dr = ar - br, di = ai - bi;
-                        store8 (re + q, dr * cr - di * ci);
-                        store8 (im + q, dr * ci + di * cr);
-                    }
-                continue;
-            }
-
             for (int start = 0; start < transformLength; start += 2 * half)
-                for (int j = 0; j < half; ++j)
+                for (int j = 0; j < half; j += 8)
                 {
                     const auto p = start + j, q = p + half;
-                    const auto ar = re[p], ai = im[p], br = re[q], bi = im[q];
-                    re[p] = ar + br;
-                    im[p] = ai + bi;
+                    const auto ar = load8 (re + p), ai = load8 (im + p), br = load8 (re + q), bi = load8 (im + q);
+                    const auto cr = load8 (wr + j), ci = load8 (wi + j);
+                    store8 (re + p, ar + br);
+                    store8 (im + p, ai + bi);
                     const auto dr = ar - br, di = ai - bi;
-                    re[q] = dr * wr[j] - di * wi[j];
-                    im[q] = dr * wi[j] + di * wr[j];
+                    store8 (re + q, dr * cr - di * ci);
+                    store8 (im + q, dr * ci + di * cr);
                 }
+        }
+
+        for (int run = 0; run < transformLength; run += 64)
+        {
+            Lanes8Complex x;
+            for (int row = 0; row < 8; ++row)
+            {
+                x.re[row] = load8 (re + run + 8 * row);
+                x.im[row] = load8 (im + run + 8 * row);
+            }
+            transpose8 (x.re);
+            transpose8 (x.im);
+
+            forwardButterfly<0> (x, 0, 4);
+            forwardButterfly<1> (x, 1, 5);
+            forwardButterfly<2> (x, 2, 6);
+            forwardButterfly<3> (x, 3, 7);
+            for (int start = 0; start < 8; start += 4)
+            {
+                forwardButterfly<0> (x, start, start + 2);
+                forwardButterfly<2> (x, start + 1, start + 3);
+            }
+            for (int start = 0; start < 8; start += 2)
+                forwardButterfly<0> (x, start, start + 1);
+
+            for (int row = 0; row < 8; ++row)
+            {
+                store8 (re + run + 8 * row, x.re[row]);
+                store8 (im + run + 8 * row, x.im[row]);
+            }
         }
     }
 
-    // Decimation in time with the conjugate twiddles: bit-reversed order in, natural order out, not scaled.
+    // Decimation in time with the conjugate twiddles, the mirror of forwardInPlace: its output order in, natural
+    // order out, not scaled.
     [[gnu::always_inline]] inline void inverseInPlace (Block& block) noexcept
     {
         float* __restrict re = block.re;
         float* __restrict im = block.im;
 
-        for (int half = 1; half < transformLength; half *= 2)
+        for (int run = 0; run < transformLength; run += 64)
+        {
+            Lanes8Complex x;
+            for (int row = 0; row < 8; ++row)
+            {
+                x.re[row] = load8 (re + run + 8 * row);
+                x.im[row] = load8 (im + run + 8 * row);
+            }
+
+            for (int start = 0; start < 8; start += 2)
+                inverseButterfly<0> (x, start, start + 1);
+            for (int start = 0; start < 8; start += 4)
+            {
+                inverseButterfly<0> (x, start, start + 2);
+                inverseButterfly<2> (x, start + 1, start + 3);
+            }
+            inverseButterfly<0> (x, 0, 4);
+            inverseButterfly<1> (x, 1, 5);
+            inverseButterfly<2> (x, 2, 6);
+            inverseButterfly<3> (x, 3, 7);
+
+            transpose8 (x.re);
+            transpose8 (x.im);
+            for (int row = 0; row < 8; ++row)
+            {
+                store8 (re + run + 8 * row, x.re[row]);
+                store8 (im + run + 8 * row, x.im[row]);
+            }
+        }
+
+        for (int half = 8; half < transformLength; half *= 2)
         {
             const float* __restrict wr = tables.cosines.data() + half - 1;
             const float* __restrict wi = tables.sines.data() + half - 1;
 
-            if (half >= 8)
-            {
-                for (int start = 0; start < transformLength; start += 2 * half)
-                    for (int j = 0; j < half; j += 8)
-                    {
-                        const auto p = start + j, q = p + half;
-                        const auto cr = load8 (wr + j), ci = load8 (wi + j);
-                        const auto qr = load8 (re + q), qi = load8 (im + q);
-                        const auto br = qr * cr + qi * ci;
-                        const auto bi = qi * cr - qr * ci;
-                        const auto ar = load8 (re + p), ai = load8 (im + p);
-                        store8 (re + p, ar + br);
-                        store8 (im + p, ai + bi);
-                        store8 (re + q, ar - br);
-                        store8 (im + q, ai - bi);
-                    }
-                continue;
-            }
-
             for (int start = 0; start < transformLength; start += 2 * half)
-                for (int j = 0; j < half; ++j)
+                for (int j = 0; j < half; j += 8)
                 {
                     const auto p = start + j, q = p + half;
-                    const auto br = re[q] * wr[j] + im[q] * wi[j];
-                    const auto bi = im[q] * wr[j] - re[q] * wi[j];
-                    const auto ar = re[p], ai = im[p];
-                    re[p] = ar + br;
-                    im[p] = ai + bi;
-                    re[q] = ar - br;
-                    im[q] = ai - bi;
+                    const auto cr = load8 (wr + j), ci = load8 (wi + j);
+                    const auto qr = load8 (re + q), qi = load8 (im + q);
+                    const auto br = qr * cr + qi * ci;
+                    const auto bi = qi * cr - qr * ci;
+                    const auto ar = load8 (re + p), ai = load8 (im + p);
+                    store8 (re + p, ar + br);
+                    store8 (im + p, ai + bi);
+                    store8 (re + q, ar - br);
+                    store8 (im + q, ai - bi);
                 }
         }
     }
@@ -177,12 +291,12 @@ namespace
         forwardInPlace (block);
 
         // Z = A + iB with A and B the spectra of real blocks: A[k] = (Z[k] + conj Z[N-k]) / 2 and
-        // B[k] = (Z[k] - conj Z[N-k]) / 2i.
-        const auto& order = tables.bitReversed;
-        for (int k = 0; k <= lastBin; ++k)
+        // B[k] = (Z[k] - conj Z[N-k]) / 2i; at bins 0 and N/2 these are the real and imaginary parts of Z.
+        const auto& order = tables.order;
+        for (int k = 1; k < lastBin; ++k)
         {
             const auto here = static_cast<size_t> (order[static_cast<size_t> (k)]);
-            const auto mirror = static_cast<size_t> (order[static_cast<size_t> ((transformLength - k) % transformLength)]);
+            const auto mirror = static_cast<size_t> (order[static_cast<size_t> (transformLength - k)]);
             const auto zr = block.re[here], zi = block.im[here], wr = block.re[mirror], wi = block.im[mirror];
             const auto bin = static_cast<size_t> (k);
             spectrumA.re[bin] = 0.5f * (zr + wr);
@@ -191,8 +305,11 @@ namespace
             spectrumB.im[bin] = 0.5f * (wr - zr);
         }
 
-        for (size_t bin = BinauralSpectrum::bins; bin < BinauralSpectrum::paddedBins; ++bin)
-            spectrumA.re[bin] = spectrumA.im[bin] = spectrumB.re[bin] = spectrumB.im[bin] = 0.0f;
+        const auto first = static_cast<size_t> (order[0]), middle = static_cast<size_t> (order[lastBin]);
+        spectrumA.re[0] = block.re[first];
+        spectrumA.im[0] = block.re[middle];
+        spectrumB.re[0] = block.im[first];
+        spectrumB.im[0] = block.im[middle];
     }
 
     [[gnu::always_inline]] inline void inverseSpectra (const BinauralSpectrum& spectrumA,
@@ -200,8 +317,8 @@ namespace
     {
         // Z = A + iB over the whole circle, from the halves: Z[N-k] = conj A[k] + i conj B[k].
         Block block;
-        const auto& order = tables.bitReversed;
-        for (int k = 0; k <= lastBin; ++k)
+        const auto& order = tables.order;
+        for (int k = 1; k < lastBin; ++k)
         {
             const auto bin = static_cast<size_t> (k);
             const auto ar = spectrumA.re[bin], ai = spectrumA.im[bin], br = spectrumB.re[bin], bi = spectrumB.im[bin];
@@ -209,13 +326,15 @@ namespace
             block.re[here] = ar - bi;
             block.im[here] = ai + br;
 
-            if (k > 0 && k < lastBin)
-            {
-                const auto mirror = order[static_cast<size_t> (transformLength - k)];
-                block.re[mirror] = ar + bi;
-                block.im[mirror] = br - ai;
-            }
+            const auto mirror = order[static_cast<size_t> (transformLength - k)];
+            block.re[mirror] = ar + bi;
+            block.im[mirror] = br - ai;
         }
+
+        block.re[order[0]] = spectrumA.re[0];
+        block.im[order[0]] = spectrumB.re[0];
+        block.re[order[lastBin]] = spectrumA.im[0];
+        block.im[order[lastBin]] = spectrumB.im[0];
 
         inverseInPlace (block);
 
@@ -226,33 +345,54 @@ namespace
         }
     }
 
-    // Eight bins at a time, every partition summed in registers before the sums are stored.
+    // Eight bins at a time, every partition summed in registers before the sums are stored. The two products of
+    // each real and imaginary part go to separate sums, so that no sum waits on two multiply-adds per partition.
+    // Bins 0 and N/2 share the first lane and are real: they are summed apart.
     [[gnu::always_inline]] inline void accumulatePartitions (const BinauralSpectrum* const* inputs,
                                                              const BinauralSpectrum* lefts, const BinauralSpectrum* rights,
                                                              int count, BinauralSpectrum& toLeft,
                                                              BinauralSpectrum& toRight) noexcept
     {
-        for (int bin = 0; bin < BinauralSpectrum::paddedBins; bin += 8)
+        auto leftFirst = toLeft.re[0], leftMiddle = toLeft.im[0], rightFirst = toRight.re[0], rightMiddle = toRight.im[0];
+        for (int p = 0; p < count; ++p)
+        {
+            leftFirst += inputs[p]->re[0] * lefts[p].re[0];
+            leftMiddle += inputs[p]->im[0] * lefts[p].im[0];
+            rightFirst += inputs[p]->re[0] * rights[p].re[0];
+            rightMiddle += inputs[p]->im[0] * rights[p].im[0];
+        }
+
+        for (int bin = 0; bin < BinauralSpectrum::bins; bin += 8)
         {
             auto leftRe = load8 (toLeft.re.data() + bin), leftIm = load8 (toLeft.im.data() + bin);
             auto rightRe = load8 (toRight.re.data() + bin), rightIm = load8 (toRight.im.data() + bin);
+            Lanes8 leftReCross {}, leftImCross {}, rightReCross {}, rightImCross {};
 
             for (int p = 0; p < count; ++p)
             {
                 const auto xr = load8 (inputs[p]->re.data() + bin), xi = load8 (inputs[p]->im.data() + bin);
                 const auto lr = load8 (lefts[p].re.data() + bin), li = load8 (lefts[p].im.data() + bin);
                 const auto rr = load8 (rights[p].re.data() + bin), ri = load8 (rights[p].im.data() + bin);
-                leftRe = leftRe + (xr * lr - xi * li);
-                leftIm = leftIm + (xr * li + xi * lr);
-                rightRe = rightRe + (xr * rr - xi * ri);
-                rightIm = rightIm + (xr * ri + xi * rr);
+                leftRe = leftRe + xr * lr;
+                leftReCross = leftReCross + xi * li;
+                leftIm = leftIm + xr * li;
+                leftImCross = leftImCross + xi * lr;
+                rightRe = rightRe + xr * rr;
+                rightReCross = rightReCross + xi * ri;
+                rightIm = rightIm + xr * ri;
+                rightImCross = rightImCross + xi * rr;
             }
 
-            store8 (toLeft.re.data() + bin, leftRe);
-            store8 (toLeft.im.data() + bin, leftIm);
-            store8 (toRight.re.data() + bin, rightRe);
-            store8 (toRight.im.data() + bin, rightIm);
+            store8 (toLeft.re.data() + bin, leftRe - leftReCross);
+            store8 (toLeft.im.data() + bin, leftIm + leftImCross);
+            store8 (toRight.re.data() + bin, rightRe - rightReCross);
+            store8 (toRight.im.data() + bin, rightIm + rightImCross);
         }
+
+        toLeft.re[0] = leftFirst;
+        toLeft.im[0] = leftMiddle;
+        toRight.re[0] = rightFirst;
+        toRight.im[0] = rightMiddle;
     }
 
    #if defined(__x86_64__) && defined(__GNUC__)

@@ -12,15 +12,15 @@ constexpr int binauralTransformLength = 2 * binauralPartitionLength;
 // Partitions after the first of the longest tap set.
 constexpr int maxBinauralSpectralPartitions = maxBinauralTaps / binauralPartitionLength - 1;
 
-// Half spectrum (bins 0 to N/2) of a real block of binauralTransformLength samples, padded with silent bins so that
-// loops over it run in whole vectors.
+// Half spectrum of a real block of binauralTransformLength samples: bins 1 to N/2 - 1 in re and im, with the real
+// values of bin 0 in re[0] and of bin N/2 in im[0] (both have no imaginary part), so loops over it run in whole
+// vectors.
 struct BinauralSpectrum
 {
-    static constexpr int bins = binauralTransformLength / 2 + 1;
-    static constexpr int paddedBins = (bins + 7) / 8 * 8;
+    static constexpr int bins = binauralTransformLength / 2;
 
-    alignas (32) std::array<float, paddedBins> re {};
-    alignas (32) std::array<float, paddedBins> im {};
+    alignas (64) std::array<float, bins> re {};
+    alignas (64) std::array<float, bins> im {};
 
     void clear() noexcept
     {
