@@ -2,6 +2,7 @@
 // arrows and cells, drawn whole from the processor at every paint.
 #include "views/StepGridSequencerComponent.h"
 #include "views/SequencerText.h"
+#include "views/StepGridStamps.h"
 #include "views/TolvaneLookAndFeel.h"
 
 #include <array>
@@ -77,40 +78,55 @@ juce::Path makeArrowPath (juce::Rectangle<float> area, bool pointsUp)
     path.closeSubPath();
     return path;
 }
-// The outline of a rounded rectangle stroked with the given thickness, as a ring between two rounded
-// rectangles (filled even-odd): the same shape as a stroke, far cheaper to fill in bulk.
-void addOutlineRing (juce::Path& path, juce::Rectangle<float> area, float corner, float thickness)
+constexpr int stampMargin = 1;
+
+juce::Point<int> snappedSize (juce::Rectangle<float> area) noexcept
 {
-    const float half = thickness * 0.5f;
-    path.addRoundedRectangle (area.expanded (half), corner + half);
-    path.addRoundedRectangle (area.reduced (half), juce::jmax (0.0f, corner - half));
+    return { juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()) };
 }
 
-// Shapes gathered per colour and filled with one path each, in the order the colours first appeared.
-class ColourBatch
+juce::Point<int> snappedPosition (juce::Rectangle<float> area) noexcept
 {
-public:
-    juce::Path& add (juce::Colour colour)
-    {
-        for (auto& entry : entries)
-            if (entry.first == colour)
-                return entry.second;
-        entries.emplace_back (colour, juce::Path());
-        return entries.back().second;
-    }
+    return { juce::roundToInt (area.getX()), juce::roundToInt (area.getY()) };
+}
 
-    void fill (juce::Graphics& g) const
+// Everything that decides how one step cell looks.
+struct CellLook
+{
+    juce::Colour fill, step, outline; // step: transparent when the step is off
+    bool shaded = false;              // a column the slot's Triplet grid does not have
+    int note = -1;                    // bass note name to write on the step, -1 none
+    float outlineThickness = 0.8f;
+};
+
+void paintCellLook (juce::Graphics& g, juce::Rectangle<float> cell, const CellLook& look, float corner, float stepInset,
+                    float stepCorner, const juce::Font& noteFont)
+{
+    g.setColour (look.fill);
+    g.fillRoundedRectangle (cell, corner);
+    if (look.shaded)
     {
-        for (const auto& [colour, path] : entries)
+        g.setColour (colours::tripletShade);
+        g.fillRoundedRectangle (cell, corner);
+        g.setColour (colours::arrowStrip);
+        g.drawLine ({ cell.getTopLeft(), cell.getBottomRight() }, 1.0f);
+    }
+    if (! look.step.isTransparent())
+    {
+        const auto inner = cell.reduced (stepInset);
+        g.setColour (look.step);
+        g.fillRoundedRectangle (inner, stepCorner);
+        if (look.note >= 0)
         {
-            g.setColour (colour);
-            g.fillPath (path);
+            g.setColour (colours::bassNoteText);
+            g.setFont (noteFont);
+            drawText (g, tolvane::bassNoteLabel (look.note), inner, juce::Justification::centred, 0.85f);
         }
     }
+    g.setColour (look.outline);
+    g.drawRoundedRectangle (cell, corner, look.outlineThickness);
+}
 
-private:
-    std::vector<std::pair<juce::Colour, juce::Path>> entries;
-};
 } // namespace
 
 // What one visible column shows, read once per paint.
@@ -183,7 +199,7 @@ void StepGridSequencerComponent::paint (juce::Graphics& g)
 
     paintRowLabels (g, layout, selectedLane);
     paintColumns (g, layout, columns.data(), playheadIndex);
-    paintCells (g, layout, columns.data());
+    paintSteps (g, layout, columns.data());
 
     g.setColour (colours::rowLine.withAlpha (0.36f));
     g.fillRect (juce::Rectangle<float> (layout.cellArea.getX(), layout.cellArea.getBottom() - 0.5f, layout.cellArea.getWidth(), 1.0f));
@@ -348,39 +364,9 @@ void StepGridSequencerComponent::paintColumns (juce::Graphics& g, const Layout& 
                   juce::Justification::centred, 0.9f);
     }
 
-    if (! showsBassRow())
-        return;
-
-    // Bass note arrows, one strip at a time (each clipped to its strip).
-    for (const bool up : { true, false })
-    {
-        const auto& strip = up ? layout.bassUpStrip : layout.bassDownStrip;
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (strip.expanded (1.0f).getSmallestIntegerContainer());
-        ColourBatch boxes, arrows;
-        for (int i = 0; i < shown; ++i)
-        {
-            const auto& info = columns[i];
-            const float velocity = processor.getEffectiveBassStepVelocity (info.slot, info.step);
-            const auto noteColour = getBassNoteColour (processor.getBassStepDisplayMidiNote (info.slot, info.step));
-            const auto box = juce::Rectangle<float> (columnX (i), strip.getY(), layout.columnWidth, strip.getHeight())
-                                 .reduced (columnMargin * 0.55f, headerMargin * 0.55f);
-            boxes.add (info.column == selectedBassColumn ? noteColour.withAlpha (0.42f) : colours::arrowStrip)
-                .addRoundedRectangle (box, clampf (box.getHeight() * 0.42f, 4.0f, 6.0f));
-
-            float alpha = info.inSong ? (info.usable ? 0.84f : 0.26f) : 0.24f;
-            if ((hoveredTarget.type == HitTarget::Type::BassNoteUp || hoveredTarget.type == HitTarget::Type::BassNoteDown)
-                && hoveredTarget.column == info.column)
-                alpha += 0.12f;
-            arrows.add ((velocity > 0.001f ? noteColour : colours::text).withAlpha (alpha))
-                .addPath (makeArrowPath (box.reduced (2.0f), up));
-        }
-        boxes.fill (g);
-        arrows.fill (g);
-    }
 }
 
-void StepGridSequencerComponent::paintCells (juce::Graphics& g, const Layout& layout, const ColumnInfo* columns) const
+void StepGridSequencerComponent::paintSteps (juce::Graphics& g, const Layout& layout, const ColumnInfo* columns) const
 {
     const float cellCorner = clampf (juce::jmin (layout.rowHeight, layout.columnWidth) * 0.22f, 4.0f, 7.0f);
     const float marginX = clampf (layout.columnWidth * 0.10f, 1.0f, 2.8f);
@@ -391,82 +377,128 @@ void StepGridSequencerComponent::paintCells (juce::Graphics& g, const Layout& la
                                 boldStyle, 0.02f);
     const bool noteNames = layout.columnWidth > 20.0f;
     const int shown = juce::jmin (visibleStepCount, 32);
+    const float columnMargin = clampf (layout.columnWidth * 0.10f, 0.8f, 2.4f);
+    const float headerMargin = clampf (layout.columnHeader.getHeight() * 0.08f, 0.8f, 2.2f);
 
+    // Row lines under the cells.
     for (int row = 0; row < layout.rowCount; ++row)
     {
         const float y = layout.cellArea.getY() + (float) row * layout.rowHeight;
-        // Every fill costs as many scan lines as the clip is high: clip each row to itself.
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (juce::Rectangle<float> (layout.cellArea.getX(), y, layout.cellArea.getWidth(), layout.rowHeight)
-                                .expanded (1.0f).getSmallestIntegerContainer());
-        const float rowLineThickness = row == 0 ? 1.0f : 0.8f;
+        const float thickness = row == 0 ? 1.0f : 0.8f;
         g.setColour (colours::rowLine.withAlpha (row == 0 ? 0.36f : 0.18f));
-        g.fillRect (juce::Rectangle<float> (layout.cellArea.getX(), y - rowLineThickness * 0.5f, layout.cellArea.getWidth(), rowLineThickness));
+        g.fillRect (juce::Rectangle<float> (layout.cellArea.getX(), y - thickness * 0.5f, layout.cellArea.getWidth(), thickness));
+    }
 
+    // Cells and bass arrows are drawn once per look and copied to whole pixels: every cell of the same
+    // look is then the same picture, at most half a pixel from where its fractional geometry would put it.
+    tolvane::StampAtlas atlas (g.getInternalContext().getPhysicalPixelScaleFactor(), stampMargin);
+    const auto cellSize = snappedSize (juce::Rectangle<float> (layout.columnWidth, layout.rowHeight).reduced (marginX, marginY));
+    const auto cellAt = [&] (int row, int i)
+    {
+        return snappedPosition (juce::Rectangle<float> (layout.cellArea.getX() + (float) i * layout.columnWidth,
+                                                        layout.cellArea.getY() + (float) row * layout.rowHeight,
+                                                        layout.columnWidth, layout.rowHeight)
+                                    .reduced (marginX, marginY));
+    };
+
+    struct Placed
+    {
+        int stamp = -1;
+        juce::Point<int> position;
+    };
+    std::array<Placed, 32 * (tolvane::numLanes + 1) + 2 * 32> placed {};
+    size_t placedCount = 0;
+
+    for (int row = 0; row < layout.rowCount; ++row)
+    {
         const bool bass = isBassRow (row);
         const auto laneColour = getRowColour (row);
-
-        // Cells never overlap, so the row is drawn layer by layer, one path per colour.
-        juce::Path songCells, ghostCells, shadedCells, diagonals, outlinesOn, outlinesOff, selectedOutline;
-        for (auto* ring : { &outlinesOn, &outlinesOff, &selectedOutline })
-            ring->setUsingNonZeroWinding (false);
-        ColourBatch steps;
-        std::array<std::pair<juce::Rectangle<float>, int>, 32> noteSteps {};
-        size_t noteCount = 0;
-
         for (int i = 0; i < shown; ++i)
         {
             const auto& info = columns[i];
-            const auto cell = juce::Rectangle<float> (layout.cellArea.getX() + (float) i * layout.columnWidth, y,
-                                                      layout.columnWidth, layout.rowHeight)
-                                  .reduced (marginX, marginY);
-            (info.inSong ? songCells : ghostCells).addRoundedRectangle (cell, cellCorner);
-            if (! info.usable)
-            {
-                shadedCells.addRoundedRectangle (cell, cellCorner);
-                diagonals.addLineSegment ({ cell.getTopLeft(), cell.getBottomRight() }, 1.0f);
-            }
-
             const float velocity = bass ? processor.getEffectiveBassStepVelocity (info.slot, info.step)
                                         : processor.getEffectiveStepVelocity (bank, info.slot, row, info.step);
             const bool on = velocity > 0.001f;
+            const int note = bass && on ? processor.getBassStepDisplayMidiNote (info.slot, info.step) : -1;
+            const bool selectedOutline = bass && info.column == selectedBassColumn;
+
+            CellLook look;
+            look.fill = info.inSong ? colours::cell : colours::ghostCell;
+            look.shaded = ! info.usable;
             if (on)
-            {
-                const auto stepArea = cell.reduced (stepInset);
-                const int note = bass ? processor.getBassStepDisplayMidiNote (info.slot, info.step) : 0;
-                steps.add ((bass ? getBassNoteColour (note) : laneColour).withAlpha (info.inSong ? 0.94f : 0.62f))
-                    .addRoundedRectangle (stepArea, stepCorner);
-                if (bass && noteNames)
-                    noteSteps[noteCount++] = { stepArea, note };
-            }
+                look.step = (bass ? getBassNoteColour (note) : laneColour).withAlpha (info.inSong ? 0.94f : 0.62f);
+            look.note = bass && on && noteNames ? note : -1;
+            look.outline = selectedOutline ? juce::Colour (0xffeef4ff).withAlpha (0.72f)
+                                           : colours::rowLine.withAlpha (on ? 0.20f : 0.12f);
+            look.outlineThickness = selectedOutline ? 1.2f : 0.8f;
 
-            if (bass && info.column == selectedBassColumn)
-                addOutlineRing (selectedOutline, cell, cellCorner, 1.2f);
-            else
-                addOutlineRing (on ? outlinesOn : outlinesOff, cell, cellCorner, 0.8f);
+            const tolvane::StampAtlas::Key key { 1, look.fill.getARGB(), look.shaded ? 1u : 0u, look.step.getARGB(),
+                                                 (juce::uint32) (look.note + 1), look.outline.getARGB(),
+                                                 selectedOutline ? 1u : 0u, 0 };
+            placed[placedCount++] = { atlas.stampFor (key, cellSize, [&, look] (juce::Graphics& sg, juce::Rectangle<float> cell)
+                                                      {
+                                                          paintCellLook (sg, cell, look, cellCorner, stepInset, stepCorner, noteFont);
+                                                      }),
+                                      cellAt (row, i) };
         }
-
-        g.setColour (colours::cell);
-        g.fillPath (songCells);
-        g.setColour (colours::ghostCell);
-        g.fillPath (ghostCells);
-        g.setColour (colours::tripletShade);
-        g.fillPath (shadedCells);
-        g.setColour (colours::arrowStrip);
-        g.fillPath (diagonals);
-        steps.fill (g);
-        if (noteCount > 0)
-        {
-            g.setColour (colours::bassNoteText);
-            g.setFont (noteFont);
-            for (size_t n = 0; n < noteCount; ++n)
-                drawText (g, tolvane::bassNoteLabel (noteSteps[n].second), noteSteps[n].first, juce::Justification::centred, 0.85f);
-        }
-        g.setColour (colours::rowLine.withAlpha (0.20f));
-        g.fillPath (outlinesOn);
-        g.setColour (colours::rowLine.withAlpha (0.12f));
-        g.fillPath (outlinesOff);
-        g.setColour (juce::Colour (0xffeef4ff).withAlpha (0.72f));
-        g.fillPath (selectedOutline);
     }
+
+    if (showsBassRow())
+    {
+        for (const bool up : { true, false })
+        {
+            const auto& strip = up ? layout.bassUpStrip : layout.bassDownStrip;
+            const auto boxAt = [&] (int i)
+            {
+                return juce::Rectangle<float> (layout.cellArea.getX() + (float) i * layout.columnWidth, strip.getY(),
+                                               layout.columnWidth, strip.getHeight())
+                    .reduced (columnMargin * 0.55f, headerMargin * 0.55f);
+            };
+            const auto boxSize = snappedSize (boxAt (0));
+            for (int i = 0; i < shown; ++i)
+            {
+                const auto& info = columns[i];
+                const float velocity = processor.getEffectiveBassStepVelocity (info.slot, info.step);
+                const auto noteColour = getBassNoteColour (processor.getBassStepDisplayMidiNote (info.slot, info.step));
+                const auto boxColour = info.column == selectedBassColumn ? noteColour.withAlpha (0.42f) : colours::arrowStrip;
+                float alpha = info.inSong ? (info.usable ? 0.84f : 0.26f) : 0.24f;
+                if ((hoveredTarget.type == HitTarget::Type::BassNoteUp || hoveredTarget.type == HitTarget::Type::BassNoteDown)
+                    && hoveredTarget.column == info.column)
+                    alpha += 0.12f;
+                const auto arrowColour = (velocity > 0.001f ? noteColour : colours::text).withAlpha (alpha);
+
+                const tolvane::StampAtlas::Key key { 2, up ? 1u : 0u, boxColour.getARGB(), arrowColour.getARGB(), 0, 0, 0, 0 };
+                placed[placedCount++] = { atlas.stampFor (key, boxSize, [up, boxColour, arrowColour] (juce::Graphics& sg, juce::Rectangle<float> box)
+                                                          {
+                                                              sg.setColour (boxColour);
+                                                              sg.fillRoundedRectangle (box, clampf (box.getHeight() * 0.42f, 4.0f, 6.0f));
+                                                              sg.setColour (arrowColour);
+                                                              sg.fillPath (makeArrowPath (box.reduced (2.0f), up));
+                                                          }),
+                                          snappedPosition (boxAt (i)) };
+            }
+        }
+    }
+
+    atlas.render();
+    const auto top = showsBassRow() ? layout.bassUpStrip.getY() : layout.cellArea.getY();
+    const auto bottom = showsBassRow() ? layout.bassDownStrip.getBottom() : layout.cellArea.getBottom();
+    const auto sheetArea = juce::Rectangle<float>::leftTopRightBottom (layout.cellArea.getX(), top, layout.cellArea.getRight(), bottom)
+                               .getSmallestIntegerContainer()
+                               .expanded (stampMargin + 1);
+    tolvane::StampSheet sheet (atlas, sheetArea);
+    for (size_t n = 0; n < placedCount; ++n)
+        sheet.place (placed[n].stamp, placed[n].position);
+
+    // Only the bands that hold stamps are drawn: the header between them stays untouched.
+    const auto band = [&] (juce::Rectangle<float> area)
+    {
+        const auto rows = area.getSmallestIntegerContainer().expanded (0, stampMargin + 1);
+        sheet.drawBand (g, rows.getY(), rows.getHeight());
+    };
+    if (showsBassRow())
+        band (layout.bassUpStrip);
+    band (layout.cellArea);
+    if (showsBassRow())
+        band (layout.bassDownStrip);
 }

@@ -138,7 +138,7 @@ private:
 
     void paintRowLabels (juce::Graphics& g, const Layout& layout, int selectedLane) const;
     void paintColumns (juce::Graphics& g, const Layout& layout, const ColumnInfo* columns, int playheadIndex) const;
-    void paintCells (juce::Graphics& g, const Layout& layout, const ColumnInfo* columns) const;
+    void paintSteps (juce::Graphics& g, const Layout& layout, const ColumnInfo* columns) const;
 
     TolvaneAudioProcessor& processor;
     DrumBank bank;
