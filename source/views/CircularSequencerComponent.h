@@ -160,7 +160,13 @@ private:
     bool anyLaneSoloed() const noexcept;
     LaneState laneState (int lane, int selectedLane, bool anySolo, bool dimmedByHover) const;
     std::array<LaneState, tolvane::numLanes> computeLaneStates (int selectedLane, bool anySolo, bool anyHover) const;
-    std::vector<juce::Range<float>> computeRingBands (const Geometry& geometry) const;
+    // An annulus of the cached picture and the rings [firstRing, endRing) drawn in it.
+    struct RingBand
+    {
+        juce::Range<float> radii;
+        int firstRing = 0, endRing = 0;
+    };
+    std::vector<RingBand> computeRingBands (const Geometry& geometry) const;
     bool refreshLayers (const Geometry& geometry, float scale, bool forShow);
     void paintBackground (juce::Graphics& g, const Geometry& geometry);
     void paintRingSlots (juce::Graphics& g, const Geometry& geometry, int ring, const LaneState& state, bool bassDimmed);

@@ -110,34 +110,39 @@ std::array<CircularSequencerComponent::LaneState, tolvane::numLanes>
     return lanes;
 }
 
-std::vector<juce::Range<float>> CircularSequencerComponent::computeRingBands (const Geometry& geometry) const
+std::vector<CircularSequencerComponent::RingBand> CircularSequencerComponent::computeRingBands (const Geometry& geometry) const
 {
     // How far a ring's drawing reaches to either side of its radius: a lane's widest step glow (on the selected
-    // lane) or the RUMBLE selection halo, with a margin for antialiasing.
-    const float laneReach = 0.5f * stepGlowWidth * maxStepWidth * selectedSlotWidth * geometry.ringThickness + 2.0f;
-    const float bassReach = 0.5f * bassHaloWidth * bassMaxStepWidth * bassSlotWidth * geometry.ringThickness + 2.0f;
+    // lane) or the RUMBLE selection halo, and a pixel for antialiasing.
+    const float laneReach = 0.5f * stepGlowWidth * maxStepWidth * selectedSlotWidth * geometry.ringThickness + 1.0f;
+    const float bassReach = 0.5f * bassHaloWidth * bassMaxStepWidth * bassSlotWidth * geometry.ringThickness + 1.0f;
     const int numRings = showsBassLayer() ? tolvane::numLanes + 1 : tolvane::numLanes;
     const auto radius = [&] (int ring) { return ring == bassRing ? geometry.bassRadius : getLaneRadius (geometry, ring); };
     const auto reach = [&] (int ring) { return ring == bassRing ? bassReach : laneReach; };
 
-    std::vector<juce::Range<float>> bands;
-    float from = juce::jmax (0.0f, radius (0) - reach (0));
+    // Rings whose reaches meet share a band; rings that do not grow outwards (a tiny view) all share one.
+    if (geometry.laneSpacing <= 0.0f)
+        return { { { 0.0f, 2.0f * (float) (getWidth() + getHeight()) + 16.0f }, 0, numRings } };
+
+    std::vector<RingBand> bands;
+    RingBand band { { juce::jmax (0.0f, radius (0) - reach (0)), 0.0f }, 0, 1 };
     for (int ring = 0; ring < numRings; ++ring)
     {
-        float to = radius (ring) + reach (ring);
+        const float outer = radius (ring) + reach (ring);
         if (ring + 1 < numRings)
         {
-            const float next = radius (ring + 1) - reach (ring + 1);
-            if (next < to)
-            {
-                // The rings overlap (a small view): one band holds them all.
-                const float everywhere = 2.0f * (float) (getWidth() + getHeight()) + 16.0f;
-                return { { 0.0f, everywhere } };
-            }
-            to = 0.5f * (to + next);
+            const float nextInner = radius (ring + 1) - reach (ring + 1);
+            if (nextInner < outer)
+                continue; // the next ring joins this band
+            band.radii.setEnd (0.5f * (outer + nextInner));
         }
-        bands.push_back ({ from, to });
-        from = to;
+        else
+        {
+            band.radii.setEnd (outer);
+        }
+        band.endRing = ring + 1;
+        bands.push_back (band);
+        band = { { band.radii.getEnd(), 0.0f }, ring + 1, ring + 2 };
     }
     return bands;
 }
@@ -171,7 +176,9 @@ bool CircularSequencerComponent::refreshLayers (const Geometry& geometry, float 
     layout.stepCount = getBasePatternStepCount();
     layout.bassStepCount = showsBassLayer() ? getBassVisualStepCount() : 0;
     layout.centre = geometry.centre;
-    layout.bands = computeRingBands (geometry);
+    const auto bands = computeRingBands (geometry);
+    for (const auto& band : bands)
+        layout.bands.push_back (band.radii);
     layers.setLayout (layout, [&] (juce::Graphics& g) { paintBackground (g, geometry); });
 
     const int selectedLane = processor.getSelectedLane (bank);
@@ -180,19 +187,19 @@ bool CircularSequencerComponent::refreshLayers (const Geometry& geometry, float 
     const auto dimmedNow = [&] (int ring) { return anyHover && (ring == bassRing ? ! hoveredBass : hoveredLane != ring); };
     collectActiveArcs (activeArcs);
 
-    // Apart, each ring has a band of its own, drawn in both variants; otherwise one band holds every ring as it is now.
-    const bool apart = layout.bands.size() > 1;
-    const int numRings = showsBassLayer() ? tolvane::numLanes + 1 : tolvane::numLanes;
+    // A band of one ring is kept in both variants, plain (0) and dimmed (1); a band of several rings only as
+    // they look now (variant 0).
     bool redrawn = false;
     int budget = 2;
-    for (int band = 0; band < (int) layout.bands.size(); ++band)
+    for (int index = 0; index < (int) bands.size(); ++index)
     {
-        const int firstRing = apart ? band : 0, endRing = apart ? band + 1 : numRings;
-        const int shownVariant = apart && dimmedNow (band) ? 1 : 0;
+        const int firstRing = bands[(size_t) index].firstRing, endRing = bands[(size_t) index].endRing;
+        const bool single = endRing == firstRing + 1;
+        if (! single && ! forShow)
+            continue;
+        const int shownVariant = single && dimmedNow (firstRing) ? 1 : 0;
         const int variant = forShow ? shownVariant : 1 - shownVariant;
-        if (! apart && ! forShow)
-            break;
-        const auto dimmed = [&] (int ring) { return apart ? variant == 1 : dimmedNow (ring); };
+        const auto dimmed = [&] (int ring) { return single ? variant == 1 : dimmedNow (ring); };
 
         std::array<LaneState, tolvane::numLanes> lanes;
         CircularSequencerLayers::Fingerprint fingerprint;
@@ -214,13 +221,13 @@ bool CircularSequencerComponent::refreshLayers (const Geometry& geometry, float 
                     fingerprint.insert (fingerprint.end(), { arc.angle, arc.velocity, arc.haloed ? 1.0f : 0.0f });
         }
 
-        if (! forShow && layers.isCurrent (variant, band, fingerprint))
+        if (! forShow && layers.isCurrent (variant, index, fingerprint))
             continue;
         if (! forShow && budget-- == 0)
             return true;
 
         const bool bassDimmed = dimmed (bassRing);
-        redrawn = layers.update (variant, band, fingerprint, [&] (juce::Graphics& g)
+        redrawn = layers.update (variant, index, fingerprint, [&] (juce::Graphics& g)
         {
             // Every slot before every step, as if all rings were drawn at once.
             for (int ring = firstRing; ring < endRing; ++ring)
@@ -229,7 +236,7 @@ bool CircularSequencerComponent::refreshLayers (const Geometry& geometry, float 
                 paintRingSteps (g, geometry, ring, lanes[(size_t) juce::jmin (ring, tolvane::numLanes - 1)], bassDimmed);
         }) || redrawn;
         if (forShow)
-            layers.show (variant, band);
+            layers.show (variant, index);
     }
     return redrawn;
 }

@@ -498,8 +498,9 @@ TEST_F (RingsFixture, PaintFollowsEveryChange)
     EXPECT_NE (pixel (haloPoint), plain);
 }
 
-// The picture is cached ring by ring, each ring as it looks plain and dimmed by hover, and only what changed is
-// drawn again: after every kind of change the view must paint exactly what a new view paints.
+// The picture is cached ring by ring, each ring as it looks plain and dimmed by hover (rings that lie close share
+// one band), and only what changed is drawn again: after every kind of change the view must paint exactly what a
+// new view paints.
 TEST_F (RingsFixture, CachedPictureMatchesAFreshView)
 {
     writeShowcasePattern (processor, DrumBank::Core);
@@ -559,9 +560,12 @@ TEST_F (RingsFixture, CachedPictureMatchesAFreshView)
             { "a solo", [&] { setParam (bank, 4, "solo", 1.0f); } },
             { "hover while soloed", [&] { hoverOn (stepPoint (*view, 4, 4)); } },
             { "a Triplet slot", [&] { processor.setPatternStepGrid (bank, processor.getActivePatternSlot(), Grid::Triplet); } },
-            { "a smaller view, rings drawn together", [&] { hoverOn (std::nullopt); view->setSize (300, 300); } },
+            { "a smaller view, lane 7 and RUMBLE drawn together", [&] { hoverOn (std::nullopt); view->setSize (330, 330); } },
             { "an edit there", [&] { processor.setStepVelocity (bank, 7, 0, 0.9f); } },
             { "hover there", [&] { hoverOn (stepPoint (*view, 1, 3)); } },
+            { "hover on lane 7 there", [&] { hoverOn (stepPoint (*view, 7, 1)); } },
+            { "a tiny view, every ring drawn together", [&] { hoverOn (std::nullopt); view->setSize (150, 150); } },
+            { "an edit and hover there", [&] { processor.setStepVelocity (bank, 5, 0, 0.9f); hoverOn (stepPoint (*view, 5, 0)); } },
         };
         // Every other change lets the timer's work between paints run first.
         for (size_t i = 0; i < changes.size(); ++i)
