@@ -72,7 +72,18 @@ int SilenceDetector::firstFallenBelow (const float* values, int count, int from,
     const auto r = release;
     int i = 0;
 
-    for (const auto unchecked = std::min (from, count); i < unchecked; ++i)
+    // Where nothing is checked, four frames a step: a frame is p -> max (|v|, g (p)) with g (x) = x * r rounded, and
+    // g is monotonic, so four frames give max (|v3|, g |v2|, g g |v1|, g g g |v0|, g g g g p) exactly, with only
+    // the last term on the chain from one step to the next.
+    const auto unchecked = std::min (from, count);
+    for (; i + 4 <= unchecked; i += 4)
+    {
+        const auto recent = std::max (std::max (std::abs (values[i + 3]), std::abs (values[i + 2]) * r),
+                                      std::max (std::abs (values[i + 1]) * r * r, std::abs (values[i]) * r * r * r));
+        p = std::max (recent, p * r * r * r * r);
+    }
+
+    for (; i < unchecked; ++i)
         p = std::max (std::abs (values[i]), p * r);
 
     for (; i < count; ++i)
