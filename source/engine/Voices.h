@@ -69,8 +69,9 @@ public:
     // The note ends on this frame: its tail starts from this frame's final outputs.
     void endWithTail (float outLeft, float outRight) noexcept;
     void endFrame (float outLeft, float outRight) noexcept;
-    // Placement of `count` frames from frame `first` on: the first noteFrames carry the note's mono values (the
-    // note ends on the last of them when noteEnds), the rest only the tail.
+    // Placement of `count` frames (at most maxFrames) from frame `first` on: the first noteFrames carry the note's
+    // mono values (the note ends on the last of them when noteEnds), the rest only the tail.
+    static constexpr int maxFrames = 64;
     void placeMonoFrames (const float* values, int noteFrames, bool noteEnds, int first, int count) noexcept;
     // Writes the frames waiting for the binaural filter.
     void flush() noexcept;
