@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "views/CircularSequencerLayers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -111,6 +112,12 @@ public:
     HitTarget hitTestPolarTarget (juce::Point<float> position) const;
     float velocityFromPointer (juce::Point<float> position, const Geometry& g, int lane) const noexcept;
 
+    //============================================================================== painting
+    // Redraws up to two cached ring pictures that are not on show (a ring as it looks dimmed or undimmed by hover),
+    // so that a later hover change only copies pixels. The timer calls it between paints. Returns true while more
+    // may be out of date.
+    bool updateHiddenLayers();
+
     //============================================================================== component
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -147,25 +154,24 @@ private:
         }
     };
 
-    // What the cached base layer (disc, spokes, rings and empty slots) was drawn for.
-    struct SlotLayerKey
-    {
-        int width = 0, height = 0, stepCount = 0, bassStepCount = 0;
-        float scale = 0.0f;
-        std::array<LaneRate, tolvane::numLanes> rates {};
-        std::array<int, tolvane::numLanes> laneFlags {};
-        bool bassDimmed = false;
+    // The RUMBLE ring's index among the rings (lanes 0..7 come first).
+    static constexpr int bassRing = tolvane::numLanes;
 
-        bool operator== (const SlotLayerKey& other) const noexcept;
-    };
-
+    bool anyLaneSoloed() const noexcept;
+    LaneState laneState (int lane, int selectedLane, bool anySolo, bool dimmedByHover) const;
     std::array<LaneState, tolvane::numLanes> computeLaneStates (int selectedLane, bool anySolo, bool anyHover) const;
-    void paintBackgroundDisc (juce::Graphics& g, const Geometry& geometry);
-    void paintSlotLayer (juce::Graphics& g, const Geometry& geometry, const std::array<LaneState, tolvane::numLanes>& lanes,
-                         bool bassDimmed);
+    // An annulus of the cached picture and the rings [firstRing, endRing) drawn in it.
+    struct RingBand
+    {
+        juce::Range<float> radii;
+        int firstRing = 0, endRing = 0;
+    };
+    std::vector<RingBand> computeRingBands (const Geometry& geometry) const;
+    bool refreshLayers (const Geometry& geometry, float scale, bool forShow);
+    void paintBackground (juce::Graphics& g, const Geometry& geometry);
+    void paintRingSlots (juce::Graphics& g, const Geometry& geometry, int ring, const LaneState& state, bool bassDimmed);
     void collectActiveArcs (std::vector<ActiveArc>& arcs) const;
-    void paintActiveArcs (juce::Graphics& g, const Geometry& geometry, const std::array<LaneState, tolvane::numLanes>& lanes,
-                          bool bassDimmed);
+    void paintRingSteps (juce::Graphics& g, const Geometry& geometry, int ring, const LaneState& state, bool bassDimmed);
     void paintPlayhead (juce::Graphics& g, const Geometry& geometry);
     void paintBassNoteLabel (juce::Graphics& g, const Geometry& geometry);
     void paintSatellites (juce::Graphics& g, const std::array<LaneState, tolvane::numLanes>& lanes);
@@ -208,11 +214,10 @@ private:
     bool hoveredBass = false;
     bool editingEnabled = true;
 
-    // Painting caches: the disc layer follows the size, the base layer follows the look (size, rates, selection, mute, solo, hover), the step
-    // layer adds the steps to it; the hand, the RUMBLE label and the satellites are drawn over them live.
-    juce::Image discLayer, baseLayer, stepLayer;
-    SlotLayerKey baseLayerKey;
-    std::vector<ActiveArc> activeArcs, stepLayerArcs;
+    // The rings as last drawn, band by band; the hand, the RUMBLE label and the satellites are drawn live over them.
+    CircularSequencerLayers layers;
+    std::vector<ActiveArc> activeArcs;
+    bool hiddenBandsStale = false; // a band variant not on show may lag behind; the timer redraws it a few at a time
 
     bool timerRunning = false;
     int lastStep = -2;

@@ -2,13 +2,22 @@
 #include "views/SequencerText.h"
 #include "views/TolvaneLookAndFeel.h"
 
-#include <cstring>
 
 namespace
 {
 const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
 const juce::PathStrokeType::EndCapStyle roundedCap = juce::PathStrokeType::rounded;
 constexpr float bassHalfSpan = 8.2f;
+// Stroke widths, as fractions: a lane slot of the ring thickness, a lane step of its slot (by velocity), a glow of
+// its step; the same for RUMBLE slots and steps, and the RUMBLE selection halo of its step.
+constexpr float selectedSlotWidth = 0.74f, otherSlotWidth = 0.64f, minStepWidth = 0.56f, maxStepWidth = 0.92f;
+constexpr float stepGlowWidth = 1.32f;
+constexpr float bassSlotWidth = 0.78f, bassMaxStepWidth = 0.96f, bassHaloWidth = 1.9f;
+
+float laneSlotWidth (bool selected, float ringThickness)
+{
+    return ringThickness * (selected ? selectedSlotWidth : otherSlotWidth);
+}
 
 juce::Colour withGlow (juce::Colour colour, float alpha)
 {
@@ -51,16 +60,6 @@ struct LaneLook
     float slotAlpha, slotLineAlpha, stepFactor, glowFactor, selectionRingAlpha;
 };
 
-// Copies every pixel of one image into another of the same size and format.
-void copyPixels (const juce::Image& from, juce::Image& to)
-{
-    const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData target (to, juce::Image::BitmapData::writeOnly);
-    const auto bytes = (size_t) (juce::jmin (source.width, target.width) * source.pixelStride);
-    for (int y = 0; y < juce::jmin (source.height, target.height); ++y)
-        std::memcpy (target.getLinePointer (y), source.getLinePointer (y), bytes);
-}
-
 LaneLook laneLook (bool muted, bool silencedBySolo, bool dimmedByHover, bool selected)
 {
     if (muted)
@@ -74,11 +73,32 @@ LaneLook laneLook (bool muted, bool silencedBySolo, bool dimmedByHover, bool sel
 } // namespace
 
 //============================================================================== paint
-bool CircularSequencerComponent::SlotLayerKey::operator== (const SlotLayerKey& other) const noexcept
+CircularSequencerComponent::LaneState CircularSequencerComponent::laneState (int lane, int selectedLane, bool anySolo,
+                                                                             bool dimmedByHover) const
 {
-    return width == other.width && height == other.height && stepCount == other.stepCount
-           && bassStepCount == other.bassStepCount && scale == other.scale && rates == other.rates
-           && laneFlags == other.laneFlags && bassDimmed == other.bassDimmed;
+    LaneState state;
+    const auto colour = getLaneColour (lane);
+    const bool soloed = isLaneSoloed (lane);
+    state.muted = isLaneMuted (lane);
+    state.silenced = state.muted || (anySolo && ! soloed);
+    state.dimmedByHover = dimmedByHover;
+    state.selected = lane == selectedLane;
+    state.soloGlow = anySolo && soloed && ! state.silenced;
+
+    state.display = colour;
+    if (state.silenced)
+        state.display = colour.interpolatedWith (juce::Colour (0xff3e485b), state.muted ? 0.78f : 0.88f);
+    else if (state.dimmedByHover)
+        state.display = colour.interpolatedWith (juce::Colour (0xff5d6678), 0.68f);
+    return state;
+}
+
+bool CircularSequencerComponent::anyLaneSoloed() const noexcept
+{
+    for (int lane = 0; lane < tolvane::numLanes; ++lane)
+        if (isLaneSoloed (lane))
+            return true;
+    return false;
 }
 
 std::array<CircularSequencerComponent::LaneState, tolvane::numLanes>
@@ -86,23 +106,45 @@ std::array<CircularSequencerComponent::LaneState, tolvane::numLanes>
 {
     std::array<LaneState, tolvane::numLanes> lanes;
     for (int lane = 0; lane < tolvane::numLanes; ++lane)
-    {
-        auto& state = lanes[(size_t) lane];
-        const auto colour = getLaneColour (lane);
-        const bool soloed = isLaneSoloed (lane);
-        state.muted = isLaneMuted (lane);
-        state.silenced = state.muted || (anySolo && ! soloed);
-        state.dimmedByHover = anyHover && hoveredLane != lane;
-        state.selected = lane == selectedLane;
-        state.soloGlow = anySolo && soloed && ! state.silenced;
-
-        state.display = colour;
-        if (state.silenced)
-            state.display = colour.interpolatedWith (juce::Colour (0xff3e485b), state.muted ? 0.78f : 0.88f);
-        else if (state.dimmedByHover)
-            state.display = colour.interpolatedWith (juce::Colour (0xff5d6678), 0.68f);
-    }
+        lanes[(size_t) lane] = laneState (lane, selectedLane, anySolo, anyHover && hoveredLane != lane);
     return lanes;
+}
+
+std::vector<CircularSequencerComponent::RingBand> CircularSequencerComponent::computeRingBands (const Geometry& geometry) const
+{
+    // How far a ring's drawing reaches to either side of its radius: a lane's widest step glow (on the selected
+    // lane) or the RUMBLE selection halo, and a pixel for antialiasing.
+    const float laneReach = 0.5f * stepGlowWidth * maxStepWidth * selectedSlotWidth * geometry.ringThickness + 1.0f;
+    const float bassReach = 0.5f * bassHaloWidth * bassMaxStepWidth * bassSlotWidth * geometry.ringThickness + 1.0f;
+    const int numRings = showsBassLayer() ? tolvane::numLanes + 1 : tolvane::numLanes;
+    const auto radius = [&] (int ring) { return ring == bassRing ? geometry.bassRadius : getLaneRadius (geometry, ring); };
+    const auto reach = [&] (int ring) { return ring == bassRing ? bassReach : laneReach; };
+
+    // Rings whose reaches meet share a band; rings that do not grow outwards (a tiny view) all share one.
+    if (geometry.laneSpacing <= 0.0f)
+        return { { { 0.0f, 2.0f * (float) (getWidth() + getHeight()) + 16.0f }, 0, numRings } };
+
+    std::vector<RingBand> bands;
+    RingBand band { { juce::jmax (0.0f, radius (0) - reach (0)), 0.0f }, 0, 1 };
+    for (int ring = 0; ring < numRings; ++ring)
+    {
+        const float outer = radius (ring) + reach (ring);
+        if (ring + 1 < numRings)
+        {
+            const float nextInner = radius (ring + 1) - reach (ring + 1);
+            if (nextInner < outer)
+                continue; // the next ring joins this band
+            band.radii.setEnd (0.5f * (outer + nextInner));
+        }
+        else
+        {
+            band.radii.setEnd (outer);
+        }
+        band.endRing = ring + 1;
+        bands.push_back (band);
+        band = { { band.radii.getEnd(), 0.0f }, ring + 1, ring + 2 };
+    }
+    return bands;
 }
 
 void CircularSequencerComponent::paint (juce::Graphics& g)
@@ -111,85 +153,103 @@ void CircularSequencerComponent::paint (juce::Graphics& g)
     rebuildSatelliteBounds (geometry);
     g.fillAll (juce::Colours::transparentBlack);
 
-    const int selectedLane = processor.getSelectedLane (bank);
-    bool anySolo = false;
-    for (int lane = 0; lane < tolvane::numLanes; ++lane)
-        anySolo = anySolo || isLaneSoloed (lane);
-    const bool anyHover = hoveredLane >= 0 || hoveredBass;
-    const bool bassDimmed = anyHover && ! hoveredBass;
-    const auto lanes = computeLaneStates (selectedLane, anySolo, anyHover);
-
-    // Everything that does not follow the pattern or the transport is drawn once into an image and
-    // redrawn only when its look changes; the running transport repaints the steps and hand over it.
-    SlotLayerKey key;
-    key.width = getWidth();
-    key.height = getHeight();
-    key.stepCount = getBasePatternStepCount();
-    key.bassStepCount = showsBassLayer() ? getBassVisualStepCount() : 0;
-    key.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    key.rates = laneRates;
-    key.bassDimmed = showsBassLayer() && bassDimmed;
-    for (size_t lane = 0; lane < lanes.size(); ++lane)
-        key.laneFlags[lane] = (lanes[lane].muted ? 1 : 0) | (lanes[lane].silenced ? 2 : 0) | (lanes[lane].dimmedByHover ? 4 : 0)
-                              | (lanes[lane].selected ? 8 : 0) | (lanes[lane].soloGlow ? 16 : 0);
-
-    const int layerWidth = juce::jmax (1, juce::roundToInt ((float) key.width * key.scale));
-    const int layerHeight = juce::jmax (1, juce::roundToInt ((float) key.height * key.scale));
-    const bool restyled = ! baseLayer.isValid() || ! stepLayer.isValid() || ! (key == baseLayerKey);
-    if (restyled)
-    {
-        // The background disc's gradient costs more than everything else of the layer: it is drawn once
-        // per size and copied in.
-        const bool sizeChanged = ! baseLayer.isValid() || baseLayerKey.width != key.width || baseLayerKey.height != key.height
-                             || baseLayerKey.scale != key.scale;
-        if (sizeChanged || ! discLayer.isValid())
-        {
-            discLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true);
-            juce::Graphics disc (discLayer);
-            disc.addTransform (juce::AffineTransform::scale (key.scale));
-            paintBackgroundDisc (disc, geometry);
-            baseLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, false);
-            stepLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, false);
-        }
-        baseLayerKey = key;
-        copyPixels (discLayer, baseLayer);
-        juce::Graphics layer (baseLayer);
-        layer.addTransform (juce::AffineTransform::scale (key.scale));
-        paintSlotLayer (layer, geometry, lanes, key.bassDimmed);
-    }
-
-    collectActiveArcs (activeArcs);
-    if (restyled || activeArcs != stepLayerArcs)
-    {
-        std::swap (activeArcs, stepLayerArcs);
-        copyPixels (baseLayer, stepLayer);
-        juce::Graphics layer (stepLayer);
-        layer.addTransform (juce::AffineTransform::scale (key.scale));
-        paintActiveArcs (layer, geometry, lanes, key.bassDimmed);
-    }
-    g.drawImageTransformed (stepLayer, juce::AffineTransform::scale (1.0f / key.scale));
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (refreshLayers (geometry, scale, true))
+        hiddenBandsStale = true;
+    g.drawImageTransformed (layers.getPicture(), juce::AffineTransform::scale (1.0f / scale));
 
     paintPlayhead (g, geometry);
     if (showsBassLayer())
         paintBassNoteLabel (g, geometry);
-    paintSatellites (g, lanes);
+    paintSatellites (g, computeLaneStates (processor.getSelectedLane (bank), anyLaneSoloed(), hoveredLane >= 0 || hoveredBass));
 }
 
-void CircularSequencerComponent::paintBackgroundDisc (juce::Graphics& g, const Geometry& geometry)
+// Brings the rings' bands up to date. forShow: every band in the variant it is shown in now, and into the picture;
+// otherwise at most two bands in the variant not on show, so that a later hover change only copies pixels.
+// Returns true when a band was redrawn.
+bool CircularSequencerComponent::refreshLayers (const Geometry& geometry, float scale, bool forShow)
 {
-    // The gradient is clear from 1.2 x the outer lane radius on, inside the disc's 1.25.
+    CircularSequencerLayers::Layout layout;
+    layout.width = getWidth();
+    layout.height = getHeight();
+    layout.scale = scale;
+    layout.stepCount = getBasePatternStepCount();
+    layout.bassStepCount = showsBassLayer() ? getBassVisualStepCount() : 0;
+    layout.centre = geometry.centre;
+    const auto bands = computeRingBands (geometry);
+    for (const auto& band : bands)
+        layout.bands.push_back (band.radii);
+    layers.setLayout (layout, [&] (juce::Graphics& g) { paintBackground (g, geometry); });
+
+    const int selectedLane = processor.getSelectedLane (bank);
+    const bool anySolo = anyLaneSoloed();
+    const bool anyHover = hoveredLane >= 0 || hoveredBass;
+    const auto dimmedNow = [&] (int ring) { return anyHover && (ring == bassRing ? ! hoveredBass : hoveredLane != ring); };
+    collectActiveArcs (activeArcs);
+
+    // A band of one ring is kept in both variants, plain (0) and dimmed (1); a band of several rings only as
+    // they look now (variant 0).
+    bool redrawn = false;
+    int budget = 2;
+    for (int index = 0; index < (int) bands.size(); ++index)
+    {
+        const int firstRing = bands[(size_t) index].firstRing, endRing = bands[(size_t) index].endRing;
+        const bool single = endRing == firstRing + 1;
+        if (! single && ! forShow)
+            continue;
+        const int shownVariant = single && dimmedNow (firstRing) ? 1 : 0;
+        const int variant = forShow ? shownVariant : 1 - shownVariant;
+        const auto dimmed = [&] (int ring) { return single ? variant == 1 : dimmedNow (ring); };
+
+        std::array<LaneState, tolvane::numLanes> lanes;
+        CircularSequencerLayers::Fingerprint fingerprint;
+        for (int ring = firstRing; ring < endRing; ++ring)
+        {
+            if (ring == bassRing)
+            {
+                fingerprint.push_back (dimmed (ring) ? 1.0f : 0.0f);
+            }
+            else
+            {
+                const auto& state = lanes[(size_t) ring] = laneState (ring, selectedLane, anySolo, dimmed (ring));
+                fingerprint.push_back ((float) ((state.muted ? 1 : 0) | (state.silenced ? 2 : 0) | (state.dimmedByHover ? 4 : 0)
+                                                | (state.selected ? 8 : 0) | (state.soloGlow ? 16 : 0)));
+                fingerprint.push_back ((float) getVisualStepCount (ring));
+            }
+            for (const auto& arc : activeArcs)
+                if (arc.lane == (ring == bassRing ? -1 : ring))
+                    fingerprint.insert (fingerprint.end(), { arc.angle, arc.velocity, arc.haloed ? 1.0f : 0.0f });
+        }
+
+        if (! forShow && layers.isCurrent (variant, index, fingerprint))
+            continue;
+        if (! forShow && budget-- == 0)
+            return true;
+
+        const bool bassDimmed = dimmed (bassRing);
+        redrawn = layers.update (variant, index, fingerprint, [&] (juce::Graphics& g)
+        {
+            // Every slot before every step, as if all rings were drawn at once.
+            for (int ring = firstRing; ring < endRing; ++ring)
+                paintRingSlots (g, geometry, ring, lanes[(size_t) juce::jmin (ring, tolvane::numLanes - 1)], bassDimmed);
+            for (int ring = firstRing; ring < endRing; ++ring)
+                paintRingSteps (g, geometry, ring, lanes[(size_t) juce::jmin (ring, tolvane::numLanes - 1)], bassDimmed);
+        }) || redrawn;
+        if (forShow)
+            layers.show (variant, index);
+    }
+    return redrawn;
+}
+
+void CircularSequencerComponent::paintBackground (juce::Graphics& g, const Geometry& geometry)
+{
+    // The disc: the gradient is clear from 1.2 x the outer lane radius on, inside the disc's 1.25.
     const auto centre = geometry.centre;
     const float gradientRadius = 1.2f * geometry.outerLaneRadius;
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x0f2b59b6), centre, juce::Colour (0x00060913),
                                              centre.translated (0.0f, -gradientRadius), true));
     const float discDiameter = 2.0f * juce::jmin (gradientRadius, 1.25f * geometry.outerLaneRadius);
     g.fillEllipse (juce::Rectangle<float> (discDiameter, discDiameter).withCentre (centre));
-}
-
-void CircularSequencerComponent::paintSlotLayer (juce::Graphics& g, const Geometry& geometry,
-                                                 const std::array<LaneState, tolvane::numLanes>& lanes, bool bassDimmed)
-{
-    const auto centre = geometry.centre;
 
     // Grid spokes, stronger on the beats.
     const int n = getBasePatternStepCount();
@@ -205,48 +265,47 @@ void CircularSequencerComponent::paintSlotLayer (juce::Graphics& g, const Geomet
                                        getPointOnCircle (centre, geometry.outerRadius, angle)),
                     onBeat ? 1.2f : 0.8f);
     }
+}
 
-    // Lane rings and their empty slots: one path per ring holds every slot arc.
+void CircularSequencerComponent::paintRingSlots (juce::Graphics& g, const Geometry& geometry, int ring,
+                                                 const LaneState& state, bool bassDimmed)
+{
+    // One path holds every empty slot of the ring.
+    const auto centre = geometry.centre;
     juce::Path slots, arc;
-    for (int lane = 0; lane < tolvane::numLanes; ++lane)
+    if (ring == bassRing)
     {
-        const auto& state = lanes[(size_t) lane];
-        const auto look = laneLook (state.muted, state.silenced, state.dimmedByHover, state.selected);
-        const float r = getLaneRadius (geometry, lane);
-
-        if (state.selected)
-            strokeCircle (g, centre, r, juce::Colour (0x34f4f7ff).withAlpha (look.selectionRingAlpha), 1.0f);
-        if (state.soloGlow)
-            strokeCircle (g, centre, r, getLaneColour (lane).withAlpha (0.10f), 0.22f * geometry.ringThickness);
-
-        const int count = getVisualStepCount (lane);
-        const float halfSpan = juce::jlimit (5.0f, 12.5f, 0.31f * 360.0f / (float) count);
-        slots.clear();
-        for (int v = 0; v < count; ++v)
+        const float radius = geometry.bassRadius;
+        strokeCircle (g, centre, radius, juce::Colour (0xff22d3ee).withAlpha (bassDimmed ? 0.04f : 0.10f), 1.2f);
+        for (int i = 0; i < getBassVisualStepCount(); ++i)
         {
-            const float base = getStepBaseAngleDegrees (lane, v);
-            setArc (arc, centre, r, base - halfSpan, base + halfSpan);
+            const float base = getBassStepBaseAngleDegrees (i);
+            setArc (arc, centre, radius, base - bassHalfSpan, base + bassHalfSpan);
             slots.addPath (arc);
         }
-        strokePath (g, slots, juce::Colour (0xff101722).withAlpha (look.slotAlpha), geometry.ringThickness * (state.selected ? 0.74f : 0.64f));
-        strokePath (g, slots, juce::Colour (0xff1a2636).withAlpha (look.slotLineAlpha), 1.0f);
+        strokePath (g, slots, juce::Colour (0xff111d2c).withAlpha (bassDimmed ? 0.28f : 1.0f), bassSlotWidth * geometry.ringThickness);
+        strokePath (g, slots, juce::Colour (0xff1f3247).withAlpha (bassDimmed ? 0.16f : 0.72f), 1.0f);
+        return;
     }
 
-    if (! showsBassLayer())
-        return;
+    const int lane = ring;
+    const auto look = laneLook (state.muted, state.silenced, state.dimmedByHover, state.selected);
+    const float r = getLaneRadius (geometry, lane);
+    if (state.selected)
+        strokeCircle (g, centre, r, juce::Colour (0x34f4f7ff).withAlpha (look.selectionRingAlpha), 1.0f);
+    if (state.soloGlow)
+        strokeCircle (g, centre, r, getLaneColour (lane).withAlpha (0.10f), 0.22f * geometry.ringThickness);
 
-    // The RUMBLE ring and its slots.
-    const float radius = geometry.bassRadius;
-    strokeCircle (g, centre, radius, juce::Colour (0xff22d3ee).withAlpha (bassDimmed ? 0.04f : 0.10f), 1.2f);
-    slots.clear();
-    for (int i = 0; i < getBassVisualStepCount(); ++i)
+    const int count = getVisualStepCount (lane);
+    const float halfSpan = juce::jlimit (5.0f, 12.5f, 0.31f * 360.0f / (float) count);
+    for (int v = 0; v < count; ++v)
     {
-        const float base = getBassStepBaseAngleDegrees (i);
-        setArc (arc, centre, radius, base - bassHalfSpan, base + bassHalfSpan);
+        const float base = getStepBaseAngleDegrees (lane, v);
+        setArc (arc, centre, r, base - halfSpan, base + halfSpan);
         slots.addPath (arc);
     }
-    strokePath (g, slots, juce::Colour (0xff111d2c).withAlpha (bassDimmed ? 0.28f : 1.0f), 0.78f * geometry.ringThickness);
-    strokePath (g, slots, juce::Colour (0xff1f3247).withAlpha (bassDimmed ? 0.16f : 0.72f), 1.0f);
+    strokePath (g, slots, juce::Colour (0xff101722).withAlpha (look.slotAlpha), laneSlotWidth (state.selected, geometry.ringThickness));
+    strokePath (g, slots, juce::Colour (0xff1a2636).withAlpha (look.slotLineAlpha), 1.0f);
 }
 
 void CircularSequencerComponent::collectActiveArcs (std::vector<ActiveArc>& arcs) const
@@ -271,37 +330,38 @@ void CircularSequencerComponent::collectActiveArcs (std::vector<ActiveArc>& arcs
     }
 }
 
-void CircularSequencerComponent::paintActiveArcs (juce::Graphics& g, const Geometry& geometry,
-                                                  const std::array<LaneState, tolvane::numLanes>& lanes, bool bassDimmed)
+void CircularSequencerComponent::paintRingSteps (juce::Graphics& g, const Geometry& geometry, int ring,
+                                                 const LaneState& state, bool bassDimmed)
 {
     const auto centre = geometry.centre;
     const juce::Colour rumble (0xff22d3ee);
+    const int lane = ring == bassRing ? -1 : ring;
     juce::Path arc;
 
-    for (const auto& step : stepLayerArcs)
+    for (const auto& step : activeArcs)
     {
-        if (step.lane >= 0)
+        if (step.lane != lane)
+            continue;
+        if (lane >= 0)
         {
             // The step sits where it will sound; its slot stays on the grid.
-            const auto& state = lanes[(size_t) step.lane];
             const auto look = laneLook (state.muted, state.silenced, state.dimmedByHover, state.selected);
-            const float halfSpan = juce::jlimit (5.0f, 12.5f, 0.31f * 360.0f / (float) getVisualStepCount (step.lane));
-            const float slotWidth = geometry.ringThickness * (state.selected ? 0.74f : 0.64f);
-            const float width = slotWidth * (0.56f + step.velocity * (0.92f - 0.56f));
+            const float halfSpan = juce::jlimit (5.0f, 12.5f, 0.31f * 360.0f / (float) getVisualStepCount (lane));
+            const float width = laneSlotWidth (state.selected, geometry.ringThickness) * (minStepWidth + step.velocity * (maxStepWidth - minStepWidth));
             const float alpha = (0.52f + step.velocity * 0.46f) * look.stepFactor;
-            setArc (arc, centre, getLaneRadius (geometry, step.lane), step.angle - halfSpan, step.angle + halfSpan);
-            strokePath (g, arc, withGlow (state.display, alpha * look.glowFactor), 1.32f * width);
+            setArc (arc, centre, getLaneRadius (geometry, lane), step.angle - halfSpan, step.angle + halfSpan);
+            strokePath (g, arc, withGlow (state.display, alpha * look.glowFactor), stepGlowWidth * width);
             strokePath (g, arc, state.display.withAlpha (alpha), width);
         }
         else
         {
-            const float width = 0.78f * geometry.ringThickness * (0.6f + step.velocity * (0.96f - 0.6f));
+            const float width = bassSlotWidth * geometry.ringThickness * (0.6f + step.velocity * (bassMaxStepWidth - 0.6f));
             const float alpha = (0.58f + step.velocity * 0.4f) * (bassDimmed ? 0.24f : 1.0f);
             setArc (arc, centre, geometry.bassRadius, step.angle - bassHalfSpan, step.angle + bassHalfSpan);
             strokePath (g, arc, withGlow (rumble, alpha * 0.18f), 1.28f * width);
             strokePath (g, arc, rumble.withAlpha (alpha), width);
             if (step.haloed)
-                strokePath (g, arc, rumble.withAlpha (0.16f), 1.9f * width);
+                strokePath (g, arc, rumble.withAlpha (0.16f), bassHaloWidth * width);
         }
     }
 }
@@ -427,4 +487,16 @@ void CircularSequencerComponent::timerCallback()
     lastPlayheadProgress = progress;
     if (needsRepaint)
         repaint();
+
+    if (hiddenBandsStale)
+        hiddenBandsStale = updateHiddenLayers();
+}
+
+bool CircularSequencerComponent::updateHiddenLayers()
+{
+    // Only for the size last painted: a new size is laid out by the next paint.
+    const auto& layout = layers.getLayout();
+    if (! layers.getPicture().isValid() || layout.width != getWidth() || layout.height != getHeight())
+        return false;
+    return refreshLayers (computeGeometry(), layout.scale, false);
 }

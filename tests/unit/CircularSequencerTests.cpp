@@ -5,6 +5,9 @@
 #include "views/CircularSequencerComponent.h"
 #include "views/EditorPalette.h"
 
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace
@@ -493,6 +496,88 @@ TEST_F (RingsFixture, PaintFollowsEveryChange)
     const auto plain = pixel (haloPoint);
     core.setSelectedBassStep (4);
     EXPECT_NE (pixel (haloPoint), plain);
+}
+
+// The picture is cached ring by ring, each ring as it looks plain and dimmed by hover (rings that lie close share
+// one band), and only what changed is drawn again: after every kind of change the view must paint exactly what a
+// new view paints.
+TEST_F (RingsFixture, CachedPictureMatchesAFreshView)
+{
+    writeShowcasePattern (processor, DrumBank::Core);
+    writeShowcasePattern (processor, DrumBank::Shadow);
+    const auto g = core.computeGeometry();
+    const auto bassStep = Rings::getPointOnCircle (g.centre, g.bassRadius, core.getBassStepBaseAngleDegrees (6));
+    std::optional<juce::Point<float>> hover;
+    const auto hoverAt = [&] (Rings& view, std::optional<juce::Point<float>> at)
+    {
+        if (at)
+            view.mouseMove (ringMouse (view, *at, *at, false, false));
+        else
+            view.mouseExit (ringMouse (view, {}, {}, false, false));
+    };
+    const auto setParam = [this] (DrumBank bank, int lane, const char* key, float value)
+    { playbacktest::setParameter (processor, tolvane::makeLaneParameterId (bank, lane, key), value); };
+
+    for (auto* view : { &core, &shadow })
+    {
+        const auto bank = view->getBank();
+        const auto same = [&]
+        {
+            Rings fresh (processor, bank);
+            fresh.setBounds (view->getBounds());
+            for (int lane = 0; lane < tolvane::numLanes; ++lane)
+                fresh.setLaneRate (lane, view->getLaneRate (lane));
+            fresh.setSelectedBassStep (view->getSelectedBassStep());
+            hoverAt (fresh, hover);
+            const auto expected = renderRings (fresh), actual = renderRings (*view);
+            const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly), e (expected, juce::Image::BitmapData::readOnly);
+            int differingRows = 0;
+            for (int y = 0; y < a.height; ++y)
+                differingRows += std::memcmp (a.getLinePointer (y), e.getLinePointer (y), (size_t) (a.width * a.pixelStride)) != 0 ? 1 : 0;
+            return differingRows;
+        };
+        const auto hoverOn = [&] (std::optional<juce::Point<float>> at) { hover = at; hoverAt (*view, at); };
+
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            { "first paint", [] {} },
+            { "an edit", [&] { processor.setStepVelocity (bank, 3, 5, 1.0f); } },
+            { "a velocity", [&] { processor.setStepVelocity (bank, 3, 5, 0.3f); } },
+            { "hover on a lane", [&] { hoverOn (stepPoint (*view, 6, 2)); } },
+            { "an edit of the hovered lane", [&] { processor.setStepVelocity (bank, 6, 3, 0.5f); } },
+            { "an edit of a dimmed lane", [&] { processor.setStepVelocity (bank, 2, 9, 0.7f); } },
+            { "hover on another lane", [&] { hoverOn (stepPoint (*view, 2, 9)); } },
+            { "the mouse leaves", [&] { hoverOn (std::nullopt); } },
+            { "another selected lane", [&] { processor.setSelectedLane (bank, 5); } },
+            { "hover on the old lane", [&] { hoverOn (stepPoint (*view, 2, 1)); } },
+            { "a rate", [&] { view->setLaneRate (3, Rings::LaneRate::Half); } },
+            { "a nudge", [&] { setParam (bank, 0, "nudge", 0.4f); } },
+            { "hover on RUMBLE", [&] { hoverOn (bank == DrumBank::Core ? bassStep : stepPoint (*view, 7, 0)); } },
+            { "a selected RUMBLE step", [&] { view->setSelectedBassStep (6); } },
+            { "a RUMBLE edit", [&] { processor.setBassStepVelocity (3, 0.4f); } },
+            { "no selected RUMBLE step", [&] { view->setSelectedBassStep (-1); } },
+            { "the mouse leaves again", [&] { hoverOn (std::nullopt); } },
+            { "a mute", [&] { setParam (bank, 1, "mute", 1.0f); } },
+            { "a solo", [&] { setParam (bank, 4, "solo", 1.0f); } },
+            { "hover while soloed", [&] { hoverOn (stepPoint (*view, 4, 4)); } },
+            { "a Triplet slot", [&] { processor.setPatternStepGrid (bank, processor.getActivePatternSlot(), Grid::Triplet); } },
+            { "a smaller view, lane 7 and RUMBLE drawn together", [&] { hoverOn (std::nullopt); view->setSize (330, 330); } },
+            { "an edit there", [&] { processor.setStepVelocity (bank, 7, 0, 0.9f); } },
+            { "hover there", [&] { hoverOn (stepPoint (*view, 1, 3)); } },
+            { "hover on lane 7 there", [&] { hoverOn (stepPoint (*view, 7, 1)); } },
+            { "a tiny view, every ring drawn together", [&] { hoverOn (std::nullopt); view->setSize (150, 150); } },
+            { "an edit and hover there", [&] { processor.setStepVelocity (bank, 5, 0, 0.9f); hoverOn (stepPoint (*view, 5, 0)); } },
+        };
+        // Every other change lets the timer's work between paints run first.
+        for (size_t i = 0; i < changes.size(); ++i)
+        {
+            SCOPED_TRACE (juce::String (bank == DrumBank::Core ? "Core: " : "Shadow: ") + changes[i].first);
+            changes[i].second();
+            if (i % 2 == 1)
+                while (view->updateHiddenLayers()) {}
+            EXPECT_EQ (same(), 0);
+        }
+        hover.reset();
+    }
 }
 
 TEST_F (RingsFixture, Snapshots)
