@@ -276,6 +276,7 @@ void StepGridSequencerComponent::paintRowLabels (juce::Graphics& g, const Layout
     tolvane::StampAtlas atlas (g.getInternalContext().getPhysicalPixelScaleFactor(), stampMargin);
     std::array<std::pair<int, juce::Point<int>>, tolvane::numLanes + 1> placed {};
     size_t placedCount = 0;
+    std::array<std::pair<juce::Rectangle<float>, bool>, tolvane::numLanes + 1> names {}; // text area, selected
 
     for (int row = 0; row < layout.rowCount; ++row)
     {
@@ -349,14 +350,20 @@ void StepGridSequencerComponent::paintRowLabels (juce::Graphics& g, const Layout
                                                   }),
                                   frame };
 
-        g.setFont (nameFont);
-        g.setColour (selected ? colours::text : colours::dimText);
-        drawText (g, getRowLabel (row), labels.textArea, juce::Justification::centredLeft, 0.88f);
+        names[(size_t) row] = { labels.textArea, selected };
     }
 
     atlas.render();
     for (size_t n = 0; n < placedCount; ++n)
         atlas.draw (g, placed[n].first, placed[n].second);
+
+    // Names go over their boxes.
+    g.setFont (nameFont);
+    for (int row = 0; row < layout.rowCount; ++row)
+    {
+        g.setColour (names[(size_t) row].second ? colours::text : colours::dimText);
+        drawText (g, getRowLabel (row), names[(size_t) row].first, juce::Justification::centredLeft, 0.88f);
+    }
 }
 
 void StepGridSequencerComponent::paintColumns (juce::Graphics& g, const Layout& layout, const ColumnInfo* columns,
