@@ -209,10 +209,12 @@ namespace
         state.counters["peak"] = output.getMagnitude (0, benchBlock);
     }
 
-    // Placement of one stereo-sample hit (two tap sets), as done when a voice starts.
+    // Placement of one stereo-sample hit (two tap sets), as done when a voice starts after the processor prepared
+    // the set for its rate.
     void binauralPlacementPerHit (benchmark::State& state)
     {
         ensureBinauralHrirSetsLoaded();
+        prepareBinauralHrirSetForRate (BinauralHrtfProfile::MitNormal, benchRate);
         PanRenderConfig config;
         float pan = -1.0f;
         for (auto _ : state)

@@ -76,6 +76,11 @@ int binauralTapCountForSampleRate (const BinauralHrirData& data, double sampleRa
 void accumulateMeasuredBinauralTapSet (const BinauralHrirData& data, const SpatialVector& direction, double sampleRate,
                                        int delaySamples, float gain, std::array<float, maxBinauralTaps>& left,
                                        std::array<float, maxBinauralTaps>& right, int& tapCount) noexcept;
+// Resamples the measurements of the profile's set to the playback rate once, so that placements at that rate only
+// blend them (the same taps, worked out several times faster). Allocates: call it when preparing, after the sets are
+// loaded, never on the audio thread. Placements with a set or rate not prepared resample as they go.
+void prepareBinauralHrirSetForRate (BinauralHrtfProfile profile, double sampleRate);
+bool isBinauralHrirSetPreparedForRate (BinauralHrtfProfile profile, double sampleRate) noexcept;
 void applyDistanceAirAbsorption (std::array<float, maxBinauralTaps>& taps, int count, float depth) noexcept;
 
 // Builds one tap set from the given HRIR set (direct sound, ten room images, air absorption, normalisation).

@@ -22,7 +22,7 @@ bool TolvaneAudioProcessor::getLaneRearHemisphere (DrumBank bank, int lane) cons
 }
 
 // Called by prepare, after the voices: in Binaural mode the HRIR sets are read here, never by the first hit on the
-// audio thread. Each voice is then started once with its lane's present settings and sample and silenced again, so
+// audio thread, and the set in use is resampled to the playback rate. Each voice is then started once with its lane's present settings and sample and silenced again, so
 // that it keeps that placement: a first hit made from the same inputs finds its taps and their spectra ready
 // instead of working them out in its own block.
 void TolvaneAudioProcessor::prepareBinauralPlacement()
@@ -32,6 +32,7 @@ void TolvaneAudioProcessor::prepareBinauralPlacement()
 
     ensureBinauralHrirSetsLoaded();
     const auto profile = getBinauralHrtfProfile();
+    prepareBinauralHrirSetForRate (profile, getCurrentSampleRate());
     const auto slot = getActivePatternSlot();
 
     for (auto bank : { DrumBank::Core, DrumBank::Shadow })

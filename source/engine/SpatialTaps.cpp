@@ -2,8 +2,11 @@
 #include "core/TopTwo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace tolvane
 {
@@ -30,20 +33,121 @@ namespace
         float angle = std::numeric_limits<float>::max();
     };
 
+    // A set's measurements resampled to one playback rate, made once when preparing: a placement then only blends
+    // them. The directions are kept side by side for the nearest-measurement search.
+    struct ResampledHrirSet
+    {
+        const BinauralHrirData* source = nullptr;
+        double sampleRate = 0.0;
+        int taps = 0; // per ear and measurement; measurement m starts at m * taps
+        std::vector<float> x, y, z, left, right;
+    };
+
+    // Resampled sets are added under a lock (when preparing) and never removed, so the audio thread finds them
+    // with plain atomic loads.
+    struct ResampledHrirRegistry
+    {
+        std::mutex addMutex;
+        static constexpr size_t capacity = 16; // set and rate pairs; a process seldom uses more than two
+        std::array<std::unique_ptr<ResampledHrirSet>, capacity> owned;
+        std::array<std::atomic<const ResampledHrirSet*>, capacity> published {};
+    };
+
+    ResampledHrirRegistry resampledSets;
+
+    const ResampledHrirSet* findResampledSet (const BinauralHrirData& data, double sampleRate) noexcept
+    {
+        for (const auto& slot : resampledSets.published)
+            if (const auto* set = slot.load (std::memory_order_acquire))
+                if (set->source == &data && set->sampleRate == sampleRate)
+                    return set;
+
+        return nullptr;
+    }
+
+    // Where tap k of a set at the playback rate falls in the measured taps (linear interpolation).
+    struct ResamplePoint
+    {
+        size_t i0, i1;
+        float f;
+    };
+
+    ResamplePoint resamplePoint (int k, int lastTap, float rateRatio) noexcept
+    {
+        const auto position = static_cast<float> (k) * rateRatio;
+        const auto i0 = juce::jlimit (0, lastTap, static_cast<int> (std::floor (position)));
+        const auto i1 = static_cast<size_t> (juce::jmin (lastTap, i0 + 1));
+        const auto f = juce::jlimit (0.0f, 1.0f, position - static_cast<float> (i0));
+        return { static_cast<size_t> (i0), i1, f };
+    }
+
+    float resampledTap (const std::vector<float>& measured, const ResamplePoint& at) noexcept
+    {
+        return measured[at.i0] + at.f * (measured[at.i1] - measured[at.i0]);
+    }
+
+    float rateRatioFor (const BinauralHrirData& data, double sampleRate) noexcept
+    {
+        return static_cast<float> (data.sampleRate) / static_cast<float> (sampleRate);
+    }
+
     // The two measurements nearest to a unit direction, nearest first. Angles grow as the cosine falls, so the
     // search compares cosines and takes the arc cosine of the two winners only; on equal cosines the earlier
     // measurement stays in front.
-    std::array<HrirBlendCandidate, 2> findNearestMeasurements (const BinauralHrirData& data, const SpatialVector& unit) noexcept
+    std::array<HrirBlendCandidate, 2> findNearestMeasurements (const BinauralHrirData& data,
+                                                               const ResampledHrirSet* resampled,
+                                                               const SpatialVector& unit) noexcept
     {
         TopTwo nearest (-2.0f);
+        const auto count = static_cast<int> (data.measurements.size());
 
-        for (int i = 0; i < static_cast<int> (data.measurements.size()); ++i)
-            nearest.offer (i, juce::jlimit (-1.0f, 1.0f, dot (unit, data.measurements[static_cast<size_t> (i)].direction)));
+        if (resampled != nullptr)
+        {
+            // The cosines of a run of directions at once, then the scan over them.
+            constexpr int run = 128;
+            float cosines[run];
+            for (int start = 0; start < count; start += run)
+            {
+                const auto length = std::min (run, count - start);
+                const auto* x = resampled->x.data() + start;
+                const auto* y = resampled->y.data() + start;
+                const auto* z = resampled->z.data() + start;
+                for (int i = 0; i < length; ++i)
+                    cosines[i] = juce::jlimit (-1.0f, 1.0f, unit.x * x[i] + unit.y * y[i] + unit.z * z[i]);
+
+                for (int i = 0; i < length; ++i)
+                    nearest.offer (start + i, cosines[i]);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                nearest.offer (i, juce::jlimit (-1.0f, 1.0f, dot (unit, data.measurements[static_cast<size_t> (i)].direction)));
+        }
 
         std::array<HrirBlendCandidate, 2> result {};
         if (nearest.first >= 0)  result[0] = { nearest.first, std::acos (nearest.firstScore) };
         if (nearest.second >= 0) result[1] = { nearest.second, std::acos (nearest.secondScore) };
         return result;
+    }
+
+    // Adds gain times the weighted sum of `used` resampled measurements to n taps of each ear.
+    template <int used>
+    void addBlendedArrival (const float* const* lefts, const float* const* rights, const float* scales, float gain,
+                            int n, float* leftOut, float* rightOut) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            auto sumLeft = 0.0f, sumRight = 0.0f;
+            for (int c = 0; c < used; ++c)
+            {
+                sumLeft += scales[c] * lefts[c][k];
+                sumRight += scales[c] * rights[c][k];
+            }
+
+            leftOut[k] += gain * sumLeft;
+            rightOut[k] += gain * sumRight;
+        }
     }
 
     struct RoomImage
@@ -129,7 +233,8 @@ void accumulateMeasuredBinauralTapSet (const BinauralHrirData& data, const Spati
         || delaySamples >= maxBinauralTaps || delaySamples < 0)
         return;
 
-    const auto candidates = findNearestMeasurements (data, normaliseSpatialVector (direction));
+    const auto* resampled = findResampledSet (data, sampleRate);
+    const auto candidates = findNearestMeasurements (data, resampled, normaliseSpatialVector (direction));
     if (candidates[0].index < 0)
         return;
 
@@ -167,6 +272,7 @@ void accumulateMeasuredBinauralTapSet (const BinauralHrirData& data, const Spati
     // The candidates that take part, with their weights folded into the arrival's gain.
     const std::vector<float>* lefts[2] {};
     const std::vector<float>* rights[2] {};
+    size_t indices[2] {};
     float scales[2] {};
     int used = 0;
 
@@ -178,35 +284,101 @@ void accumulateMeasuredBinauralTapSet (const BinauralHrirData& data, const Spati
         const auto& m = data.measurements[static_cast<size_t> (candidates[c].index)];
         lefts[used] = &m.left;
         rights[used] = &m.right;
+        indices[used] = static_cast<size_t> (candidates[c].index);
         scales[used] = weights[c];
         ++used;
     }
 
-    const auto lastTap = data.tapsPerEar - 1;
-    const auto rateRatio = static_cast<float> (data.sampleRate) / static_cast<float> (sampleRate);
     auto* leftOut = left.data() + delaySamples;
     auto* rightOut = right.data() + delaySamples;
 
+    if (resampled != nullptr && n <= resampled->taps)
+    {
+        const float* resampledLefts[2] {};
+        const float* resampledRights[2] {};
+        for (size_t c = 0; c < static_cast<size_t> (used); ++c)
+        {
+            const auto start = indices[c] * static_cast<size_t> (resampled->taps);
+            resampledLefts[c] = resampled->left.data() + start;
+            resampledRights[c] = resampled->right.data() + start;
+        }
+
+        if (used == 1)
+            addBlendedArrival<1> (resampledLefts, resampledRights, scales, gain, n, leftOut, rightOut);
+        else
+            addBlendedArrival<2> (resampledLefts, resampledRights, scales, gain, n, leftOut, rightOut);
+
+        return;
+    }
+
+    const auto lastTap = data.tapsPerEar - 1;
+    const auto rateRatio = rateRatioFor (data, sampleRate);
+
     for (int k = 0; k < n; ++k)
     {
-        const auto position = static_cast<float> (k) * rateRatio;
-        const auto i0 = juce::jlimit (0, lastTap, static_cast<int> (std::floor (position)));
-        const auto i1 = static_cast<size_t> (juce::jmin (lastTap, i0 + 1));
-        const auto f = juce::jlimit (0.0f, 1.0f, position - static_cast<float> (i0));
-        const auto u0 = static_cast<size_t> (i0);
+        const auto at = resamplePoint (k, lastTap, rateRatio);
 
         auto sumLeft = 0.0f, sumRight = 0.0f;
         for (int c = 0; c < used; ++c)
         {
-            const auto& l = *lefts[c];
-            const auto& r = *rights[c];
-            sumLeft += scales[c] * (l[u0] + f * (l[i1] - l[u0]));
-            sumRight += scales[c] * (r[u0] + f * (r[i1] - r[u0]));
+            sumLeft += scales[c] * resampledTap (*lefts[c], at);
+            sumRight += scales[c] * resampledTap (*rights[c], at);
         }
 
         leftOut[k] += gain * sumLeft;
         rightOut[k] += gain * sumRight;
     }
+}
+
+void prepareBinauralHrirSetForRate (BinauralHrtfProfile profile, double sampleRate)
+{
+    const auto& data = getBinauralHrirData (profile);
+    if (! data.isValid() || ! isUsableRate (sampleRate) || findResampledSet (data, sampleRate) != nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> lock (resampledSets.addMutex);
+    if (findResampledSet (data, sampleRate) != nullptr)
+        return;
+
+    const auto free = std::find_if (resampledSets.owned.begin(), resampledSets.owned.end(),
+                                    [] (const auto& set) { return set == nullptr; });
+    if (free == resampledSets.owned.end())
+        return;
+
+    auto set = std::make_unique<ResampledHrirSet>();
+    set->source = &data;
+    set->sampleRate = sampleRate;
+    set->taps = binauralTapCountForSampleRate (data, sampleRate);
+
+    const auto count = data.measurements.size();
+    const auto taps = static_cast<size_t> (set->taps);
+    set->left.resize (count * taps);
+    set->right.resize (count * taps);
+    set->x.reserve (count);
+    set->y.reserve (count);
+    set->z.reserve (count);
+
+    const auto lastTap = data.tapsPerEar - 1;
+    const auto rateRatio = rateRatioFor (data, sampleRate);
+
+    for (size_t m = 0; m < count; ++m)
+    {
+        const auto& measurement = data.measurements[m];
+        set->x.push_back (measurement.direction.x);
+        set->y.push_back (measurement.direction.y);
+        set->z.push_back (measurement.direction.z);
+
+        for (int k = 0; k < set->taps; ++k)
+        {
+            const auto at = resamplePoint (k, lastTap, rateRatio);
+            set->left[m * taps + static_cast<size_t> (k)] = resampledTap (measurement.left, at);
+            set->right[m * taps + static_cast<size_t> (k)] = resampledTap (measurement.right, at);
+        }
+    }
+
+    const auto slot = static_cast<size_t> (free - resampledSets.owned.begin());
+    *free = std::move (set);
+    resampledSets.published[slot].store (free->get(), std::memory_order_release);
 }
 
 void applyDistanceAirAbsorption (std::array<float, maxBinauralTaps>& taps, int count, float depth) noexcept
@@ -293,6 +465,11 @@ void buildAmbisonicBinauralTaps (float pan, float depth, float elevation, bool r
                                  std::array<float, maxBinauralTaps>& right, int& tapCount) noexcept
 {
     buildAmbisonicBinauralTaps (getBinauralHrirData (profile), pan, depth, elevation, rear, sampleRate, left, right, tapCount);
+}
+
+bool isBinauralHrirSetPreparedForRate (BinauralHrtfProfile profile, double sampleRate) noexcept
+{
+    return findResampledSet (getBinauralHrirData (profile), sampleRate) != nullptr;
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 using namespace tolvane;
 
@@ -419,6 +420,39 @@ TEST (SpatialPlacement, PlacementNeverLoadsSets)
     }
     ensureBinauralHrirSetsLoaded();
     EXPECT_EQ (getBinauralHrirLoaderActivityCount(), before);
+}
+
+TEST (SpatialPlacement, SetPreparedForTheRateGivesTheSameTaps)
+{
+    ensureBinauralHrirSetsLoaded();
+    constexpr auto profile = BinauralHrtfProfile::MitNormal;
+    const auto& shared = getBinauralHrirData (profile);
+    const auto unprepared = shared; // a copy is never prepared: its placements resample as they go
+
+    for (const auto rate : { 37913.0, 48000.0, 96000.0 })
+    {
+        prepareBinauralHrirSetForRate (profile, rate);
+        ASSERT_TRUE (isBinauralHrirSetPreparedForRate (profile, rate));
+
+        for (const auto& [pan, depth, elevation, rear] : { std::tuple { -1.0f, 0.0f, 0.0f, false },
+                                                           std::tuple { 0.35f, 0.6f, 20.0f, true },
+                                                           std::tuple { 1.0f, 1.0f, -45.0f, false },
+                                                           std::tuple { 0.0f, 0.3f, 44.0f, false } })
+        {
+            std::array<float, maxBinauralTaps> left {}, right {}, expectedLeft {}, expectedRight {};
+            int count = 0, expectedCount = 0;
+            buildAmbisonicBinauralTaps (shared, pan, depth, elevation, rear, rate, left, right, count);
+            buildAmbisonicBinauralTaps (unprepared, pan, depth, elevation, rear, rate, expectedLeft, expectedRight,
+                                        expectedCount);
+
+            ASSERT_GT (expectedCount, 0);
+            EXPECT_EQ (count, expectedCount) << "rate " << rate << " pan " << pan;
+            EXPECT_TRUE (left == expectedLeft && right == expectedRight) << "rate " << rate << " pan " << pan;
+        }
+    }
+
+    EXPECT_FALSE (isBinauralHrirSetPreparedForRate (profile, 37914.0));
+    EXPECT_FALSE (isBinauralHrirSetPreparedForRate (BinauralHrtfProfile::MitLarge, 37913.0));
 }
 
 //==============================================================================
