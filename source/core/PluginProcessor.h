@@ -7,6 +7,7 @@
 #include "engine/AuditionQueue.h"
 #include "engine/PatternTypes.h"
 #include "engine/PlaybackTypes.h"
+#include "engine/RoomReverb.h"
 #include "engine/Spatial.h"
 #include "engine/SpatialHrirLoader.h"
 #include "engine/StepTiming.h"
@@ -331,6 +332,8 @@ public:
     GlobalGrooveType getGlobalGrooveType() const noexcept;
     double getLaneTimingOffsetPpqForPattern (DrumBank bank, int slot, int lane, int storageStep, float offsetSteps) const noexcept;
     double getLaneTimingOffsetPpqForPattern (DrumBank bank, int slot, int lane, int storageStep) const noexcept;
+    // How far, in steps, a lane's hit with this stored offset can play from its step under the groove type.
+    static double laneTimingLimitSteps (GlobalGrooveType type, float offsetSteps) noexcept;
     double getBassTimingOffsetPpqForPattern (int slot, int storageStep) const noexcept;
     float getLaneEffectiveTimingOffsetSteps (DrumBank bank, int slot, int lane, int step) const noexcept;
     float getLaneEffectiveTimingOffsetSteps (DrumBank bank, int lane, int step) const noexcept;
@@ -708,8 +711,8 @@ public:
     static int getDirectOutputBusIndexForBass() { return 10; }
     static void applyBridgeDepthToScratch (juce::AudioBuffer<float>& scratch, int numSamples, float depth,
                                            BridgeDepthLaneRuntime& state);
-    static void configureBridgeDepthReverb (juce::dsp::Reverb& reverb);
-    static bool processBridgeDepthReverbSend (juce::AudioBuffer<float>& send, juce::dsp::Reverb& reverb,
+    static void configureBridgeDepthReverb (tolvane::RoomReverb& reverb);
+    static bool processBridgeDepthReverbSend (juce::AudioBuffer<float>& send, tolvane::RoomReverb& reverb,
                                               juce::AudioBuffer<float>& output, int startSample, int numSamples,
                                               bool tailRinging);
     float getShadowMix() const;
@@ -791,10 +794,9 @@ private:
     void processSequencerWindowRange (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midiOut, int startSample,
                                       int numSamples, double ppqStart, double ppqEnd);
     bool collectWindowEvents (int numSamples, double ppqStart, double ppqEnd);
-    void renderDrumVoice (juce::AudioBuffer<float>& buffer, DrumVoice& voice, DrumBank bank, int startSample,
-                          int numSamples, double ppq, float gainStart, float gainEnd, bool labOn);
-    void addToOutputBus (juce::AudioBuffer<float>& buffer, int busIndex, const juce::AudioBuffer<float>& source,
-                         int startSample, int numSamples, float gainStart, float gainEnd);
+    // The voice scratch holds a slice (the main bus's channel count) for each drum voice and the bass.
+    static constexpr int maxMixedVoices = 2 * tolvane::numLanes + 1;
+    void prepareVoiceScratch (int channels, int numSamples);
     DrumVoice& drumVoiceFor (DrumBank bank, int lane);
 
     // groove generation
@@ -858,7 +860,7 @@ private:
     std::array<LabVisualStateAtomic, tolvane::numLabSlots> labVisualStates;
     std::atomic<bool> labResetRequested { false }; // set by clearLabChain, carried out by the next Lab pass
     std::array<std::array<BridgeDepthLaneRuntime, tolvane::numLanes>, tolvane::numBanks> bridgeDepthRuntimes {};
-    juce::dsp::Reverb roomReverb;
+    tolvane::RoomReverb roomReverb;
     std::array<juce::ValueTree, numSceneSlots> sceneSlots;
     GlobalParameterRefs globalParameterRefs;
 

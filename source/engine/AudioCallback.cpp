@@ -115,11 +115,14 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     captureInputBuffer.clear();
 
     const auto channels = getMainOutputChannelCount();
-    for (auto* scratch : { &voiceScratchBuffer, &labSlotBuffer, &labDryInputBuffer, &roomSendBuffer })
+    for (auto* scratch : { &labSlotBuffer, &labDryInputBuffer, &roomSendBuffer })
     {
         scratch->setSize (channels, preparedBlockSize);
         scratch->clear();
     }
+
+    voiceScratchBuffer.setSize (maxMixedVoices * channels, preparedBlockSize);
+    voiceScratchBuffer.clear();
 
     for (auto* buses : { &labDryBuses, &labProcessedBuses, &labReturnBuses })
         for (auto& bus : *buses)
@@ -134,7 +137,7 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         runtime.reset();
     }
 
-    roomReverb.prepare ({ rate, static_cast<juce::uint32> (preparedBlockSize), 2 });
+    roomReverb.prepare (rate);
     roomReverb.reset();
     configureBridgeDepthReverb (roomReverb);
     roomReverbRinging = false;
@@ -304,9 +307,9 @@ void TolvaneAudioProcessor::processBlockStretch (juce::AudioBuffer<float>& buffe
     for (auto& dry : labDryBuses)
         prepareLabScratchBuffer (dry, numSamples);
 
-    for (auto* scratch : { &voiceScratchBuffer, &roomSendBuffer })
-        if (scratch->getNumChannels() < getMainOutputChannelCount() || scratch->getNumSamples() < numSamples)
-            scratch->setSize (getMainOutputChannelCount(), juce::jmax (numSamples, 32), false, false, true);
+    prepareVoiceScratch (getMainOutputChannelCount(), numSamples);
+    if (roomSendBuffer.getNumChannels() < getMainOutputChannelCount() || roomSendBuffer.getNumSamples() < numSamples)
+        roomSendBuffer.setSize (getMainOutputChannelCount(), juce::jmax (numSamples, 32), false, false, true);
 
     // Tempo and song position.
     auto bpm = static_cast<double> (readRaw (globalParameterRefs.tempo, 120.0f));

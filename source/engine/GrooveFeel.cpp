@@ -21,6 +21,15 @@ TolvaneAudioProcessor::GlobalGrooveType TolvaneAudioProcessor::getGlobalGrooveTy
     return globalGrooveTypeFromChoiceValue (readRaw (globalParameterRefs.globalGroove, 0.0f));
 }
 
+// A stored offset above the wide threshold was placed by beatbox transcription: it may reach further than the
+// groove's own limit.
+double TolvaneAudioProcessor::laneTimingLimitSteps (GlobalGrooveType type, float offsetSteps) noexcept
+{
+    const auto limit = globalGrooveTimingLimitSteps (type);
+    const auto magnitude = std::abs (static_cast<double> (clampStoredPatternTimingOffset (offsetSteps)));
+    return magnitude <= wideOffsetThresholdSteps ? limit : juce::jmax (limit, wideOffsetLimitSteps);
+}
+
 double TolvaneAudioProcessor::getLaneTimingOffsetPpqForPattern (DrumBank bank, int slot, int lane, int storageStep,
                                                                  float offsetSteps) const noexcept
 {
@@ -44,7 +53,7 @@ double TolvaneAudioProcessor::getLaneTimingOffsetPpqForPattern (DrumBank bank, i
 
     auto offset = static_cast<double> (clampStoredPatternTimingOffset (offsetSteps));
     const auto magnitude = std::abs (offset);
-    auto limit = globalGrooveTimingLimitSteps (grooveType);
+    const auto limit = laneTimingLimitSteps (grooveType, offsetSteps);
 
     if (magnitude <= wideOffsetThresholdSteps)
     {
@@ -64,10 +73,6 @@ double TolvaneAudioProcessor::getLaneTimingOffsetPpqForPattern (DrumBank bank, i
         }
 
         offset = offset * shape + jitter;
-    }
-    else
-    {
-        limit = juce::jmax (limit, wideOffsetLimitSteps);
     }
 
     return juce::jlimit (-limit, limit, offset + feel) * stepLength;

@@ -121,6 +121,15 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
         return p >= 0.999f || p >= hashToUnitValue (patternEventHash (bank, slot, songBar, lane, hashIndex));
     };
 
+    // A hit plays within its limit of its step (the offset is clamped to it): a lane whose limit keeps it out of the
+    // window is not evaluated further.
+    const auto grooveType = getGlobalGrooveType();
+    auto outOfReach = [&] (double stepPpq, double stepLength, double limitSteps)
+    {
+        const auto reach = limitSteps * stepLength;
+        return stepPpq + reach < ppq || stepPpq - reach >= end;
+    };
+
     const auto firstBar = static_cast<long long> (std::floor ((ppq - margin) / 4.0)) - 1;
     const auto lastBar = static_cast<long long> (std::floor ((end + margin) / 4.0)) + 1;
 
@@ -137,46 +146,54 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
 
             const auto grid = getPatternStepGrid (bank, slot);
             const auto stepCount = patternStepCountForGrid (grid);
+            const auto stepLength = stepLengthPpqForGrid (grid);
             const auto reach = maximumTimingReach (grid);
 
             for (int s = 0; s < stepCount; ++s)
             {
-                const auto t = logicalGridStepToStorageStep (grid, s);
                 const auto stepPpq = barStart + logicalGridStepToPpq (grid, s);
-
                 if (stepPpq < ppq - reach || stepPpq >= end + reach)
                     continue;
 
+                const auto t = logicalGridStepToStorageStep (grid, s);
+
                 for (int lane = 0; lane < numLanes; ++lane)
                 {
-                    const auto v = getEffectiveStepVelocity (bank, slot, lane, t);
-                    if (gate (bank, slot, songBar, lane, s, v)
-                        && ! add (stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t), slot, lane, v, false, 0, bank))
-                        return false;
+                    const auto offset = getStepTimingOffset (bank, slot, lane, t);
+                    if (! outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, offset)))
+                    {
+                        const auto v = getEffectiveStepVelocity (bank, slot, lane, t);
+                        if (gate (bank, slot, songBar, lane, s, v)
+                            && ! add (stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, offset), slot, lane, v, false, 0, bank))
+                            return false;
+                    }
 
                     if (isShadowBank (bank))
                         continue;
 
                     const auto rv = getBeatboxRetriggerVelocity (slot, lane, t, 0);
-                    if (rv > 0.001f && gate (bank, slot, songBar, lane, 2 * s + 1, rv))
-                    {
-                        const auto offset = getBeatboxRetriggerTimingOffsetSteps (slot, lane, t, 0);
-                        if (! add (stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, offset), slot, lane, rv, false, 0, bank))
-                            return false;
-                    }
+                    if (rv <= 0.001f)
+                        continue;
+
+                    const auto retriggerOffset = getBeatboxRetriggerTimingOffsetSteps (slot, lane, t, 0);
+                    if (! outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, retriggerOffset))
+                        && gate (bank, slot, songBar, lane, 2 * s + 1, rv)
+                        && ! add (stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, retriggerOffset), slot, lane, rv, false, 0, bank))
+                        return false;
                 }
             }
         }
 
         const auto coreGrid = getPatternStepGrid (DrumBank::Core, slot);
         const auto coreSteps = patternStepCountForGrid (coreGrid);
-
+        const auto coreStepLength = stepLengthPpqForGrid (coreGrid);
         const auto coreReach = maximumTimingReach (coreGrid);
+        const auto bassLimit = globalGrooveTimingLimitSteps (grooveType);
 
         for (int s = 0; s < coreSteps; ++s)
         {
             const auto stepPpq = barStart + logicalGridStepToPpq (coreGrid, s);
-            if (stepPpq < ppq - coreReach || stepPpq >= end + coreReach)
+            if (stepPpq < ppq - coreReach || stepPpq >= end + coreReach || outOfReach (stepPpq, coreStepLength, bassLimit))
                 continue;
 
             const auto t = logicalGridStepToStorageStep (coreGrid, s);

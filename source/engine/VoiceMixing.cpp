@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "engine/LaneVectors.h"
 
 using namespace tolvane;
 
@@ -20,26 +21,128 @@ namespace
         return std::max (std::abs (g0), std::abs (g1)) > audibleGain;
     }
 
-    // Adds the first numSamples of source into destination's channels [first, first + count) from startSample,
-    // with a linear gain ramp; channels beyond either buffer are skipped.
+    // Adds numSamples of each source channel into destination's channels [first, first + count) from startSample,
+    // with a linear gain ramp; channels beyond either side are skipped.
     void addRamped (juce::AudioBuffer<float>& destination, int firstChannel, int channelCount, int startSample,
-                    const juce::AudioBuffer<float>& source, int numSamples, float g0, float g1)
+                    const float* const* source, int sourceChannels, int numSamples, float g0, float g1)
     {
         if (! audible (g0, g1) || numSamples <= 0)
             return;
 
-        const auto channels = juce::jmin (channelCount, source.getNumChannels(), destination.getNumChannels() - firstChannel);
+        const auto channels = juce::jmin (channelCount, sourceChannels, destination.getNumChannels() - firstChannel);
         for (int ch = 0; ch < channels; ++ch)
-            destination.addFromWithRamp (firstChannel + ch, startSample, source.getReadPointer (ch), numSamples, g0, g1);
+            destination.addFromWithRamp (firstChannel + ch, startSample, source[ch], numSamples, g0, g1);
     }
 
-    // Makes sure a scratch buffer holds numSamples and clears just that much.
+    // Makes sure a scratch buffer holds the channels and numSamples and clears just that much.
     void prepareScratch (juce::AudioBuffer<float>& scratch, int channels, int numSamples)
     {
         if (scratch.getNumChannels() < channels || scratch.getNumSamples() < numSamples)
             scratch.setSize (channels, juce::jmax (numSamples, 32), false, false, true);
 
         scratch.clear (0, numSamples);
+    }
+
+    // Where an output bus sits in the process buffer: its first channel and its channel count (0 while it is off).
+    struct BusSpan
+    {
+        int first = 0, count = 0;
+    };
+
+    // The main bus, one per lane, the Shadow bus and the bass's.
+    using BusSpans = std::array<BusSpan, numLanes + 3>;
+
+    BusSpans outputBusSpans (const juce::AudioProcessor& processor)
+    {
+        BusSpans spans;
+        for (int bus = 0; bus < juce::jmin (static_cast<int> (spans.size()), processor.getBusCount (false)); ++bus)
+            if (const auto* b = processor.getBus (false, bus); b != nullptr && b->isEnabled())
+                spans[static_cast<size_t> (bus)] = { processor.getChannelIndexInProcessBlockBuffer (false, bus, 0),
+                                                     b->getNumberOfChannels() };
+        return spans;
+    }
+
+    //==========================================================================
+    // One lane of the depth stage: one channel of one voice, filtered in place.
+    struct DepthLane
+    {
+        float* data = nullptr;
+        float coeff = 1.0f, mix = 0.0f, dry = 1.0f;  // coeff within 0.0001..1
+        float* state = nullptr;
+    };
+
+    // A lane's step: the low-passed copy follows x, and the output leans towards it by mix.
+    inline float depthStep (float x, float coeff, float mix, float dry, float& state) noexcept
+    {
+        state += (x - state) * coeff;
+        return (x + mix * (state - x)) * dry;
+    }
+
+    // Up to four lanes, one sample after another, their chains of dependent steps side by side.
+    void runDepthLanesScalar (const DepthLane* lanes, int count, int numSamples, int from = 0) noexcept
+    {
+        float states[4];
+        for (int k = 0; k < count; ++k)
+            states[k] = *lanes[k].state;
+
+        for (int i = from; i < numSamples; ++i)
+            for (int k = 0; k < count; ++k)
+                lanes[k].data[i] = depthStep (lanes[k].data[i], lanes[k].coeff, lanes[k].mix, lanes[k].dry, states[k]);
+
+        for (int k = 0; k < count; ++k)
+            *lanes[k].state = states[k];
+    }
+
+   #if JUCE_USE_SSE_INTRINSICS
+    // 4 x groups lanes, four to a vector, with the same operations as depthStep in the same order, so the result is
+    // the same to the bit.
+    template <size_t groups>
+    void runDepthLaneGroups (const DepthLane* lanes, int numSamples) noexcept
+    {
+        __m128 coeff[groups], mix[groups], dry[groups], state[groups];
+        float* rows[4 * groups];
+
+        for (size_t g = 0; g < groups; ++g)
+        {
+            const auto* l = lanes + 4 * g;
+            coeff[g] = _mm_setr_ps (l[0].coeff, l[1].coeff, l[2].coeff, l[3].coeff);
+            mix[g] = _mm_setr_ps (l[0].mix, l[1].mix, l[2].mix, l[3].mix);
+            dry[g] = _mm_setr_ps (l[0].dry, l[1].dry, l[2].dry, l[3].dry);
+            state[g] = _mm_setr_ps (*l[0].state, *l[1].state, *l[2].state, *l[3].state);
+            for (size_t k = 0; k < 4; ++k)
+                rows[4 * g + k] = l[k].data;
+        }
+
+        const auto done = runRowsSideBySide<groups> (rows, numSamples, [&] (size_t g, __m128 x, int)
+        {
+            state[g] = _mm_add_ps (state[g], _mm_mul_ps (_mm_sub_ps (x, state[g]), coeff[g]));
+            return _mm_mul_ps (_mm_add_ps (x, _mm_mul_ps (mix[g], _mm_sub_ps (state[g], x))), dry[g]);
+        });
+
+        for (size_t g = 0; g < groups; ++g)
+        {
+            alignas (16) float states[4];
+            _mm_store_ps (states, state[g]);
+            for (size_t k = 0; k < 4; ++k)
+                *lanes[4 * g + k].state = states[k];
+
+            runDepthLanesScalar (lanes + 4 * g, 4, numSamples, done);
+        }
+    }
+   #endif
+
+    // The depth stage of many voices at once: every lane filtered in place, four at a time.
+    void runDepthLanes (const DepthLane* lanes, int count, int numSamples) noexcept
+    {
+        int k = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        for (; k + 8 <= count; k += 8)
+            runDepthLaneGroups<2> (lanes + k, numSamples);
+        for (; k + 4 <= count; k += 4)
+            runDepthLaneGroups<1> (lanes + k, numSamples);
+       #endif
+        for (; k < count; k += 4)
+            runDepthLanesScalar (lanes + k, std::min (4, count - k), numSamples);
     }
 }
 
@@ -72,69 +175,48 @@ float TolvaneAudioProcessor::getShadowMix() const
     return std::isfinite (mix) ? juce::jlimit (0.0f, 1.0f, mix) : 0.0f;
 }
 
+namespace
+{
+    // The depth stage's lanes for a voice's channels (the first two at most, one filter state each).
+    int addDepthLanes (DepthLane* lanes, float* const* channels, int channelCount, float depth,
+                       BridgeDepthLaneRuntime& state) noexcept
+    {
+        const auto d = depthFraction (depth);
+        const auto coeff = juce::jlimit (0.0001f, 1.0f, bridgeLowPassCoeffForDepth (d));
+        const auto count = juce::jmin (channelCount, 2);
+
+        for (int ch = 0; ch < count; ++ch)
+            lanes[ch] = { channels[ch], coeff, 0.88f * d, bridgeDryGainForDepth (d), &state.lowPassState[ch] };
+
+        return count;
+    }
+}
+
 void TolvaneAudioProcessor::applyBridgeDepthToScratch (juce::AudioBuffer<float>& scratch, int numSamples, float depth,
                                                        BridgeDepthLaneRuntime& state)
 {
     if (numSamples <= 0)
         return;
 
-    const auto d = depthFraction (depth);
-    const auto coeff = bridgeLowPassCoeffForDepth (d);
-    const auto dry = bridgeDryGainForDepth (d);
-    const auto mix = 0.88f * d;
-    const auto length = juce::jmin (numSamples, scratch.getNumSamples());
-
-    if (scratch.getNumChannels() >= 2)
-    {
-        // Both channels in one pass: the two filters' chains of dependent steps then run side by side.
-        auto* left = scratch.getWritePointer (0);
-        auto* right = scratch.getWritePointer (1);
-        auto leftFilter = state.lowPassState[0];   // in registers: the samples cannot alias them
-        auto rightFilter = state.lowPassState[1];
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto l = left[i], r = right[i];
-            const auto lowLeft = applyOnePoleLowPass (l, coeff, leftFilter);
-            const auto lowRight = applyOnePoleLowPass (r, coeff, rightFilter);
-            left[i] = (l + mix * (lowLeft - l)) * dry;
-            right[i] = (r + mix * (lowRight - r)) * dry;
-        }
-
-        state.lowPassState[0] = leftFilter;
-        state.lowPassState[1] = rightFilter;
-        return;
-    }
-
-    if (scratch.getNumChannels() == 1)
-    {
-        auto* data = scratch.getWritePointer (0);
-        auto& filter = state.lowPassState[0];
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = data[i];
-            const auto low = applyOnePoleLowPass (x, coeff, filter);
-            data[i] = (x + mix * (low - x)) * dry;
-        }
-    }
+    DepthLane lanes[2];
+    const auto count = addDepthLanes (lanes, scratch.getArrayOfWritePointers(), scratch.getNumChannels(), depth, state);
+    runDepthLanes (lanes, count, juce::jmin (numSamples, scratch.getNumSamples()));
 }
 
-void TolvaneAudioProcessor::configureBridgeDepthReverb (juce::dsp::Reverb& reverb)
+void TolvaneAudioProcessor::configureBridgeDepthReverb (RoomReverb& reverb)
 {
-    juce::dsp::Reverb::Parameters parameters;
+    RoomReverb::Parameters parameters;
     parameters.roomSize = 0.34f;
     parameters.damping = 0.62f;
     parameters.wetLevel = 1.0f;
     parameters.dryLevel = 0.0f;
     parameters.width = 0.76f;
-    parameters.freezeMode = 0.0f;
     reverb.setParameters (parameters);
 }
 
 // Runs the room on the send and adds it to the output. The room keeps running on silence while its tail
 // still rings, and stops (with its state cleared) once the tail has died away. Returns whether it still rings.
-bool TolvaneAudioProcessor::processBridgeDepthReverbSend (juce::AudioBuffer<float>& send, juce::dsp::Reverb& reverb,
+bool TolvaneAudioProcessor::processBridgeDepthReverbSend (juce::AudioBuffer<float>& send, RoomReverb& reverb,
                                                           juce::AudioBuffer<float>& output, int startSample,
                                                           int numSamples, bool tailRinging)
 {
@@ -149,9 +231,10 @@ bool TolvaneAudioProcessor::processBridgeDepthReverbSend (juce::AudioBuffer<floa
     if (input <= reverbSilence && ! tailRinging)
         return false;
 
-    juce::dsp::AudioBlock<float> block (send.getArrayOfWritePointers(), static_cast<size_t> (channels), 0,
-                                        static_cast<size_t> (numSamples));
-    reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+    if (channels == 2)
+        reverb.processStereo (send.getWritePointer (0), send.getWritePointer (1), numSamples);
+    else if (channels == 1)
+        reverb.processMono (send.getWritePointer (0), numSamples);
 
     float tail = 0.0f;
     for (int ch = 0; ch < channels; ++ch)
@@ -170,62 +253,16 @@ bool TolvaneAudioProcessor::processBridgeDepthReverbSend (juce::AudioBuffer<floa
     return true;
 }
 
-void TolvaneAudioProcessor::addToOutputBus (juce::AudioBuffer<float>& buffer, int busIndex,
-                                            const juce::AudioBuffer<float>& source, int startSample, int numSamples,
-                                            float gainStart, float gainEnd)
+void TolvaneAudioProcessor::prepareVoiceScratch (int channels, int numSamples)
 {
-    const auto* bus = getBus (false, busIndex);
-    if (bus == nullptr || ! bus->isEnabled())
-        return;
-
-    const auto first = getChannelIndexInProcessBlockBuffer (false, busIndex, 0);
-    addRamped (buffer, first, bus->getNumberOfChannels(), startSample, source, numSamples, gainStart, gainEnd);
+    const auto wanted = maxMixedVoices * channels;
+    if (voiceScratchBuffer.getNumChannels() < wanted || voiceScratchBuffer.getNumSamples() < numSamples)
+        voiceScratchBuffer.setSize (wanted, juce::jmax (numSamples, 32), false, false, true);
 }
 
-void TolvaneAudioProcessor::renderDrumVoice (juce::AudioBuffer<float>& buffer, DrumVoice& voice, DrumBank bank,
-                                             int startSample, int numSamples, double ppq, float g0, float g1, bool labOn)
-{
-    if (voice.isIdle() || numSamples <= 0 || ! audible (g0, g1))
-        return;
-
-    prepareScratch (voiceScratchBuffer, getMainOutputChannelCount(), numSamples);
-    voice.render (voiceScratchBuffer, 0, numSamples);
-
-    const auto lane = voice.getLane();
-    const auto depth = getLaneBridgePlacement (bank, lane, ppq).depth;
-    applyBridgeDepthToScratch (voiceScratchBuffer, numSamples, depth,
-                               bridgeDepthRuntimes[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (juce::jlimit (0, numLanes - 1, lane))]);
-
-    if (const auto busIndex = getDirectOutputBusIndexForLane (bank, lane); busIndex > 0)
-        addToOutputBus (buffer, busIndex, voiceScratchBuffer, startSample, numSamples, g0, g1);
-
-    addToOutputBus (buffer, 0, voiceScratchBuffer, startSample, numSamples, g0, g1);
-
-    if (const auto send = bridgeRoomSendForDepth (depth); send > audibleGain)
-        addRamped (roomSendBuffer, 0, roomSendBuffer.getNumChannels(), 0, voiceScratchBuffer, numSamples, g0 * send, g1 * send);
-
-    if (! labOn)
-        return;
-
-    auto addToLab = [&] (LabTarget target)
-    {
-        auto& dry = labDryBuses[static_cast<size_t> (labTargetIndex (target))];
-        if (dry.getNumSamples() >= startSample + numSamples)
-            addRamped (dry, 0, dry.getNumChannels(), startSample, voiceScratchBuffer, numSamples, g0, g1);
-    };
-
-    if (isShadowBank (bank))
-    {
-        addToLab (LabTarget::Shadow);
-        return;
-    }
-
-    addToLab (LabTarget::FullKit);
-    for (auto target : { LabTarget::Shells, LabTarget::Topline, LabTarget::FlexFx })
-        if (labTargetMatchesLane (target, lane))
-            addToLab (target);
-}
-
+// Every sounding voice renders into its own slice of the scratch. The depth stage then runs on the drum voices'
+// slices side by side, and each slice is added, in voice order, to its direct bus, the main bus, the room's send
+// and the Lab's dry buses; the bass after the drums, and the room last.
 void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, double ppq)
 {
     if (numSamples <= 0)
@@ -234,33 +271,107 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
     const bool labOn = isLabEnabled();
     const auto channels = getMainOutputChannelCount();
     prepareScratch (roomSendBuffer, channels, numSamples);
+    prepareVoiceScratch (channels, numSamples);
 
-    for (int lane = 0; lane < numLanes; ++lane)
-        renderDrumVoice (buffer, coreDrumVoices[static_cast<size_t> (lane)], DrumBank::Core, startSample, numSamples, ppq,
-                         1.0f, 1.0f, labOn);
-
-    const auto g0 = shadowMixSmoother.getCurrentValue();
+    const auto shadowStart = shadowMixSmoother.getCurrentValue();
     shadowMixSmoother.skip (numSamples);
-    const auto g1 = shadowMixSmoother.getCurrentValue();
+    const auto shadowEnd = shadowMixSmoother.getCurrentValue();
 
-    if (audible (g0, g1))
+    struct MixedVoice
+    {
+        DrumBank bank;
+        int lane;
+        float g0, g1, send;
+    };
+
+    std::array<MixedVoice, maxMixedVoices> mixed;
+    std::array<DepthLane, 2 * maxMixedVoices> lanes;
+    int voiceCount = 0, laneCount = 0;
+    auto* const* slices = voiceScratchBuffer.getArrayOfWritePointers();
+
+    auto sliceOf = [&] (int index) { return juce::AudioBuffer<float> (slices + index * channels, channels, numSamples); };
+
+    auto render = [&] (DrumBank bank, float g0, float g1)
+    {
         for (int lane = 0; lane < numLanes; ++lane)
-            renderDrumVoice (buffer, shadowDrumVoices[static_cast<size_t> (lane)], DrumBank::Shadow, startSample,
-                             numSamples, ppq, g0, g1, labOn);
+        {
+            auto& voice = drumVoiceFor (bank, lane);
+            if (voice.isIdle())
+                continue;
+
+            auto slice = sliceOf (voiceCount);
+            slice.clear();
+            voice.render (slice, 0, numSamples);
+
+            const auto voiceLane = voice.getLane();
+            const auto depth = getLaneBridgePlacement (bank, voiceLane, ppq).depth;
+            auto& state = bridgeDepthRuntimes[static_cast<size_t> (bankIndex (bank))]
+                                             [static_cast<size_t> (juce::jlimit (0, numLanes - 1, voiceLane))];
+            laneCount += addDepthLanes (lanes.data() + laneCount, slice.getArrayOfWritePointers(), channels, depth, state);
+            mixed[static_cast<size_t> (voiceCount++)] = { bank, voiceLane, g0, g1, bridgeRoomSendForDepth (depth) };
+        }
+    };
+
+    render (DrumBank::Core, 1.0f, 1.0f);
+    if (audible (shadowStart, shadowEnd))
+        render (DrumBank::Shadow, shadowStart, shadowEnd);
+
+    runDepthLanes (lanes.data(), laneCount, numSamples);
+
+    const auto buses = outputBusSpans (*this);
+    auto addToBus = [&] (int busIndex, const float* const* source, float g0, float g1)
+    {
+        if (const auto& span = buses[static_cast<size_t> (busIndex)]; span.count > 0)
+            addRamped (buffer, span.first, span.count, startSample, source, channels, numSamples, g0, g1);
+    };
+
+    auto addToLab = [&] (LabTarget target, const float* const* source, float g0, float g1)
+    {
+        auto& dry = labDryBuses[static_cast<size_t> (labTargetIndex (target))];
+        if (dry.getNumSamples() >= startSample + numSamples)
+            addRamped (dry, 0, dry.getNumChannels(), startSample, source, channels, numSamples, g0, g1);
+    };
+
+    for (int index = 0; index < voiceCount; ++index)
+    {
+        const auto& voice = mixed[static_cast<size_t> (index)];
+        const auto* const* source = slices + index * channels;
+
+        if (const auto busIndex = getDirectOutputBusIndexForLane (voice.bank, voice.lane); busIndex > 0)
+            addToBus (busIndex, source, voice.g0, voice.g1);
+
+        addToBus (0, source, voice.g0, voice.g1);
+
+        if (voice.send > audibleGain)
+            addRamped (roomSendBuffer, 0, roomSendBuffer.getNumChannels(), 0, source, channels, numSamples,
+                       voice.g0 * voice.send, voice.g1 * voice.send);
+
+        if (! labOn)
+            continue;
+
+        if (isShadowBank (voice.bank))
+        {
+            addToLab (LabTarget::Shadow, source, voice.g0, voice.g1);
+            continue;
+        }
+
+        addToLab (LabTarget::FullKit, source, voice.g0, voice.g1);
+        for (auto target : { LabTarget::Shells, LabTarget::Topline, LabTarget::FlexFx })
+            if (labTargetMatchesLane (target, voice.lane))
+                addToLab (target, source, voice.g0, voice.g1);
+    }
 
     if (! bassVoice.isIdle())
     {
-        prepareScratch (voiceScratchBuffer, channels, numSamples);
-        bassVoice.render (voiceScratchBuffer, 0, numSamples);
-        addToOutputBus (buffer, getDirectOutputBusIndexForBass(), voiceScratchBuffer, startSample, numSamples, 1.0f, 1.0f);
-        addToOutputBus (buffer, 0, voiceScratchBuffer, startSample, numSamples, 1.0f, 1.0f);
+        auto slice = sliceOf (voiceCount);
+        slice.clear();
+        bassVoice.render (slice, 0, numSamples);
+        const auto* const* source = slices + voiceCount * channels;
+        addToBus (getDirectOutputBusIndexForBass(), source, 1.0f, 1.0f);
+        addToBus (0, source, 1.0f, 1.0f);
 
         if (labOn)
-        {
-            auto& dry = labDryBuses[static_cast<size_t> (labTargetIndex (LabTarget::FullKit))];
-            if (dry.getNumSamples() >= startSample + numSamples)
-                addRamped (dry, 0, dry.getNumChannels(), startSample, voiceScratchBuffer, numSamples, 1.0f, 1.0f);
-        }
+            addToLab (LabTarget::FullKit, source, 1.0f, 1.0f);
     }
 
     roomReverbRinging = processBridgeDepthReverbSend (roomSendBuffer, roomReverb, buffer, startSample, numSamples,

@@ -198,25 +198,52 @@ void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool not
         return;
     }
 
-    jassert (binaural.getPendingCount() == 0);
+    // Stereo: the note's frames, then the tails (the running one, and the note's own from its last frame), then
+    // all frames added at once.
+    jassert (binaural.getPendingCount() == 0 && count <= maxFrames && noteFrames <= count);
+    if (count <= 0)
+        return;
+
+    float outLeft[maxFrames], outRight[maxFrames];
     const auto gainLeft = placement.leftGain, gainRight = placement.rightGain;
+    const auto notes = std::max (0, noteFrames);
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < notes; ++i)
     {
-        float outLeft = 0.0f, outRight = 0.0f;
-        addTail (outLeft, outRight);
-
-        if (i < noteFrames)
-        {
-            outLeft += values[i] * gainLeft;
-            outRight += values[i] * gainRight;
-
-            if (noteEnds && i == noteFrames - 1)
-                beginTail (outLeft, outRight);
-        }
-
-        writeFrame (first + i, outLeft, outRight);
+        outLeft[i] = values[i] * gainLeft;
+        outRight[i] = values[i] * gainRight;
     }
+
+    std::fill (outLeft + notes, outLeft + count, 0.0f);
+    std::fill (outRight + notes, outRight + count, 0.0f);
+
+    for (int i = 0; i < notes && tailRemaining > 0; ++i)
+        addTail (outLeft[i], outRight[i]);
+
+    if (noteEnds && notes > 0)
+        beginTail (outLeft[notes - 1], outRight[notes - 1]);
+
+    for (int i = notes; i < count && tailRemaining > 0; ++i)
+        addTail (outLeft[i], outRight[i]);
+
+    auto* l = left + first;
+    if (right != nullptr)
+    {
+        auto* r = right + first;
+        for (int i = 0; i < count; ++i)
+        {
+            l[i] += outLeft[i];
+            r[i] += outRight[i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            l[i] += outLeft[i] + outRight[i];
+    }
+
+    lastLeft = outLeft[count - 1];
+    lastRight = outRight[count - 1];
 }
 
 void VoiceOutput::writeFrame (int index, float outLeft, float outRight) noexcept
