@@ -496,9 +496,10 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
     output.flush();
 }
 
-// A chunk of the synthesised tone. The glide, duck, phase and envelopes run one frame after another, the sines and
-// the saturation of the chunk are taken together, then the filters run and the note's end is found. Frames computed
-// past the end are dropped: a new note starts its phase, filters, glide, attack and duck afresh.
+// A chunk of the synthesised tone. The envelopes come first; the glide, duck, attack and phase run one frame after
+// another; the sines and the saturation of the chunk are taken together, then the filters run and the note's end is
+// found. Frames computed past the end are dropped: a new note starts its phase, filters, glide, attack and duck
+// afresh.
 void BassVoice::renderSynthChunk (int offset, int count) noexcept
 {
     jassert (count <= chunkLength);
@@ -508,38 +509,40 @@ void BassVoice::renderSynthChunk (int offset, int count) noexcept
     if (pitchSweep.index != elapsedSamples || pitchSweep.rate != 24.0)
         pitchSweep.startAt (24.0, sampleRate, elapsedSamples);
 
-    float phases[chunkLength], levels[chunkLength], times[chunkLength], shaped[chunkLength], raw[chunkLength];
-    const auto noteEnd = std::max (0.03f, endTime);
-    int frames = count;
-    bool endsByTime = false;
+    float phases[chunkLength], levels[chunkLength], shaped[chunkLength], raw[chunkLength];
 
-    for (int i = 0; i < count; ++i)
+    // Frame i is the note's (elapsedSamples + 1 + i)-th: it ends by time where its elapsed time reaches the end.
+    const auto noteEnd = std::max (0.03f, endTime);
+    const auto endCount = firstFrameAfter (std::nextafter (noteEnd, -1.0f), sampleRate);
+    const auto quietCount = firstFrameAfter (std::min (endTime, 0.45f), sampleRate);
+    auto framesUntil = [this, count] (int64_t frame) { return static_cast<int> (std::clamp<int64_t> (frame - elapsedSamples - 1, 0, count)); };
+    const auto timed = framesUntil (endCount);
+    const auto quietFrom = framesUntil (quietCount);
+    const bool endsByTime = timed < count;
+    int frames = endsByTime ? timed + 1 : count;
+
+    pitchSweep.fill (phases, frames);
+    toneDecay.fill (levels, frames);
+
+    for (int i = 0; i < frames; ++i)
     {
         const auto a = nextAttackGain();
         advanceGlide();
         const auto duck = 1.0f - juce::jlimit (0.0f, 1.0f, duckLevel * duckAmount);
 
         // The note starts a little sharp and settles exactly on its frequency.
-        const auto f = static_cast<double> (currentFrequency) * (1.0 + 0.16 * static_cast<double> (pitchSweep.next()));
+        const auto f = static_cast<double> (currentFrequency) * (1.0 + 0.16 * static_cast<double> (phases[i]));
         phase += twoPi * f / sampleRate;
         if (phase >= 4.0 * twoPi)
             phase -= 4.0 * twoPi; // the sub-octave and fifth repeat every two fundamental cycles
 
         phases[i] = static_cast<float> (phase);
-        levels[i] = gain * toneDecay.next() * a * duck;
-
-        ++elapsedSamples;
-        elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
-        times[i] = elapsed;
+        levels[i] = gain * levels[i] * a * duck;
         advanceDuck();
-
-        if (elapsed >= noteEnd)
-        {
-            frames = i + 1;
-            endsByTime = true;
-            break;
-        }
     }
+
+    elapsedSamples += frames;
+    elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
 
     const auto fifth = 0.03f + 0.12f * drive;
     for (int i = 0; i < frames; ++i)
@@ -550,43 +553,49 @@ void BassVoice::renderSynthChunk (int offset, int count) noexcept
 
     auto b = filterStates[0];
     const auto toneCoeff = 0.02f + 0.12f * tone;
+    for (int i = 0; i < frames; ++i)
+    {
+        b += (raw[i] - b) * toneCoeff;
+        shaped[i] = b;
+    }
+    filterStates[0] = b;
+
     const auto bodyMix = 0.78f + 0.64f * drive, bias = 0.05f * drive, push = 1.7f + 1.2f * tone + 6.0f * drive;
     for (int i = 0; i < frames; ++i)
     {
         const auto s = raw[i];
-        b += (s - b) * toneCoeff;
-        raw[i] = s + 0.58f * b;
-        shaped[i] = (s + b * bodyMix + bias) * push;
+        const auto body = shaped[i];
+        raw[i] = s + 0.58f * body;
+        shaped[i] = (s + body * bodyMix + bias) * push;
     }
-    filterStates[0] = b;
 
+    voiceTanhInPlace (shaped, frames);
+
+    const auto saturation = juce::jlimit (0.22f, 1.0f, 0.22f + 0.78f * drive);
     for (int i = 0; i < frames; ++i)
-        shaped[i] = voiceTanh (shaped[i]);
+        raw[i] += saturation * (shaped[i] - raw[i]);
 
     auto c = filterStates[1], d = filterStates[2];
-    const auto saturation = juce::jlimit (0.22f, 1.0f, 0.22f + 0.78f * drive);
     const auto cCoeff = 0.015f + 0.095f * tone, makeup = 1.0f + 0.24f * drive;
-    const auto quietAfter = std::min (endTime, 0.45f);
-    bool noteEnds = endsByTime;
-
     for (int i = 0; i < frames; ++i)
     {
-        const auto x1 = raw[i];
-        const auto y0 = x1 + saturation * (shaped[i] - x1);
-        c += (y0 - c) * cCoeff;
+        c += (raw[i] - c) * cCoeff;
         d += (c - d) * 0.06f;
-        const auto v = (0.75f * c + 0.55f * d) * makeup * levels[i];
-        raw[i] = v;
-
-        if (! (endsByTime && i == frames - 1) && silence.hasFallenBelow (v, 0.00003f) && times[i] > quietAfter)
-        {
-            frames = i + 1;
-            noteEnds = true;
-            break;
-        }
+        raw[i] = c;
+        shaped[i] = d;
     }
     filterStates[1] = c;
     filterStates[2] = d;
+
+    for (int i = 0; i < frames; ++i)
+        raw[i] = (0.75f * raw[i] + 0.55f * shaped[i]) * makeup * levels[i];
+
+    // The last frame of a note that ends by time is not looked at for silence.
+    const auto looked = endsByTime ? frames - 1 : frames;
+    const auto silent = silence.firstFallenBelow (raw, looked, quietFrom, 0.00003f);
+    const bool noteEnds = endsByTime || silent < looked;
+    if (silent < looked)
+        frames = silent + 1;
 
     if (noteEnds)
         finishNote();

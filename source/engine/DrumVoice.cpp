@@ -23,6 +23,17 @@ namespace
 
         return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
     }
+
+    // signOfSine of `count` phases: by comparison over the array, then the rare phase outside [0, 2 pi) alone.
+    void signsOfSine (const float* phases, float* signs, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            signs[i] = phases[i] < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
+
+        for (int i = 0; i < count; ++i)
+            if (! (phases[i] >= 0.0f && phases[i] < twoPi))
+                signs[i] = signOfSine (phases[i]);
+    }
 }
 
 int deClickFadeSampleCount (double sampleRate) noexcept
@@ -53,6 +64,26 @@ bool SilenceDetector::hasFallenBelow (float v, float threshold) noexcept
 {
     peak = std::max (std::abs (v), peak * release);
     return peak < threshold;
+}
+
+int SilenceDetector::firstFallenBelow (const float* values, int count, int from, float threshold) noexcept
+{
+    auto p = peak;
+    const auto r = release;
+    int i = 0;
+
+    for (const auto unchecked = std::min (from, count); i < unchecked; ++i)
+        p = std::max (std::abs (values[i]), p * r);
+
+    for (; i < count; ++i)
+    {
+        p = std::max (std::abs (values[i]), p * r);
+        if (p < threshold)
+            break;
+    }
+
+    peak = p;
+    return i;
 }
 
 //==============================================================================
@@ -152,6 +183,7 @@ void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float ve
 
     const bool stereoSample = sample->buffer.getNumChannels() > 1 && newPanMode == PanMode::Binaural;
     place (snapshot, newPanMode, hrtfProfile, stereoSample, sample->stereoWidth, sample->stereoBias);
+    setHitEnd (std::max (0.06f, 2.3f * decay), 0.18f);
 
     attackRemaining = deClickFadeSampleCount (sampleRate);
     active = true;
@@ -174,6 +206,7 @@ void DrumVoice::startSynth (int newLane, const LaneSnapshot& snapshot, float vel
     clearHitState();
 
     place (snapshot, newPanMode, hrtfProfile, false, 0.0f, 0.0f);
+    setHitEnd (synthEndTime(), 0.14f);
 
     attackRemaining = deClickFadeSampleCount (sampleRate);
     active = true;
@@ -268,22 +301,20 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, float attack
         endHitWithTail (outLeft, outRight);
 }
 
-// The raw values of the next `count` frames of the lane's synthesised sound, before gain and attack. The phases,
-// noise and filters run one frame after another; the sines of a chunk are taken together afterwards.
+// The raw values of the next `count` frames of the lane's synthesised sound, before gain and attack. The noise and
+// the envelopes of a chunk come first, then the frame-serial part (phases with their wraps, the noise high-pass)
+// runs alone in a tight loop, and the rest is taken over whole arrays.
 void DrumVoice::synthValues (float* y, int count) noexcept
 {
+    jassert (count <= chunkLength);
     const auto r = static_cast<float> (1.0 / sampleRate);
     const auto f0 = synthFrequency;
     const auto T = tone;
     auto& e = envelopes;
-    float argA[chunkLength], argB[chunkLength], amp[chunkLength], extra[chunkLength];
-    // The running state in locals, which the output arrays cannot alias.
+    float n[chunkLength], a[chunkLength], b[chunkLength], argA[chunkLength], argB[chunkLength];
+    // The running state in locals, which the arrays cannot alias.
     auto oscA = phaseA, oscB = phaseB, highPassState = toneState[0];
-    auto noiseSeed = noise;
-    auto advance = [r] (float& phase, float frequency) { phase = wrapPhase (phase + twoPi * frequency * r); };
-    auto noiseValue = [&noiseSeed] { return 2.0f * noiseSeed.next() - 1.0f; };
-    auto highPass = [&highPassState] (float n, float c) { highPassState += (n - highPassState) * c; return n - highPassState; };
-    jassert (count <= chunkLength);
+    const auto stepOf = [r] (float frequency) { return twoPi * frequency * r; };
 
     switch (lane)
     {
@@ -293,97 +324,114 @@ void DrumVoice::synthValues (float* y, int count) noexcept
             // A sine swept down from above its pitch, with a click of noise.
             const auto sweep = lane == 0 ? 7.8f : 2.8f;
             const auto click = lane == 0 ? 0.18f : 0.07f;
+            noise.fillBipolar (n, count);
+            e[0].fill (a, count);
             for (int i = 0; i < count; ++i)
-            {
-                const auto n = noiseValue();
-                advance (oscA, f0 * (1.0f + sweep * e[0].next()));
-                argA[i] = oscA;
-                amp[i] = e[1].next();
-                extra[i] = n * e[2].next() * click;
-            }
+                a[i] = stepOf (f0 * (1.0f + sweep * a[i]));
             for (int i = 0; i < count; ++i)
-                y[i] = voiceSin (argA[i]) * amp[i] + extra[i];
+                argA[i] = oscA = wrapPhase (oscA + a[i]);
+            e[1].fill (a, count);
+            e[2].fill (b, count);
+            for (int i = 0; i < count; ++i)
+                y[i] = voiceSin (argA[i]) * a[i] + n[i] * b[i] * click;
             break;
         }
         case 1:
         {
+            noise.fillBipolar (n, count);
+            e[0].fill (a, count);
             for (int i = 0; i < count; ++i)
             {
-                const auto n = noiseValue();
-                const auto f = f0 * (1.0f + 5.2f * e[0].next());
-                advance (oscA, f);
-                advance (oscB, 1.33f * f);
-                argA[i] = oscA;
-                argB[i] = oscB;
-                amp[i] = e[1].next();
-                extra[i] = n * e[2].next() * 0.08f;
+                const auto f = f0 * (1.0f + 5.2f * a[i]);
+                a[i] = stepOf (f);
+                b[i] = stepOf (1.33f * f);
             }
+            for (int i = 0; i < count; ++i)
+            {
+                argA[i] = oscA = wrapPhase (oscA + a[i]);
+                argB[i] = oscB = wrapPhase (oscB + b[i]);
+            }
+            e[1].fill (a, count);
+            e[2].fill (b, count);
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)
-                y[i] = voiceSin (argA[i] + 0.35f * argB[i]) * amp[i] + extra[i];
+                y[i] = voiceSin (argA[i] + 0.35f * argB[i]) * a[i] + n[i] * b[i] * 0.08f;
             break;
         }
         case 2:
         {
             const auto c = 0.08f + 0.2f * T;
+            const auto step = stepOf (f0);
+            noise.fillBipolar (n, count);
             for (int i = 0; i < count; ++i)
             {
-                const auto n = noiseValue();
-                advance (oscA, f0);
-                const auto hp = highPass (n, c);
-                argA[i] = oscA;
-                amp[i] = e[0].next();
-                extra[i] = 0.92f * hp * e[1].next();
+                argA[i] = oscA = wrapPhase (oscA + step);
+                highPassState += (n[i] - highPassState) * c;
+                n[i] -= highPassState;
             }
+            e[0].fill (a, count);
+            e[1].fill (b, count);
             for (int i = 0; i < count; ++i)
-                y[i] = 0.34f * voiceSin (argA[i]) * amp[i] + extra[i];
+                y[i] = 0.34f * voiceSin (argA[i]) * a[i] + 0.92f * n[i] * b[i];
             break;
         }
         case 3:
         {
             // Three bursts of high-passed noise 12 ms apart.
             const auto c = 0.05f + 0.17f * T;
+            noise.fillBipolar (n, count);
             for (int i = 0; i < count; ++i)
             {
-                const auto hp = highPass (noiseValue(), c);
-                const auto bursts = e[1].next() + 0.88f * e[2].next() + 0.74f * e[3].next();
-                y[i] = hp * bursts * e[0].next();
+                highPassState += (n[i] - highPassState) * c;
+                n[i] -= highPassState;
             }
+            e[1].fill (a, count);
+            e[2].fill (b, count);
+            e[3].fill (argA, count);
+            for (int i = 0; i < count; ++i)
+                a[i] = a[i] + 0.88f * b[i] + 0.74f * argA[i];
+            e[0].fill (b, count);
+            for (int i = 0; i < count; ++i)
+                y[i] = n[i] * a[i] * b[i];
             break;
         }
         case 4:
         case 5:
         {
             const auto c = 0.02f + 0.09f * T;
-            const auto step = lane == 4 ? f0 : 0.92f * f0;
+            const auto step = stepOf (lane == 4 ? f0 : 0.92f * f0);
+            noise.fillBipolar (n, count);
             for (int i = 0; i < count; ++i)
             {
-                const auto hp = highPass (noiseValue(), c);
-                const auto y0 = 0.8f * hp + 0.22f * signOfSine (oscA);
-                advance (oscA, step);
-                y[i] = y0 * e[0].next();
+                highPassState += (n[i] - highPassState) * c;
+                n[i] -= highPassState;
+                argA[i] = oscA;
+                oscA = wrapPhase (oscA + step);
             }
+            signsOfSine (argA, b, count);
+            e[0].fill (a, count);
+            for (int i = 0; i < count; ++i)
+                y[i] = (0.8f * n[i] + 0.22f * b[i]) * a[i];
             break;
         }
         case 7:
         default:
         {
-            const auto stepB = f0 * (1.35f + 0.7f * T);
+            const auto stepA = stepOf (f0);
+            const auto stepB = stepOf (f0 * (1.35f + 0.7f * T));
             const auto index = 0.9f + 1.5f * T;
+            noise.skip (count);
             for (int i = 0; i < count; ++i)
             {
-                noiseValue();
-                advance (oscA, f0);
-                advance (oscB, stepB);
-                argA[i] = oscA;
-                argB[i] = oscB;
-                amp[i] = e[0].next();
+                argA[i] = oscA = wrapPhase (oscA + stepA);
+                argB[i] = oscB = wrapPhase (oscB + stepB);
             }
+            e[0].fill (a, count);
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)
-                y[i] = 0.8f * voiceSin (argA[i] + argB[i] * index) * amp[i];
+                y[i] = 0.8f * voiceSin (argA[i] + argB[i] * index) * a[i];
             break;
         }
     }
@@ -391,7 +439,12 @@ void DrumVoice::synthValues (float* y, int count) noexcept
     phaseA = oscA;
     phaseB = oscB;
     toneState[0] = highPassState;
-    noise = noiseSeed;
+}
+
+void DrumVoice::setHitEnd (float endSeconds, float quietSeconds) noexcept
+{
+    endFrame = firstFrameAfter (endSeconds, sampleRate);
+    quietFrame = firstFrameAfter (quietSeconds, sampleRate);
 }
 
 float DrumVoice::synthEndTime() const noexcept
@@ -419,7 +472,6 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
         return;
 
     const auto fadeLength = std::max (1, deClickFadeSampleCount (sampleRate));
-    const auto endTime = synthEndTime();
     output.begin (buffer, startSample, fadeLength);
 
     for (int done = 0; done < numSamples;)
@@ -427,7 +479,7 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
         const auto count = std::min (chunkLength, numSamples - done);
 
         if (active && ! (playingSample && sample != nullptr))
-            renderSynthChunk (done, count, fadeLength, endTime);
+            renderSynthChunk (done, count, fadeLength);
         else
             renderFrames (done, count, fadeLength);
 
@@ -438,28 +490,30 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 }
 
 // A chunk of a synthesised hit: its values, then where it ends (its end time, or silence), then its placement.
-void DrumVoice::renderSynthChunk (int offset, int count, int fadeLength, float endTime) noexcept
+void DrumVoice::renderSynthChunk (int offset, int count, int fadeLength) noexcept
 {
     float values[chunkLength];
     const auto seed = noise.seed;
     synthValues (values, count);
 
-    int noteFrames = count;
-    bool noteEnds = false;
-
     for (int i = 0; i < count; ++i)
-    {
-        const auto v = values[i] * gain;
-        values[i] = v * nextAttackGain (fadeLength);
-        advanceElapsed();
+        values[i] *= gain;
 
-        if (elapsed > endTime || (silence.hasFallenBelow (v, 0.00005f) && elapsed > 0.14f))
-        {
-            noteFrames = i + 1;
-            noteEnds = true;
-            break;
-        }
-    }
+    // Frame i of the chunk is the hit's (elapsedSamples + 1 + i)-th: the frames before `timed` are inside the end
+    // time, and from `quiet` on silence ends the hit.
+    auto framesUntil = [this, count] (int64_t frame) { return static_cast<int> (std::clamp<int64_t> (frame - elapsedSamples - 1, 0, count)); };
+    const auto timed = framesUntil (endFrame);
+    const auto silent = silence.firstFallenBelow (values, timed, framesUntil (quietFrame), 0.00005f);
+    const auto noteEnds = silent < count;
+    const auto noteFrames = noteEnds ? silent + 1 : count;
+
+    const auto attackFrames = std::min (noteFrames, attackRemaining);
+    for (int i = 0; i < attackFrames; ++i)
+        values[i] *= juce::jlimit (0.0f, 1.0f, static_cast<float> (fadeLength - (attackRemaining - i) + 1) / static_cast<float> (fadeLength));
+    attackRemaining -= std::max (0, attackFrames);
+
+    elapsedSamples += noteFrames;
+    elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
 
     if (noteEnds)
     {

@@ -32,6 +32,9 @@ public:
     void prepare (double sampleRate) noexcept;
     void clear() noexcept { peak = 0.0f; }
     bool hasFallenBelow (float v, float threshold) noexcept;
+    // Feeds values[0..count) in turn and returns the first index, from `from` on, after which the peak is below the
+    // threshold (the feeding stops there), or count.
+    int firstFallenBelow (const float* values, int count, int from, float threshold) noexcept;
 
 private:
     float peak = 0.0f, release = 0.9989f;
@@ -155,12 +158,13 @@ private:
     void finishHit() noexcept;
     void renderSampleFrame (float& outLeft, float& outRight, float attack) noexcept;
     float synthEndTime() const noexcept;
+    void setHitEnd (float endSeconds, float quietSeconds) noexcept;
     float nextAttackGain (int fadeLength) noexcept;
     void advanceElapsed() noexcept;
     void endHitWithTail (float outLeft, float outRight) noexcept;
     void startEnvelopes() noexcept;
     void synthValues (float* y, int count) noexcept;
-    void renderSynthChunk (int offset, int count, int fadeLength, float endTime) noexcept;
+    void renderSynthChunk (int offset, int count, int fadeLength) noexcept;
     void renderFrames (int offset, int count, int fadeLength) noexcept;
 
     // Frames rendered at a time by the synthesised sounds.
@@ -180,6 +184,8 @@ private:
     float phaseA = 0.0f, phaseB = 0.0f;
     float elapsed = 0.0f;           // seconds since the hit started, from the sample count below
     int64_t elapsedSamples = 0;
+    // The hit ends at the sample count endFrame; from quietFrame on it also ends where it has fallen silent.
+    int64_t endFrame = 0, quietFrame = 0;
     std::array<float, 2> toneState {};
     double readPosition = 0.0;
     double playbackRate = 1.0;

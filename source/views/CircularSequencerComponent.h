@@ -147,11 +147,6 @@ private:
         int lane = -1;
         float angle = 0.0f, velocity = 0.0f;
         bool haloed = false;
-
-        bool operator== (const ActiveArc& other) const noexcept
-        {
-            return lane == other.lane && angle == other.angle && velocity == other.velocity && haloed == other.haloed;
-        }
     };
 
     // The RUMBLE ring's index among the rings (lanes 0..7 come first).
@@ -160,6 +155,7 @@ private:
     bool anyLaneSoloed() const noexcept;
     LaneState laneState (int lane, int selectedLane, bool anySolo, bool dimmedByHover) const;
     std::array<LaneState, tolvane::numLanes> computeLaneStates (int selectedLane, bool anySolo, bool anyHover) const;
+
     // An annulus of the cached picture and the rings [firstRing, endRing) drawn in it.
     struct RingBand
     {

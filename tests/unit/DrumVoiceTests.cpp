@@ -243,3 +243,59 @@ TEST (DrumVoice, RetriggerCrossfadesWithoutAJump)
     EXPECT_LT (largestStep, 0.02f);
     EXPECT_GT (out.getSample (0, 1500), 0.3f);
 }
+
+// The chunked forms of the voices' noise, decays and timed ends against their one-at-a-time definitions.
+TEST (VoiceMath, ChunkedNoiseDecaysAndEndsMatchTheSerialForms)
+{
+    for (const auto count : { 1, 3, 4, 7, 63, 64 })
+    {
+        juce::Random random (1234 + count);
+        VoiceNoise chunked, serial;
+        chunked.seed = serial.seed = random.getSeed();
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            float values[VoiceNoise::maxFill];
+            chunked.fillBipolar (values, count);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto expected = 2.0f * random.nextFloat() - 1.0f;
+                ASSERT_EQ (values[i], expected) << count << " " << pass << " " << i;
+                ASSERT_EQ (2.0f * serial.next() - 1.0f, expected);
+            }
+            ASSERT_EQ (chunked.seed, random.getSeed());
+            ASSERT_EQ (VoiceNoise::advance (random.getSeed(), count + pass), [&] {
+                auto stepped = serial;
+                for (int i = 0; i < count + pass; ++i)
+                    stepped.next();
+                return stepped.seed;
+            }());
+        }
+    }
+
+    for (const auto& [rate, centre] : std::vector<std::pair<double, double>> { { 36.0, 0.0 }, { 240.0, 0.024 }, { 1.4, 0.0 } })
+    {
+        ExpEnvelope chunked, serial;
+        chunked.start (rate, 48000.0, centre);
+        serial.start (rate, 48000.0, centre);
+        float values[61];
+        for (int done = 0; done < 6000; done += 61)
+        {
+            chunked.fill (values, 61);
+            for (int i = 0; i < 61; ++i)
+                ASSERT_NEAR (values[i], serial.next(), 2.5e-7 * serial.value + 1.0e-30) << rate << " " << done + i;
+        }
+        EXPECT_EQ (chunked.index, serial.index);
+    }
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 22050.0 })
+        for (const auto seconds : { 0.0f, 0.14f, 0.18f, 0.2201f, 1.1f * 0.35f, 3.7f })
+        {
+            const auto n = firstFrameAfter (seconds, rate);
+            EXPECT_GT (static_cast<float> (static_cast<double> (n) / rate), seconds);
+            if (n > 1)
+            {
+                EXPECT_LE (static_cast<float> (static_cast<double> (n - 1) / rate), seconds);
+            }
+        }
+    EXPECT_EQ (firstFrameAfter (std::numeric_limits<float>::quiet_NaN(), 48000.0), std::numeric_limits<int64_t>::max());
+}
