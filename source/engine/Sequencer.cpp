@@ -148,6 +148,8 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
             const auto stepCount = patternStepCountForGrid (grid);
             const auto stepLength = stepLengthPpqForGrid (grid);
             const auto reach = maximumTimingReach (grid);
+            if (barStart + 4.0 <= ppq - reach || barStart >= end + reach)
+                continue;
 
             for (int s = 0; s < stepCount; ++s)
             {
@@ -189,6 +191,8 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
         const auto coreStepLength = stepLengthPpqForGrid (coreGrid);
         const auto coreReach = maximumTimingReach (coreGrid);
         const auto bassLimit = globalGrooveTimingLimitSteps (grooveType);
+        if (barStart + 4.0 <= ppq - coreReach || barStart >= end + coreReach)
+            continue;
 
         for (int s = 0; s < coreSteps; ++s)
         {

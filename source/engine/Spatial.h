@@ -81,7 +81,8 @@ void accumulateMeasuredBinauralTapSet (const BinauralHrirData& data, const Spati
 // loaded, never on the audio thread. Placements with a set or rate not prepared resample as they go.
 void prepareBinauralHrirSetForRate (BinauralHrtfProfile profile, double sampleRate);
 bool isBinauralHrirSetPreparedForRate (BinauralHrtfProfile profile, double sampleRate) noexcept;
-void applyDistanceAirAbsorption (std::array<float, maxBinauralTaps>& taps, int count, float depth) noexcept;
+void applyDistanceAirAbsorption (std::array<float, maxBinauralTaps>& left, std::array<float, maxBinauralTaps>& right,
+                                 int count, float depth) noexcept;
 
 // Builds one tap set from the given HRIR set (direct sound, ten room images, air absorption, normalisation).
 void buildAmbisonicBinauralTaps (const BinauralHrirData& data, float pan, float depth, float elevation, bool rear,

@@ -103,8 +103,8 @@ namespace
 
         if (resampled != nullptr)
         {
-            // The cosines of a run of directions at once, then the scan over them.
-            constexpr int run = 128;
+            // The cosines of a run of directions at once; a run none of which beats the second best is skipped.
+            constexpr int run = 32;
             float cosines[run];
             for (int start = 0; start < count; start += run)
             {
@@ -112,11 +112,16 @@ namespace
                 const auto* x = resampled->x.data() + start;
                 const auto* y = resampled->y.data() + start;
                 const auto* z = resampled->z.data() + start;
+                auto largest = -2.0f;
                 for (int i = 0; i < length; ++i)
+                {
                     cosines[i] = juce::jlimit (-1.0f, 1.0f, unit.x * x[i] + unit.y * y[i] + unit.z * z[i]);
+                    largest = std::max (largest, cosines[i]);
+                }
 
-                for (int i = 0; i < length; ++i)
-                    nearest.offer (start + i, cosines[i]);
+                if (largest > nearest.secondScore)
+                    for (int i = 0; i < length; ++i)
+                        nearest.offer (start + i, cosines[i]);
             }
         }
         else
@@ -381,7 +386,8 @@ void prepareBinauralHrirSetForRate (BinauralHrtfProfile profile, double sampleRa
     resampledSets.published[slot].store (free->get(), std::memory_order_release);
 }
 
-void applyDistanceAirAbsorption (std::array<float, maxBinauralTaps>& taps, int count, float depth) noexcept
+void applyDistanceAirAbsorption (std::array<float, maxBinauralTaps>& left, std::array<float, maxBinauralTaps>& right,
+                                 int count, float depth) noexcept
 {
     count = std::min (count, maxBinauralTaps);
     if (count <= 0)
@@ -390,12 +396,15 @@ void applyDistanceAirAbsorption (std::array<float, maxBinauralTaps>& taps, int c
     const auto d = clampFinite (depth, 0.0f, 1.0f);
     const auto mix = 0.02f + 0.80f * d;
     const auto c = 0.92f - 0.76f * d;
-    auto state = taps[0];
+    auto leftState = left[0], rightState = right[0];
 
+    // Both ears in one pass, so that the two recursions overlap.
     for (size_t k = 1; k < static_cast<size_t> (count); ++k)
     {
-        state += (taps[k] - state) * c;
-        taps[k] = taps[k] + mix * (state - taps[k]);
+        leftState += (left[k] - leftState) * c;
+        left[k] = left[k] + mix * (leftState - left[k]);
+        rightState += (right[k] - rightState) * c;
+        right[k] = right[k] + mix * (rightState - right[k]);
     }
 }
 
@@ -432,8 +441,7 @@ void buildAmbisonicBinauralTaps (const BinauralHrirData& data, float pan, float 
         accumulateMeasuredBinauralTapSet (data, normaliseSpatialVector (q), sampleRate, delay, gain, left, right, tapCount);
     }
 
-    applyDistanceAirAbsorption (left, tapCount, depth);
-    applyDistanceAirAbsorption (right, tapCount, depth);
+    applyDistanceAirAbsorption (left, right, tapCount, depth);
 
     auto energy = 0.0;
     for (size_t k = 0; k < static_cast<size_t> (tapCount); ++k)

@@ -34,6 +34,32 @@ namespace
             destination.addFromWithRamp (firstChannel + ch, startSample, source[ch], numSamples, g0, g1);
     }
 
+    // Adds source to two destinations in one pass, each with its own linear gain ramp, sample by sample as
+    // AudioBuffer::addFromWithRamp adds: d += g x s, then g moves on by (end - start) / numSamples.
+    void addRampedToBoth (const float* source, int numSamples, float* a, float a0, float a1, float* b, float b0,
+                          float b1) noexcept
+    {
+        if (a0 == a1 && b0 == b1)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                a[i] += a0 * source[i];
+                b[i] += b0 * source[i];
+            }
+            return;
+        }
+
+        const auto stepA = a0 == a1 ? 0.0f : (a1 - a0) / static_cast<float> (numSamples);
+        const auto stepB = b0 == b1 ? 0.0f : (b1 - b0) / static_cast<float> (numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            a[i] += a0 * source[i];
+            b[i] += b0 * source[i];
+            a0 += stepA;
+            b0 += stepB;
+        }
+    }
+
     // Makes sure a scratch buffer holds the channels and numSamples and clears just that much.
     void prepareScratch (juce::AudioBuffer<float>& scratch, int channels, int numSamples)
     {
@@ -304,7 +330,10 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
             voice.render (slice, 0, numSamples);
 
             const auto voiceLane = voice.getLane();
-            const auto depth = getLaneBridgePlacement (bank, voiceLane, ppq).depth;
+            // Without movement the depth is the lane's own: no need for the whole placement.
+            const auto depth = getLaneBridgeMovementState (bank, voiceLane).enabled
+                                 ? getLaneBridgePlacement (bank, voiceLane, ppq).depth
+                                 : getLaneDepth (bank, voiceLane);
             auto& state = bridgeDepthRuntimes[static_cast<size_t> (bankIndex (bank))]
                                              [static_cast<size_t> (juce::jlimit (0, numLanes - 1, voiceLane))];
             laneCount += addDepthLanes (lanes.data() + laneCount, slice.getArrayOfWritePointers(), channels, depth, state);
@@ -340,11 +369,24 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
         if (const auto busIndex = getDirectOutputBusIndexForLane (voice.bank, voice.lane); busIndex > 0)
             addToBus (busIndex, source, voice.g0, voice.g1);
 
-        addToBus (0, source, voice.g0, voice.g1);
+        const auto s0 = voice.g0 * voice.send, s1 = voice.g1 * voice.send;
+        const auto& main = buses[0];
 
-        if (voice.send > audibleGain)
-            addRamped (roomSendBuffer, 0, roomSendBuffer.getNumChannels(), 0, source, channels, numSamples,
-                       voice.g0 * voice.send, voice.g1 * voice.send);
+        if (voice.send > audibleGain && main.count >= channels && main.first + channels <= buffer.getNumChannels()
+            && roomSendBuffer.getNumChannels() >= channels
+            && audible (voice.g0, voice.g1) && audible (s0, s1))
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                addRampedToBoth (source[ch], numSamples, buffer.getWritePointer (main.first + ch, startSample),
+                                 voice.g0, voice.g1, roomSendBuffer.getWritePointer (ch), s0, s1);
+        }
+        else
+        {
+            addToBus (0, source, voice.g0, voice.g1);
+
+            if (voice.send > audibleGain)
+                addRamped (roomSendBuffer, 0, roomSendBuffer.getNumChannels(), 0, source, channels, numSamples, s0, s1);
+        }
 
         if (! labOn)
             continue;

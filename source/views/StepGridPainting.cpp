@@ -6,6 +6,8 @@
 #include "views/TolvaneLookAndFeel.h"
 
 #include <array>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -79,6 +81,55 @@ juce::Path makeArrowPath (juce::Rectangle<float> area, bool pointsUp)
     return path;
 }
 constexpr int stampMargin = 1;
+
+// Everything that decides how a row label's box, button strip and buttons look (the name aside).
+struct ButtonLook
+{
+    juce::Colour fill, outline, textColour;
+    char text = 0; // 0: no button
+    bool active = false;
+};
+
+struct RowLabelLook
+{
+    juce::Colour boxFill, boxOutline, stripOutline;
+    std::array<ButtonLook, 3> buttons {};
+};
+
+void paintRowLabelLook (juce::Graphics& g, const StepGridSequencerComponent::RowLabelLayout& labels,
+                        const RowLabelLook& look, const juce::Font& buttonFont)
+{
+    const float corner = clampf (labels.rowArea.getHeight() * 0.34f, 7.0f, 10.0f);
+    g.setColour (look.boxFill);
+    g.fillRoundedRectangle (labels.rowArea, corner);
+    g.setColour (look.boxOutline);
+    g.drawRoundedRectangle (labels.rowArea, corner, 1.0f);
+    if (! labels.hasButtons)
+        return;
+
+    const float stripCorner = clampf (labels.buttonStrip.getHeight() * 0.42f, 6.0f, 9.0f);
+    g.setColour (colours::buttonStrip);
+    g.fillRoundedRectangle (labels.buttonStrip, stripCorner);
+    g.setColour (look.stripOutline);
+    g.drawRoundedRectangle (labels.buttonStrip, stripCorner, 0.8f);
+
+    g.setFont (buttonFont);
+    const std::array<juce::Rectangle<float>, 3> areas { labels.muteButton, labels.soloButton, labels.rerollButton };
+    for (size_t i = 0; i < areas.size(); ++i)
+    {
+        const auto& b = look.buttons[i];
+        if (b.text == 0)
+            continue;
+        const float buttonCorner = clampf (areas[i].getHeight() * 0.4f, 4.0f, 7.0f);
+        g.setColour (b.fill);
+        g.fillRoundedRectangle (areas[i], buttonCorner);
+        g.setColour (b.outline);
+        g.drawRoundedRectangle (areas[i], buttonCorner, b.active ? 1.1f : 0.9f);
+        g.setColour (b.textColour);
+        drawText (g, juce::String::charToString ((juce::juce_wchar) b.text), areas[i], juce::Justification::centred, 0.9f);
+    }
+}
+
 
 juce::Point<int> snappedSize (juce::Rectangle<float> area) noexcept
 {
@@ -220,6 +271,13 @@ void StepGridSequencerComponent::paintRowLabels (juce::Graphics& g, const Layout
         nameFont.setHeight (juce::jmax (7.5f, nameFont.getHeight() * nameScale));
     const auto buttonFont = font (clampf (layout.rowHeight * 0.31f, 7.8f, 10.8f), boldStyle, 0.05f);
 
+    // A label box with its buttons is drawn once per look (most rows look alike) and copied to whole
+    // pixels; only the names are drawn row by row.
+    tolvane::StampAtlas atlas (g.getInternalContext().getPhysicalPixelScaleFactor(), stampMargin);
+    std::array<std::pair<int, juce::Point<int>>, tolvane::numLanes + 1> placed {};
+    size_t placedCount = 0;
+    std::array<std::pair<juce::Rectangle<float>, bool>, tolvane::numLanes + 1> names {}; // text area, selected
+
     for (int row = 0; row < layout.rowCount; ++row)
     {
         const auto labels = computeRowLabelLayout (layout, row);
@@ -231,65 +289,80 @@ void StepGridSequencerComponent::paintRowLabels (juce::Graphics& g, const Layout
         const bool soloed = bass ? processor.isBassSoloed() : processor.isLaneSoloed (bank, row);
         const bool rerollPossible = ! bass && canTriggerLaneReroll (row);
 
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (labels.rowArea.getUnion (labels.buttonStrip).expanded (2.0f).getSmallestIntegerContainer());
-        const float corner = clampf (labels.rowArea.getHeight() * 0.34f, 7.0f, 10.0f);
-        const auto fill = selected ? c.withAlpha (hovered ? 0.32f : 0.26f)
-                                   : (hovered ? colours::labelBox.brighter (0.14f) : colours::labelBox);
-        g.setColour (fill);
-        g.fillRoundedRectangle (labels.rowArea, corner);
-        g.setColour (selected ? c.withAlpha (hovered ? 0.68f : 0.52f)
-                              : (hovered ? colours::labelOutlineHovered : colours::labelOutline));
-        g.drawRoundedRectangle (labels.rowArea, corner, 1.0f);
+        RowLabelLook look;
+        look.boxFill = selected ? c.withAlpha (hovered ? 0.32f : 0.26f)
+                                : (hovered ? colours::labelBox.brighter (0.14f) : colours::labelBox);
+        look.boxOutline = selected ? c.withAlpha (hovered ? 0.68f : 0.52f)
+                                   : (hovered ? colours::labelOutlineHovered : colours::labelOutline);
+        look.stripOutline = selected ? c.withAlpha (0.26f) : colours::labelOutline;
 
-        const auto name = getRowLabel (row);
-        g.setFont (nameFont);
-        g.setColour (selected ? colours::text : colours::dimText);
-        drawText (g, name, labels.textArea, juce::Justification::centredLeft, 0.88f);
-
-        if (! labels.hasButtons)
-            continue;
-
-        const float stripCorner = clampf (labels.buttonStrip.getHeight() * 0.42f, 6.0f, 9.0f);
-        g.setColour (colours::buttonStrip);
-        g.fillRoundedRectangle (labels.buttonStrip, stripCorner);
-        g.setColour (selected ? c.withAlpha (0.26f) : colours::labelOutline);
-        g.drawRoundedRectangle (labels.buttonStrip, stripCorner, 0.8f);
-
-        auto paintButton = [&] (juce::Rectangle<float> area, juce::Colour accent, const char* text, bool active,
-                                bool enabled, HitTarget::Type type)
+        const auto button = [&] (juce::Colour accent, char text, bool active, bool enabled, HitTarget::Type type)
         {
             const bool buttonHovered = hoveredTarget.type == type && hoveredTarget.row == row;
-            const float buttonCorner = clampf (area.getHeight() * 0.4f, 4.0f, 7.0f);
-            auto buttonFill = colours::cell.withAlpha (enabled ? 0.96f : 0.56f);
-            auto outline = enabled ? colours::buttonOutline : colours::buttonOutlineDisabled;
+            ButtonLook b;
+            b.text = text;
+            b.active = active;
+            b.fill = colours::cell.withAlpha (enabled ? 0.96f : 0.56f);
+            b.outline = enabled ? colours::buttonOutline : colours::buttonOutlineDisabled;
             if (active)
             {
-                buttonFill = buttonFill.interpolatedWith (accent, 0.58f);
-                outline = accent.withAlpha (0.86f);
+                b.fill = b.fill.interpolatedWith (accent, 0.58f);
+                b.outline = accent.withAlpha (0.86f);
             }
             else if (buttonHovered && enabled)
             {
-                buttonFill = buttonFill.interpolatedWith (accent, 0.18f);
-                outline = accent.withAlpha (0.46f);
+                b.fill = b.fill.interpolatedWith (accent, 0.18f);
+                b.outline = accent.withAlpha (0.46f);
             }
-            g.setColour (buttonFill);
-            g.fillRoundedRectangle (area, buttonCorner);
-            g.setColour (outline);
-            g.drawRoundedRectangle (area, buttonCorner, active ? 1.1f : 0.9f);
-
-            g.setColour (active ? colours::buttonTextActive
-                                : (enabled ? colours::text.withAlpha (buttonHovered ? 0.98f : 0.9f)
-                                           : colours::dimText.withAlpha (0.44f)));
-            g.setFont (buttonFont);
-            drawText (g, text, area, juce::Justification::centred, 0.9f);
+            b.textColour = active ? colours::buttonTextActive
+                                  : (enabled ? colours::text.withAlpha (buttonHovered ? 0.98f : 0.9f)
+                                             : colours::dimText.withAlpha (0.44f));
+            return b;
         };
+        if (labels.hasButtons)
+        {
+            look.buttons[0] = button (colours::muteAccent, 'M', muted, true, HitTarget::Type::Mute);
+            look.buttons[1] = button (colours::soloAccent, 'S', soloed, true, HitTarget::Type::Solo);
+            if (labels.rerollButton.getWidth() > 0.0f)
+                look.buttons[2] = button (c.interpolatedWith (juce::Colour (0xffeef4ff), 0.3f), 'R', false, rerollPossible,
+                                          HitTarget::Type::Reroll);
+        }
 
-        paintButton (labels.muteButton, colours::muteAccent, "M", muted, true, HitTarget::Type::Mute);
-        paintButton (labels.soloButton, colours::soloAccent, "S", soloed, true, HitTarget::Type::Solo);
-        if (labels.rerollButton.getWidth() > 0.0f)
-            paintButton (labels.rerollButton, c.interpolatedWith (juce::Colour (0xffeef4ff), 0.3f), "R", false,
-                         rerollPossible, HitTarget::Type::Reroll);
+        // The stamp's frame starts at the row's whole-pixel position; the first row of a look draws it.
+        const auto frame = snappedPosition (labels.rowArea);
+        const auto extent = labels.rowArea.getUnion (labels.buttonStrip);
+        const juce::Point<int> size { (int) std::ceil (extent.getRight()) - frame.x + 1, (int) std::ceil (extent.getBottom()) - frame.y + 1 };
+        tolvane::StampAtlas::Key key { 3, look.boxFill.getARGB(), look.boxOutline.getARGB(), look.stripOutline.getARGB() };
+        for (size_t i = 0; i < look.buttons.size(); ++i)
+        {
+            const auto& b = look.buttons[i];
+            key[4 + 4 * i] = b.fill.getARGB();
+            key[5 + 4 * i] = b.outline.getARGB();
+            key[6 + 4 * i] = b.textColour.getARGB();
+            key[7 + 4 * i] = (juce::uint32) (juce::uint8) b.text | (b.active ? 0x100u : 0u);
+        }
+        const auto local = labels;
+        placed[placedCount++] = { atlas.stampFor (key, size, [&buttonFont, look, local, frame] (juce::Graphics& sg, juce::Rectangle<float>)
+                                                  {
+                                                      const juce::Graphics::ScopedSaveState state (sg);
+                                                      sg.setOrigin (-frame);
+                                                      paintRowLabelLook (sg, local, look, buttonFont);
+                                                  }),
+                                  frame };
+
+        names[(size_t) row] = { labels.textArea, selected };
+    }
+
+    atlas.render();
+    for (size_t n = 0; n < placedCount; ++n)
+        atlas.draw (g, placed[n].first, placed[n].second);
+
+    // Names go over their boxes.
+    g.setFont (nameFont);
+    for (int row = 0; row < layout.rowCount; ++row)
+    {
+        g.setColour (names[(size_t) row].second ? colours::text : colours::dimText);
+        drawText (g, getRowLabel (row), names[(size_t) row].first, juce::Justification::centredLeft, 0.88f);
     }
 }
 

@@ -16,7 +16,7 @@ class StampAtlas
 {
 public:
     // What makes two looks the same: the painter's inputs (colours as ARGB, flags, sizes).
-    using Key = std::array<juce::uint32, 8>;
+    using Key = std::array<juce::uint32, 16>;
     using Painter = std::function<void (juce::Graphics&, juce::Rectangle<float>)>;
 
     // deviceScale: device pixels per local pixel of the context the stamps go to. margin: local pixels

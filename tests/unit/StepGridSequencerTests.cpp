@@ -506,6 +506,19 @@ float brightnessAround (const juce::Image& image, juce::Point<float> centre)
             sum += image.getPixelAt (juce::roundToInt (centre.x) + dx, juce::roundToInt (centre.y) + dy).getBrightness();
     return sum / (float) count;
 }
+
+// The whitest pixel of an area: the largest of each pixel's smallest colour channel.
+int whitestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int whitest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            whitest = juce::jmax (whitest, (int) juce::jmin (c.getRed(), c.getGreen(), c.getBlue()));
+        }
+    return whitest;
+}
 } // namespace
 
 TEST_F (StepGridTest, SnapshotsOfTheCoreAndShadowGrids)
@@ -562,6 +575,9 @@ TEST_F (StepGridTest, SnapshotsOfTheCoreAndShadowGrids)
     EXPECT_LT (brightnessAround (image, cellCentre (core, 5, 17)), brightnessAround (image, cellCentre (core, 5, 1)));
     EXPECT_EQ (core.getTotalSongColumnCount(), 16);
     EXPECT_EQ (core.getPlayheadAbsoluteColumn(), 5);
+    // The selected row's name is drawn in the bright text colour over its tinted box, not under it.
+    const auto nameArea = core.computeRowLabelLayout (core.computeLayout(), 1).textArea.toNearestInt();
+    EXPECT_GT (whitestIn (image, nameArea), 215);
 }
 
 //============================================================================== in the editor
