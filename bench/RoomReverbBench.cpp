@@ -2,6 +2,7 @@
 // juce::Reverb (1), which renders the same, for comparison.
 #include <benchmark/benchmark.h>
 
+#include "core/PluginProcessor.h"
 #include "engine/RoomReverb.h"
 
 namespace
@@ -14,16 +15,11 @@ namespace
 
         tolvane::RoomReverb room;
         room.prepare (sampleRate);
-        room.setParameters ({ 0.34f, 0.62f, 1.0f, 0.0f, 0.76f });
+        TolvaneAudioProcessor::configureBridgeDepthReverb (room);
+        // The same room for the framework's reverb: room size, damping, wet, dry, width, no freeze.
         juce::Reverb reference;
         reference.setSampleRate (sampleRate);
-        juce::Reverb::Parameters parameters;
-        parameters.roomSize = 0.34f;
-        parameters.damping = 0.62f;
-        parameters.wetLevel = 1.0f;
-        parameters.dryLevel = 0.0f;
-        parameters.width = 0.76f;
-        reference.setParameters (parameters);
+        reference.setParameters ({ 0.34f, 0.62f, 1.0f, 0.0f, 0.76f, 0.0f });
 
         juce::AudioBuffer<float> input (2, blockSize), block (2, blockSize);
         juce::Random random (5);
