@@ -235,7 +235,9 @@ TEST (GrooveGenerationRun, AllSkippedCandidatesNeverWriteAnEmptyGroove)
     // Only skipped neural candidates: the current groove stays.
     p.setGrooveCandidateSource (skipping);
     p.requestGrooveGeneration (false);
-    EXPECT_GE (neuralDrawn, 24);
+    // A fresh run draws at least twelve candidates, and the first of them are always neural; how many of the
+    // rest are neural depends on the run's random seed.
+    EXPECT_GE (neuralDrawn, 12);
     EXPECT_EQ (snapshot (p).velocity, before.velocity);
     EXPECT_EQ (p.copyRecentSignatures (DrumBank::Core).back().backbeatMask, 0x1111u);
 
