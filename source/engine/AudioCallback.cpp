@@ -137,9 +137,10 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         runtime.reset();
     }
 
+    // Settings first: preparing settles the room at them, so the first hits do not glide in from the defaults.
+    configureBridgeDepthReverb (roomReverb);
     roomReverb.prepare (rate);
     roomReverb.reset();
-    configureBridgeDepthReverb (roomReverb);
     roomReverbRinging = false;
     bridgeDepthRuntimes = {};
 

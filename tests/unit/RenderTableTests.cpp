@@ -508,6 +508,26 @@ TEST (RenderTable, RendersMatchTheirPins)
     }
 }
 
+// A processor's first playback sounds as every later one: the room starts at its own settings instead of gliding in
+// from the framework's defaults (which let the first hits through it dry, louder).
+TEST (RenderTable, FirstPlaybackSoundsAsAfterAnEarlierPrepare)
+{
+    auto fresh = renderCases().front();
+    auto preparedBefore = fresh;
+    preparedBefore.setUp = [setUp = fresh.setUp, &fresh] (Processor& p)
+    {
+        setUp (p);
+        p.prepareToPlay (fresh.sampleRate, fresh.blockSizes.front());
+    };
+
+    const auto first = renderCase (fresh);
+    const auto later = renderCase (preparedBefore);
+    ASSERT_EQ (first.getNumChannels(), later.getNumChannels());
+    for (int ch = 0; ch < first.getNumChannels(); ++ch)
+        for (int i = 0; i < first.getNumSamples(); ++i)
+            ASSERT_NEAR (first.getSample (ch, i), later.getSample (ch, i), tolerance) << "channel " << ch << " sample " << i;
+}
+
 // The pins would hide a change that shifts sound in time or level only if the comparison could not fail: a render
 // moved by one sample, or scaled by 1.001, must differ from its own pin.
 TEST (RenderTable, ComparisonSeesSmallChanges)
