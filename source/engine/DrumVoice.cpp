@@ -42,11 +42,6 @@ int deClickFadeSampleCount (double sampleRate) noexcept
     return juce::jlimit (32, 128, static_cast<int> (std::lround (0.0015 * rate)));
 }
 
-float exponentialEnv (float t, float d, float k) noexcept
-{
-    return std::exp (-std::max (0.0f, t) * k / std::max (0.04f, d));
-}
-
 float laneFrequencyFor (int lane) noexcept
 {
     static constexpr float frequencies[] { 49.0f, 63.0f, 184.0f, 220.0f, 460.0f, 510.0f, 132.0f, 376.0f };
@@ -133,8 +128,8 @@ void DrumVoice::clearHitState() noexcept
     startEnvelopes();
 }
 
-// The decays of the hit, exp (-t x k / max (0.04, d)) for the synthesised sounds' exponentialEnv (t, d, k) and
-// exp (-t x k) for a sample, followed one sample at a time instead of computed afresh.
+// The decays of the hit, exp (-t x k / max (0.04, d)) for the synthesised sounds and exp (-t x k) for a sample,
+// followed one sample at a time instead of computed afresh.
 void DrumVoice::startEnvelopes() noexcept
 {
     const auto D = static_cast<double> (std::max (0.04f, decay));
@@ -194,7 +189,6 @@ void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float ve
 
     const bool stereoSample = sample->buffer.getNumChannels() > 1 && newPanMode == PanMode::Binaural;
     place (snapshot, newPanMode, hrtfProfile, stereoSample, sample->stereoWidth, sample->stereoBias);
-    setHitEnd (std::max (0.06f, 2.3f * decay), 0.18f);
 
     attackRemaining = deClickFadeSampleCount (sampleRate);
     active = true;
@@ -520,8 +514,7 @@ void DrumVoice::renderSynthChunk (int offset, int count, int fadeLength) noexcep
 
     const auto attackFrames = std::min (noteFrames, attackRemaining);
     for (int i = 0; i < attackFrames; ++i)
-        values[i] *= juce::jlimit (0.0f, 1.0f, static_cast<float> (fadeLength - (attackRemaining - i) + 1) / static_cast<float> (fadeLength));
-    attackRemaining -= std::max (0, attackFrames);
+        values[i] *= nextAttackGain (fadeLength);
 
     elapsedSamples += noteFrames;
     elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);

@@ -14,9 +14,6 @@ namespace tolvane
 // The voices' de-click length: round (0.0015 x rate) clamped to 32..128 samples.
 int deClickFadeSampleCount (double sampleRate) noexcept;
 
-// Decay envelope of the synthesised sounds.
-float exponentialEnv (float t, float d, float k) noexcept;
-
 // Base frequency of a lane's synthesised sound in Hz.
 float laneFrequencyFor (int lane) noexcept;
 
@@ -184,7 +181,7 @@ private:
     float phaseA = 0.0f, phaseB = 0.0f;
     float elapsed = 0.0f;           // seconds since the hit started, from the sample count below
     int64_t elapsedSamples = 0;
-    // The hit ends at the sample count endFrame; from quietFrame on it also ends where it has fallen silent.
+    // A synthesised hit ends at the sample count endFrame; from quietFrame on it also ends where it has fallen silent.
     int64_t endFrame = 0, quietFrame = 0;
     std::array<float, 2> toneState {};
     double readPosition = 0.0;
