@@ -262,19 +262,23 @@ void paintLabCards (FramePainter& p, const EditorPaintState& state)
     }
 }
 
-void paintDivider (juce::Graphics& g, const EditorPaintState& state)
+} // namespace
+
+void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state)
 {
     const auto footer = editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal).footer.toFloat();
     g.setColour (juce::Colour (0x14f4ece3));
     g.drawLine (footer.getX() + 24.0f, footer.getY() + 10.0f, footer.getRight() - 24.0f, footer.getY() + 10.0f, 1.0f);
 }
 
+namespace
+{
 void paintWindow (FramePainter& p, const EditorPaintState& state)
 {
     paintFrame (p, state);
     paintSpace (p, state);
     paintLabCards (p, state);
-    paintDivider (p.g, state);
+    paintFooterDivider (p.g, state);
 }
 
 bool sameStill (const EditorPaintState& a, const EditorPaintState& b)
@@ -293,22 +297,10 @@ void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state)
     paintFrame (p, state);
 }
 
-void paintDeckSection (juce::Graphics& g, juce::Rectangle<int> section, const juce::String& title,
-                       juce::Colour accent, double timeSeconds)
-{
-    FramePainter p (g, false, timeSeconds);
-    paintSection (p, section, title, accent);
-}
-
 void paintSpacePageDecorations (juce::Graphics& g, const EditorPaintState& state)
 {
     FramePainter p (g, false, state.timeSeconds);
     paintSpace (p, state);
-}
-
-void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state)
-{
-    paintDivider (g, state);
 }
 
 void paintEditorWindow (juce::Graphics& g, const EditorPaintState& state)

@@ -6,7 +6,8 @@
 #include <vector>
 
 // What the editor paints beneath its controls, from a snapshot of the editor's fields. The editor's paint
-// fills an EditorPaintState and calls these in order: frame, page decorations, footer divider.
+// fills an EditorPaintState and hands it to its EditorPaintCache, which paints the window in this order:
+// frame, page decorations, Lab slot cards, footer divider.
 
 struct EditorPaintState
 {
@@ -28,9 +29,6 @@ struct EditorPaintState
 void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state);
 // The GALAXY and BRIDGE decorations: the Galaxy dock panel, the lane deck and its titled sections.
 void paintSpacePageDecorations (juce::Graphics& g, const EditorPaintState& state);
-// One titled lane-deck section with its accent glow.
-void paintDeckSection (juce::Graphics& g, juce::Rectangle<int> section, const juce::String& title,
-                       juce::Colour accent, double timeSeconds);
 // The footer's thin divider line, on every page.
 void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state);
 // Everything above, in order, with the Lab slot cards after the page decorations.

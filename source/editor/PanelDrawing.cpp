@@ -217,8 +217,7 @@ void normaliseSharedPanelSeam (juce::Graphics& g, juce::Rectangle<float> upper, 
     g.setColour (fill);
     g.fillRect (band);
     g.setColour (line);
-    const auto seamY = (upper.getBottom() + lower.getY()) * 0.5f;
-    g.drawLine (band.getX(), seamY, band.getRight(), seamY, 0.9f);
+    g.drawLine (band.getX(), band.getCentreY(), band.getRight(), band.getCentreY(), 0.9f);
 }
 
 void drawCornerBrackets (juce::Graphics& g, juce::Rectangle<float> bounds, float armLength, float thickness)

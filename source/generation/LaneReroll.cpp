@@ -58,6 +58,17 @@ int pickDissimilarArchetype (juce::Random& random, int count, MaskOf maskOf, uin
     return best;
 }
 
+// The bank entry whose weights (one member of the entry) are least like the lane's current steps, as above.
+template <typename Entry>
+const Entry& pickDissimilarEntry (juce::Random& random, const std::vector<Entry>& bank, StepArray Entry::* weights,
+                                  float maskThreshold, uint32_t current, float limit)
+{
+    const auto index = pickDissimilarArchetype (random, (int) bank.size(),
+                                                [&] (int i) { return archetypeStepMask (bank[(size_t) i].*weights, maskThreshold); },
+                                                current, limit);
+    return bank[(size_t) index];
+}
+
 bool isHouseDiscoOrPop (GenerationStyle style) noexcept
 {
     return style == GenerationStyle::House || style == GenerationStyle::Disco || style == GenerationStyle::Pop;
@@ -77,12 +88,9 @@ RerollRole chooseRerollRole (int lane, const PreparedGenerationState& prepared, 
 
     if (lane <= 1)
     {
-        const auto& bank = lowEndArchetypeBankFor (style);
-        const auto pick = [&] (int i) -> const StepArray& { return lane == 0 ? bank[(size_t) i].thumpWeights : bank[(size_t) i].knockWeights; };
-        const auto& entry = bank[(size_t) pickDissimilarArchetype (random, (int) bank.size(),
-                                                                   [&] (int i) { return archetypeStepMask (pick (i), maskThreshold); },
-                                                                   currentMask, limit)];
-        role.own = lane == 0 ? entry.thumpWeights : entry.knockWeights;
+        const auto weights = lane == 0 ? &LowEndArchetype::thumpWeights : &LowEndArchetype::knockWeights;
+        const auto& entry = pickDissimilarEntry (random, lowEndArchetypeBankFor (style), weights, maskThreshold, currentMask, limit);
+        role.own = entry.*weights;
         role.timingBias = lane == 0 ? entry.thumpTiming : entry.knockTiming;
         role.gain = entry.weight * (lane == 0 ? 1.18f : 0.9f);
         role.velocityScale = lane == 0 ? 1.06f : 0.84f;
@@ -92,12 +100,9 @@ RerollRole chooseRerollRole (int lane, const PreparedGenerationState& prepared, 
     }
     else if (lane <= 3)
     {
-        const auto& bank = backbeatArchetypeBankFor (style);
-        const auto pick = [&] (int i) -> const StepArray& { return lane == 2 ? bank[(size_t) i].primaryWeights : bank[(size_t) i].secondaryWeights; };
-        const auto& entry = bank[(size_t) pickDissimilarArchetype (random, (int) bank.size(),
-                                                                   [&] (int i) { return archetypeStepMask (pick (i), maskThreshold); },
-                                                                   currentMask, limit)];
-        role.own = lane == 2 ? entry.primaryWeights : entry.secondaryWeights;
+        const auto weights = lane == 2 ? &BackbeatArchetype::primaryWeights : &BackbeatArchetype::secondaryWeights;
+        const auto& entry = pickDissimilarEntry (random, backbeatArchetypeBankFor (style), weights, maskThreshold, currentMask, limit);
+        role.own = entry.*weights;
         if (lane == 2)
             role.auxiliary = entry.ghostWeights;
         role.timingBias = lane == 2 ? entry.primaryTiming : entry.secondaryTiming;
@@ -109,12 +114,9 @@ RerollRole chooseRerollRole (int lane, const PreparedGenerationState& prepared, 
     }
     else if (lane <= 5)
     {
-        const auto& bank = hatArchetypeBankFor (style);
-        const auto pick = [&] (int i) -> const StepArray& { return lane == 4 ? bank[(size_t) i].tickWeights : bank[(size_t) i].sparkWeights; };
-        const auto& entry = bank[(size_t) pickDissimilarArchetype (random, (int) bank.size(),
-                                                                   [&] (int i) { return archetypeStepMask (pick (i), maskThreshold); },
-                                                                   currentMask, limit)];
-        role.own = lane == 4 ? entry.tickWeights : entry.sparkWeights;
+        const auto weights = lane == 4 ? &HatArchetype::tickWeights : &HatArchetype::sparkWeights;
+        const auto& entry = pickDissimilarEntry (random, hatArchetypeBankFor (style), weights, maskThreshold, currentMask, limit);
+        role.own = entry.*weights;
         role.auxiliary = entry.extraWeights;
         role.timingBias = lane == 4 ? entry.tickTiming : entry.sparkTiming;
         role.gain = entry.weight * (lane == 4 ? 1.04f : 0.7f) * F.hatDensity * T.hatDensity;
@@ -125,12 +127,9 @@ RerollRole chooseRerollRole (int lane, const PreparedGenerationState& prepared, 
     }
     else
     {
-        const auto& bank = ornamentArchetypeBankFor (style);
-        const auto pick = [&] (int i) -> const StepArray& { return lane == 6 ? bank[(size_t) i].glitchWeights : bank[(size_t) i].textureWeights; };
-        const auto& entry = bank[(size_t) pickDissimilarArchetype (random, (int) bank.size(),
-                                                                   [&] (int i) { return archetypeStepMask (pick (i), maskThreshold); },
-                                                                   currentMask, limit)];
-        role.own = lane == 6 ? entry.glitchWeights : entry.textureWeights;
+        const auto weights = lane == 6 ? &OrnamentArchetype::glitchWeights : &OrnamentArchetype::textureWeights;
+        const auto& entry = pickDissimilarEntry (random, ornamentArchetypeBankFor (style), weights, maskThreshold, currentMask, limit);
+        role.own = entry.*weights;
         role.auxiliary = entry.sharedWeights;
         role.timingBias = entry.timing;
         role.gain = entry.weight * (lane == 6 ? 0.82f : 0.66f) * F.ornamentDensity * T.ornamentDensity;
