@@ -40,58 +40,34 @@ namespace
     #define TOLVANE_ALWAYS_INLINE inline
    #endif
 
-    // Lane i of an accumulator sums the products of the taps k = i (mod 8) in rising k; the lanes are then added
+    // Lane i of the accumulator sums the products of the taps k = i (mod 8) in rising k; the lanes are then added
     // pairwise in a fixed order. With `keepInRegister` each history vector is loaded once for both ears rather
     // than folded into both multiplications as a memory operand.
-    template <size_t outputs, bool keepInRegister>
-    TOLVANE_ALWAYS_INLINE void dotProductsFor (const float* history, const float* left, const float* right, size_t blocks,
-                                               float* leftSums, float* rightSums) noexcept
+    template <bool keepInRegister>
+    TOLVANE_ALWAYS_INLINE void dotProducts (const float* history, const float* left, const float* right, size_t blocks,
+                                            float& leftSum, float& rightSum) noexcept
     {
-        Lanes8 accLeft[outputs] {}, accRight[outputs] {};
+        Lanes8 accLeft {}, accRight {};
 
         for (size_t block = 0; block < blocks; ++block)
         {
             const auto k = block * 8;
-            Lanes8 tapsLeft, tapsRight;
+            Lanes8 tapsLeft, tapsRight, h;
             std::memcpy (&tapsLeft, left + k, sizeof (Lanes8));
             std::memcpy (&tapsRight, right + k, sizeof (Lanes8));
-
-            for (size_t j = 0; j < outputs; ++j)
-            {
-                Lanes8 h;
-                std::memcpy (&h, history + k + (outputs - 1 - j), sizeof (Lanes8));
-               #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-                if constexpr (keepInRegister)
-                    asm ("" : "+x" (h));
-               #endif
-                accLeft[j] += h * tapsLeft;
-                accRight[j] += h * tapsRight;
-            }
+            std::memcpy (&h, history + k, sizeof (Lanes8));
+           #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+            if constexpr (keepInRegister)
+                asm ("" : "+x" (h));
+           #endif
+            accLeft += h * tapsLeft;
+            accRight += h * tapsRight;
         }
 
-        for (size_t j = 0; j < outputs; ++j)
-        {
-            const auto& l = accLeft[j];
-            const auto& r = accRight[j];
-            leftSums[j] = ((l[0] + l[4]) + (l[1] + l[5])) + ((l[2] + l[6]) + (l[3] + l[7]));
-            rightSums[j] = ((r[0] + r[4]) + (r[1] + r[5])) + ((r[2] + r[6]) + (r[3] + r[7]));
-        }
-    }
-
-    template <bool keepInRegister>
-    TOLVANE_ALWAYS_INLINE void dispatchDotProducts (const float* history, const float* left, const float* right, size_t blocks,
-                                                    int outputs, float* leftSums, float* rightSums) noexcept
-    {
-        switch (outputs)
-        {
-            case 1:  dotProductsFor<1, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
-            case 2:  dotProductsFor<2, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
-            case 3:  dotProductsFor<3, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
-            case 4:  dotProductsFor<4, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
-            case 5:  dotProductsFor<5, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
-            case 6:  dotProductsFor<6, keepInRegister> (history, left, right, blocks, leftSums, rightSums); break;
-            default: break;
-        }
+        const auto& l = accLeft;
+        const auto& r = accRight;
+        leftSum = ((l[0] + l[4]) + (l[1] + l[5])) + ((l[2] + l[6]) + (l[3] + l[7]));
+        rightSum = ((r[0] + r[4]) + (r[1] + r[5])) + ((r[2] + r[6]) + (r[3] + r[7]));
     }
 
     // The first partition for up to eight queued frames at once: lane i is the output of the frame i frames before
@@ -171,27 +147,25 @@ namespace
 
    #if defined(__x86_64__) && defined(__GNUC__)
     __attribute__ ((target ("avx2")))
-    void dotProductsAvx2 (const float* history, const float* left, const float* right, size_t blocks, int outputs,
-                          float* leftSums, float* rightSums) noexcept
+    void dotProductsAvx2 (const float* history, const float* left, const float* right, size_t blocks,
+                          float& leftSum, float& rightSum) noexcept
     {
-        dispatchDotProducts<true> (history, left, right, blocks, outputs, leftSums, rightSums);
+        dotProducts<true> (history, left, right, blocks, leftSum, rightSum);
     }
-
-    const bool processorHasAvx2 = __builtin_cpu_supports ("avx2");
    #endif
 }
 
-void binauralTapDotProducts (const float* history, const float* leftTaps, const float* rightTaps, int count,
-                             int outputs, float* leftSums, float* rightSums) noexcept
+void binauralTapDotProduct (const float* history, const float* leftTaps, const float* rightTaps, int count,
+                            float& leftSum, float& rightSum) noexcept
 {
     const auto blocks = (static_cast<size_t> (juce::jlimit (0, maxBinauralTaps, count)) + 7) / 8;
 
    #if defined(__x86_64__) && defined(__GNUC__)
-    if (processorHasAvx2)
-        return dotProductsAvx2 (history, leftTaps, rightTaps, blocks, outputs, leftSums, rightSums);
+    if (binauralCodeUsesAvx2())
+        return dotProductsAvx2 (history, leftTaps, rightTaps, blocks, leftSum, rightSum);
    #endif
 
-    dispatchDotProducts<false> (history, leftTaps, rightTaps, blocks, outputs, leftSums, rightSums);
+    dotProducts<false> (history, leftTaps, rightTaps, blocks, leftSum, rightSum);
 }
 
 void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, maxBinauralTaps>& leftTaps,
@@ -207,7 +181,7 @@ void applyBinauralFilter (BinauralHistoryRing& ring, const std::array<float, max
 
     ring.push (x);
     float leftSum = 0.0f, rightSum = 0.0f;
-    binauralTapDotProducts (ring.history(), leftTaps.data(), rightTaps.data(), tapCount, 1, &leftSum, &rightSum);
+    binauralTapDotProduct (ring.history(), leftTaps.data(), rightTaps.data(), tapCount, leftSum, rightSum);
     outLeft += leftSum;
     outRight += rightSum;
 }

@@ -22,15 +22,11 @@ private:
     size_t newest = 0;
 };
 
-// The most outputs one call of binauralTapDotProducts computes.
-constexpr int maxBinauralOutputsPerCall = 6;
-
-// The filter sums of `outputs` (1..4) consecutive samples, the newest last: for output j the sums run over
-// k < count of history[k + outputs - 1 - j] times leftTaps[k] and times rightTaps[k]. Taps from count up to the
-// next multiple of 8 must be zero (the vectorised loop reads them). The order of additions is the same for every
-// value of outputs and every instruction set, so the result does not depend on how a signal is cut into calls.
-void binauralTapDotProducts (const float* history, const float* leftTaps, const float* rightTaps, int count,
-                             int outputs, float* leftSums, float* rightSums) noexcept;
+// The filter sum of the newest sample: over k < count, history[k] times leftTaps[k] and times rightTaps[k]. Taps
+// from count up to the next multiple of 8 must be zero (the vectorised loop reads them). The order of additions is
+// the same for every instruction set.
+void binauralTapDotProduct (const float* history, const float* leftTaps, const float* rightTaps, int count,
+                            float& leftSum, float& rightSum) noexcept;
 
 // The binaural filter of one input sample on one ring with one tap set, added to the outputs. With no taps the
 // input goes to both outputs at 0.7071.

@@ -22,9 +22,9 @@ bool TolvaneAudioProcessor::getLaneRearHemisphere (DrumBank bank, int lane) cons
 }
 
 // Called by prepare, after the voices: in Binaural mode the HRIR sets are read here, never by the first hit on the
-// audio thread, and the set in use is resampled to the playback rate. Each voice is then started once with its lane's present settings and sample and silenced again, so
-// that it keeps that placement: a first hit made from the same inputs finds its taps and their spectra ready
-// instead of working them out in its own block.
+// audio thread, and the set in use is resampled to the playback rate. Each voice is then started once with its
+// lane's present settings and sample and silenced again, so that it keeps that placement: a first hit made from the
+// same inputs finds its taps and their spectra ready instead of working them out in its own block.
 void TolvaneAudioProcessor::prepareBinauralPlacement()
 {
     if (getPanMode() != PanMode::Binaural)

@@ -338,6 +338,12 @@ void CircularSequencerComponent::paintRingSteps (juce::Graphics& g, const Geomet
     const int lane = ring == bassRing ? -1 : ring;
     juce::Path arc;
 
+    // What every step of a lane ring shares.
+    const auto look = laneLook (state.muted, state.silenced, state.dimmedByHover, state.selected);
+    const float halfSpan = lane >= 0 ? juce::jlimit (5.0f, 12.5f, 0.31f * 360.0f / (float) getVisualStepCount (lane)) : 0.0f;
+    const float slotWidth = laneSlotWidth (state.selected, geometry.ringThickness);
+    const float radius = lane >= 0 ? getLaneRadius (geometry, lane) : geometry.bassRadius;
+
     for (const auto& step : activeArcs)
     {
         if (step.lane != lane)
@@ -345,11 +351,9 @@ void CircularSequencerComponent::paintRingSteps (juce::Graphics& g, const Geomet
         if (lane >= 0)
         {
             // The step sits where it will sound; its slot stays on the grid.
-            const auto look = laneLook (state.muted, state.silenced, state.dimmedByHover, state.selected);
-            const float halfSpan = juce::jlimit (5.0f, 12.5f, 0.31f * 360.0f / (float) getVisualStepCount (lane));
-            const float width = laneSlotWidth (state.selected, geometry.ringThickness) * (minStepWidth + step.velocity * (maxStepWidth - minStepWidth));
+            const float width = slotWidth * (minStepWidth + step.velocity * (maxStepWidth - minStepWidth));
             const float alpha = (0.52f + step.velocity * 0.46f) * look.stepFactor;
-            setArc (arc, centre, getLaneRadius (geometry, lane), step.angle - halfSpan, step.angle + halfSpan);
+            setArc (arc, centre, radius, step.angle - halfSpan, step.angle + halfSpan);
             strokePath (g, arc, withGlow (state.display, alpha * look.glowFactor), stepGlowWidth * width);
             strokePath (g, arc, state.display.withAlpha (alpha), width);
         }
@@ -357,7 +361,7 @@ void CircularSequencerComponent::paintRingSteps (juce::Graphics& g, const Geomet
         {
             const float width = bassSlotWidth * geometry.ringThickness * (0.6f + step.velocity * (bassMaxStepWidth - 0.6f));
             const float alpha = (0.58f + step.velocity * 0.4f) * (bassDimmed ? 0.24f : 1.0f);
-            setArc (arc, centre, geometry.bassRadius, step.angle - bassHalfSpan, step.angle + bassHalfSpan);
+            setArc (arc, centre, radius, step.angle - bassHalfSpan, step.angle + bassHalfSpan);
             strokePath (g, arc, withGlow (rumble, alpha * 0.18f), 1.28f * width);
             strokePath (g, arc, rumble.withAlpha (alpha), width);
             if (step.haloed)

@@ -30,36 +30,21 @@ juce::Rectangle<int> StampAtlas::deviceSizeOf (juce::Point<int> size) const noex
 
 void StampAtlas::render()
 {
-    if (rendered == stamps.size())
-        return;
-
-    // The atlas is one row of slots; earlier stamps are kept when it grows.
-    int width = atlas.isValid() ? atlas.getWidth() : 0, height = atlas.isValid() ? atlas.getHeight() : 0;
-    int x = width;
-    for (size_t i = rendered; i < stamps.size(); ++i)
+    // Runs once, when every look is known: the atlas is one row of slots.
+    jassert (! atlas.isValid());
+    int width = 0, height = 0;
+    for (auto& stamp : stamps)
     {
-        const auto device = deviceSizeOf (stamps[i].size);
-        stamps[i].slot = device.withPosition (x, 0);
-        x += device.getWidth();
+        const auto device = deviceSizeOf (stamp.size);
+        stamp.slot = device.withPosition (width, 0);
+        width += device.getWidth();
         height = juce::jmax (height, device.getHeight());
     }
-    width = x;
-
-    if (! atlas.isValid() || atlas.getWidth() != width || atlas.getHeight() != height)
-    {
-        juce::Image grown (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
-        if (atlas.isValid())
-        {
-            juce::Graphics copy (grown);
-            copy.drawImageAt (atlas, 0, 0);
-        }
-        atlas = grown;
-    }
+    atlas = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
 
     juce::Graphics g (atlas);
-    for (size_t i = rendered; i < stamps.size(); ++i)
+    for (const auto& stamp : stamps)
     {
-        const auto& stamp = stamps[i];
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (stamp.slot);
         g.addTransform (juce::AffineTransform::translation ((float) margin, (float) margin)
@@ -67,12 +52,11 @@ void StampAtlas::render()
                             .translated ((float) stamp.slot.getX(), (float) stamp.slot.getY()));
         stamp.paint (g, juce::Rectangle<int> (stamp.size.x, stamp.size.y).toFloat());
     }
-    rendered = stamps.size();
 }
 
 juce::Rectangle<int> StampAtlas::getSlot (int index) const
 {
-    jassert (index >= 0 && (size_t) index < rendered);
+    jassert (atlas.isValid() && index >= 0 && (size_t) index < stamps.size());
     return stamps[(size_t) index].slot;
 }
 

@@ -24,7 +24,7 @@ public:
     StampAtlas (float deviceScale, int margin);
 
     // The stamp of a look of a whole-pixel size; a new look is painted into (0, 0, size) by `paint`
-    // at the next render().
+    // at render(). Every look is asked for before render().
     template <typename Paint>
     int stampFor (const Key& key, juce::Point<int> size, Paint&& paint)
     {
@@ -35,7 +35,7 @@ public:
         return (int) stamps.size() - 1;
     }
 
-    // Paints the stamps added since the last render.
+    // Paints every stamp into the atlas; called once, before the stamps are drawn.
     void render();
 
     // Draws a stamp with the top-left of its look at a local whole-pixel position.
@@ -62,7 +62,6 @@ private:
     float scale;
     int margin;
     std::vector<Stamp> stamps;
-    size_t rendered = 0;
     juce::Image atlas;
 };
 
