@@ -35,7 +35,14 @@ namespace
         LabEffectType::DiodeRaze, LabEffectType::FoldSear, LabEffectType::BitRift, LabEffectType::ShiftBurn,
         LabEffectType::Tilt, LabEffectType::Noise, LabEffectType::SubAnchor, LabEffectType::Crosslash,
         LabEffectType::QuackCoil, LabEffectType::BodySmith, LabEffectType::AirBoost, LabEffectType::SineLayer,
+        LabEffectType::HazeDelay, LabEffectType::BloomVerb, LabEffectType::Backwash, LabEffectType::SpringRiot,
+        LabEffectType::DuckHalo, LabEffectType::IceLock, LabEffectType::HaloLift, LabEffectType::GateChapel,
+        LabEffectType::RoomBounce, LabEffectType::PitchVeil, LabEffectType::CombShrine, LabEffectType::GrainSpill,
+        LabEffectType::VowelWire, LabEffectType::ChordAsh, LabEffectType::PitchDrop, LabEffectType::BrakeDive,
+        LabEffectType::SliceVault, LabEffectType::PrismMelt, LabEffectType::AttackCast, LabEffectType::StepSweep,
+        LabEffectType::WireRattle, LabEffectType::FadeIn,
     };
+    constexpr int numBenchEffects = static_cast<int> (std::size (benchEffects));
 
     // Decaying noise hits, four per beat, on both channels.
     juce::AudioBuffer<float> makeHits (int numSamples)
@@ -132,6 +139,6 @@ namespace
     }
 }
 
-// Arguments: effect (index into the 28 built effects), block size.
-BENCHMARK (labEffectCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, 27, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
+// Arguments: effect (index into the built effects), block size.
+BENCHMARK (labEffectCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, numBenchEffects - 1, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (labWorstChainCost)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);

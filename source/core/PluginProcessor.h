@@ -596,6 +596,7 @@ public:
         float amount = 0.0f, motion = 0.0f;
     };
     LabEffectControls getLabEffectControls (int slot, LabEffectType effect) const noexcept;
+    LabEffectControls getLabEffectControls (int slot, LabEffectType effect, LabTarget target) const noexcept;
 
     // Whether an effect has its processing yet; a slot running one that has not leaves its bus unchanged.
     static bool labEffectIsAvailable (LabEffectType effect) noexcept;
@@ -825,6 +826,20 @@ private:
         float peak = 0.0f, rms = 0.0f;
     };
     static LabLevel measureLabBuffer (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
+    // One runtime's effect over a buffer in a given configuration, with the slot's amount and motion; returns the
+    // effect's activity and movement.
+    struct LabEffectReport
+    {
+        float activity = 0.0f, movement = 0.0f;
+    };
+    LabEffectReport processLabVoice (int slot, LabSlotRuntime& runtime, const tolvane::LabSlotConfig& config,
+                                     juce::AudioBuffer<float>& buffer, int numSamples, double bpm,
+                                     const juce::AudioBuffer<float>* shapeSource);
+    void updateLabVisualState (int slot, const LabLevel& level, const LabEffectReport& report) noexcept;
+    // The chain's part for one runtime of a slot: its bus through the effect into the bus or the returns.
+    void runLabVoice (int slot, LabSlotRuntime& runtime, const tolvane::LabSlotConfig& config, bool audible, float crowd,
+                      int n, double bpm);
+    LabSlotRuntime& labSlotRuntime (int slot) noexcept { return labSlotVoices[static_cast<size_t> (slot)].current(); }
     static float readLabControl (const std::atomic<float>* ref, float fallback) noexcept;
     void processBeatboxCapture (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples,
                                 double tempoBpm, const PlayPosition& position, bool hostPlaying);
@@ -856,7 +871,8 @@ private:
     std::array<std::array<LaneParameterDefaults, tolvane::numLanes>, tolvane::numBanks> laneParameterDefaults {};
     BassParameterRefs bassParameterRefs;
     std::array<LabSlotParameterRefs, tolvane::numLabSlots> labSlotParameterRefs {};
-    std::array<LabSlotRuntime, tolvane::numLabSlots> labSlotRuntimes;
+    std::array<tolvane::LabSlotVoices, tolvane::numLabSlots> labSlotVoices;
+    std::array<bool, tolvane::numLabTargets> labBusUsable {}, labBusTouched {}; // per Lab pass
     std::array<LabVisualStateAtomic, tolvane::numLabSlots> labVisualStates;
     std::atomic<bool> labResetRequested { false }; // set by clearLabChain, carried out by the next Lab pass
     std::array<std::array<BridgeDepthLaneRuntime, tolvane::numLanes>, tolvane::numBanks> bridgeDepthRuntimes {};

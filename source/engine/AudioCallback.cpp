@@ -131,11 +131,12 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
             bus.clear();
         }
 
-    for (auto& runtime : labSlotRuntimes)
-    {
-        runtime.prepare (rate, preparedBlockSize);
-        runtime.reset();
-    }
+    for (auto& voices : labSlotVoices)
+        for (auto& runtime : voices.runtimes)
+        {
+            runtime.prepare (rate, preparedBlockSize);
+            runtime.reset();
+        }
 
     // Settings first: preparing settles the room at them, so the first hits do not glide in from the defaults.
     configureBridgeDepthReverb (roomReverb);

@@ -126,8 +126,9 @@ void TolvaneAudioProcessor::decayLabVisualState (int slot) noexcept
 
 void TolvaneAudioProcessor::resetLabSlotRuntimes() noexcept
 {
-    for (auto& runtime : labSlotRuntimes)
-        runtime.reset();
+    for (auto& voices : labSlotVoices)
+        for (auto& runtime : voices.runtimes)
+            runtime.reset();
 }
 
 const juce::AudioBuffer<float>* TolvaneAudioProcessor::resolveLabShapeSource (int slot, LabTarget target, int numSamples) const noexcept
@@ -181,6 +182,15 @@ void TolvaneAudioProcessor::applyLabProcessing (juce::AudioBuffer<float>& out, i
         runLabPass (out, startSample + offset, offset, std::min (chunk, numSamples - offset), bpm);
 }
 
+namespace
+{
+    // A runtime still sounding: running an effect with a tail to play or a wet gain above silence.
+    bool labRuntimeRings (const LabSlotRuntime& runtime) noexcept
+    {
+        return runtime.isRunning() && (runtime.tailSamplesRemaining >= 1 || runtime.wetGain > 0.0001f);
+    }
+}
+
 void TolvaneAudioProcessor::runLabPass (juce::AudioBuffer<float>& out, int outStart, int busStart, int n, double bpm)
 {
     std::array<bool, numLabSlots> audible {};
@@ -188,20 +198,19 @@ void TolvaneAudioProcessor::runLabPass (juce::AudioBuffer<float>& out, int outSt
 
     for (int slot = 0; slot < numLabSlots; ++slot)
     {
-        const auto& runtime = labSlotRuntimes[static_cast<size_t> (slot)];
+        auto& voices = labSlotVoices[static_cast<size_t> (slot)];
         audible[static_cast<size_t> (slot)] = slotIsLabAudible (slot);
-        const bool hasTail = runtime.activeEffect != LabEffectType::Off
-                          && (runtime.tailSamplesRemaining >= 1 || runtime.wetGain > 0.0001f);
-        anyActive = anyActive || audible[static_cast<size_t> (slot)] || hasTail;
+        anyActive = anyActive || audible[static_cast<size_t> (slot)] || labRuntimeRings (voices.current())
+                 || labRuntimeRings (voices.outgoing());
     }
 
     if (! anyActive)
     {
         for (int slot = 0; slot < numLabSlots; ++slot)
         {
-            auto& runtime = labSlotRuntimes[static_cast<size_t> (slot)];
-            if (runtime.activeEffect != LabEffectType::Off)
-                runtime.reset();
+            for (auto& runtime : labSlotVoices[static_cast<size_t> (slot)].runtimes)
+                if (runtime.isRunning())
+                    runtime.reset();
             decayLabVisualState (slot);
         }
         return;
@@ -220,117 +229,43 @@ void TolvaneAudioProcessor::runLabPass (juce::AudioBuffer<float>& out, int outSt
             crowd[static_cast<size_t> (bus)] += w * crowdOverlap[row][bus];
     }
 
-    std::array<bool, numLabTargets> usable {}, touched {};
     for (int bus = 0; bus < numLabTargets; ++bus)
     {
         const auto& dry = labDryBuses[static_cast<size_t> (bus)];
         auto& processed = labProcessedBuses[static_cast<size_t> (bus)];
         prepareLabScratchBuffer (processed, n);
         prepareLabScratchBuffer (labReturnBuses[static_cast<size_t> (bus)], n);
-        usable[static_cast<size_t> (bus)] = dry.getNumChannels() > 0 && dry.getNumSamples() >= busStart + n;
+        labBusUsable[static_cast<size_t> (bus)] = dry.getNumChannels() > 0 && dry.getNumSamples() >= busStart + n;
+        labBusTouched[static_cast<size_t> (bus)] = false;
 
-        if (usable[static_cast<size_t> (bus)])
+        if (labBusUsable[static_cast<size_t> (bus)])
             for (int c = 0; c < std::min (dry.getNumChannels(), processed.getNumChannels()); ++c)
                 processed.copyFrom (c, 0, dry, c, busStart, n);
     }
 
     for (int slot = 0; slot < numLabSlots; ++slot)
     {
-        auto& runtime = labSlotRuntimes[static_cast<size_t> (slot)];
+        auto& voices = labSlotVoices[static_cast<size_t> (slot)];
         const auto& refs = labSlotParameterRefs[static_cast<size_t> (slot)];
         const bool isAudible = audible[static_cast<size_t> (slot)];
-        const bool hasTail = runtime.activeEffect != LabEffectType::Off
-                          && (runtime.tailSamplesRemaining >= 1 || runtime.wetGain > 0.0001f);
+        const LabSlotConfig wanted { getLabEffectTypeForSlot (refs), getLabTargetForSlot (refs), getLabRoutingModeForSlot (refs) };
 
-        if (isAudible)
-            runtime.tailSamplesRemaining = 0;
-        else if (hasTail && runtime.tailSamplesRemaining < 1)
-            runtime.tailSamplesRemaining = labDeclickSamples (runtime.sampleRate);
+        // A new configuration never cuts the old one off: the old one fades out as a tail while the new one fades in.
+        if (isAudible && voices.current().isRunning() && voices.current().activeConfig() != wanted)
+            voices.retireCurrent();
 
-        if (! isAudible && runtime.tailSamplesRemaining <= 0)
-        {
-            if (runtime.activeEffect != LabEffectType::Off)
-                runtime.reset();
-            decayLabVisualState (slot);
-            continue;
-        }
+        auto& outgoing = voices.outgoing();
+        if (outgoing.isRunning())
+            runLabVoice (slot, outgoing, outgoing.activeConfig(), false, 0.0f, n, bpm);
 
-        const auto target = isAudible ? getLabTargetForSlot (refs) : runtime.activeTarget;
-        const auto routing = isAudible ? getLabRoutingModeForSlot (refs) : runtime.activeRouting;
-        const auto effect = isAudible ? getLabEffectTypeForSlot (refs) : runtime.activeEffect;
-        const auto busIndex = static_cast<size_t> (labTargetIndex (target));
-        auto& bus = labProcessedBuses[busIndex];
-
-        if (! usable[busIndex] || bus.getNumSamples() < n || bus.getNumChannels() <= 0)
-        {
-            runtime.reset();
-            decayLabVisualState (slot);
-            continue;
-        }
-
-        if (! labEffectIsAvailable (effect))
-        {
-            decayLabVisualState (slot);
-            continue;
-        }
-
-        prepareLabScratchBuffer (labSlotBuffer, n);
-        const auto channels = std::min (bus.getNumChannels(), labSlotBuffer.getNumChannels());
-        for (int c = 0; c < channels; ++c)
-            labSlotBuffer.copyFrom (c, 0, bus, c, 0, n);
-
-        const auto before = measureLabBuffer (labSlotBuffer, channels, n);
-        const auto* shapeSource = effect == LabEffectType::SpectralFilter ? resolveLabShapeSource (slot, target, n) : nullptr;
-        processLabSlotBuffer (slot, effect, labSlotBuffer, n, bpm, shapeSource);
-        const auto after = measureLabBuffer (labSlotBuffer, channels, n);
-
-        // In a tail both gains fall linearly to their rest values over the remaining tail.
-        const auto tailLength = static_cast<float> (std::max (1, runtime.tailSamplesRemaining));
-        const auto fade = std::max (0.0f, tailLength - static_cast<float> (n)) / tailLength;
-        const auto lastGain = runtime.compensationGain;
-        const auto gain = isAudible ? compensationGain (effect, before.rms, after.rms) : 1.0f + (lastGain - 1.0f) * fade;
-
-        if (lastGain != 1.0f || gain != 1.0f)
-            for (int c = 0; c < channels; ++c)
-                labSlotBuffer.applyGainRamp (c, 0, n, lastGain, gain);
-        runtime.compensationGain = gain;
-
-        const auto oldWet = runtime.wetGain;
-        const auto wet = isAudible ? labWetGain (effect, target, routing, labWetBase (readRaw (refs.mix, 0.45f)), crowd[busIndex])
-                                   : oldWet * fade;
-        runtime.wetGain = wet;
-
-        if (routing == LabRoutingMode::Parallel)
-        {
-            auto& returns = labReturnBuses[busIndex];
-            for (int c = 0; c < std::min (channels, returns.getNumChannels()); ++c)
-                returns.addFromWithRamp (c, 0, labSlotBuffer.getReadPointer (c), n, oldWet, wet);
-        }
-        else
-        {
-            const auto step = n > 1 ? (wet - oldWet) / static_cast<float> (n - 1) : 0.0f;
-            const auto first = n > 1 ? oldWet : wet;
-            for (int c = 0; c < channels; ++c)
-            {
-                auto* signal = bus.getWritePointer (c);
-                const auto* wetSignal = labSlotBuffer.getReadPointer (c);
-                for (int i = 0; i < n; ++i)
-                    signal[i] += (first + step * static_cast<float> (i)) * (wetSignal[i] - signal[i]);
-            }
-        }
-        touched[busIndex] = true;
-
-        if (! isAudible)
-        {
-            runtime.tailSamplesRemaining = std::max (0, runtime.tailSamplesRemaining - n);
-            if (runtime.tailSamplesRemaining < 1)
-                runtime.reset();
-        }
+        auto& live = voices.current();
+        const auto config = isAudible ? wanted : live.activeConfig();
+        runLabVoice (slot, live, config, isAudible, crowd[static_cast<size_t> (labTargetIndex (config.target))], n, bpm);
     }
 
     for (int bus = 0; bus < numLabTargets; ++bus)
     {
-        if (! touched[static_cast<size_t> (bus)])
+        if (! labBusTouched[static_cast<size_t> (bus)])
             continue;
 
         const auto& dry = labDryBuses[static_cast<size_t> (bus)];
@@ -348,5 +283,103 @@ void TolvaneAudioProcessor::runLabPass (juce::AudioBuffer<float>& out, int outSt
             for (int i = 0; i < n; ++i)
                 destination[i] += (p[i] - d[i]) + r[i];
         }
+    }
+}
+
+void TolvaneAudioProcessor::runLabVoice (int slot, LabSlotRuntime& runtime, const LabSlotConfig& config, bool audible, float crowd,
+                                         int n, double bpm)
+{
+    const bool isLive = &runtime == &labSlotRuntime (slot);
+    const bool hasTail = labRuntimeRings (runtime);
+
+    if (audible)
+        runtime.tailSamplesRemaining = 0;
+    else if (hasTail && runtime.tailSamplesRemaining < 1)
+        runtime.tailSamplesRemaining = labDeclickSamples (runtime.sampleRate);
+
+    auto silence = [&]
+    {
+        if (isLive)
+            decayLabVisualState (slot);
+    };
+
+    if (! audible && runtime.tailSamplesRemaining <= 0)
+    {
+        if (runtime.isRunning())
+            runtime.reset();
+        silence();
+        return;
+    }
+
+    const auto busIndex = static_cast<size_t> (labTargetIndex (config.target));
+    auto& bus = labProcessedBuses[busIndex];
+
+    if (! labBusUsable[busIndex] || bus.getNumSamples() < n || bus.getNumChannels() <= 0)
+    {
+        runtime.reset();
+        silence();
+        return;
+    }
+
+    if (! labEffectIsAvailable (config.effect))
+    {
+        silence();
+        return;
+    }
+
+    prepareLabScratchBuffer (labSlotBuffer, n);
+    const auto channels = std::min (bus.getNumChannels(), labSlotBuffer.getNumChannels());
+    for (int c = 0; c < channels; ++c)
+        labSlotBuffer.copyFrom (c, 0, bus, c, 0, n);
+
+    const auto before = measureLabBuffer (labSlotBuffer, channels, n);
+    const auto* shapeSource = config.effect == LabEffectType::SpectralFilter ? resolveLabShapeSource (slot, config.target, n) : nullptr;
+    const auto report = processLabVoice (slot, runtime, config, labSlotBuffer, n, bpm, shapeSource);
+    const auto after = measureLabBuffer (labSlotBuffer, channels, n);
+    if (isLive)
+        updateLabVisualState (slot, after, report);
+
+    // In a tail both gains fall linearly to their rest values over the remaining tail.
+    const auto tailLength = static_cast<float> (std::max (1, runtime.tailSamplesRemaining));
+    const auto fade = std::max (0.0f, tailLength - static_cast<float> (n)) / tailLength;
+    const auto lastGain = runtime.compensationGain;
+    const auto gain = audible ? compensationGain (config.effect, before.rms, after.rms) : 1.0f + (lastGain - 1.0f) * fade;
+
+    if (lastGain != 1.0f || gain != 1.0f)
+        for (int c = 0; c < channels; ++c)
+            labSlotBuffer.applyGainRamp (c, 0, n, lastGain, gain);
+    runtime.compensationGain = gain;
+
+    const auto oldWet = runtime.wetGain;
+    const auto& refs = labSlotParameterRefs[static_cast<size_t> (slot)];
+    const auto wet = audible ? labWetGain (config.effect, config.target, config.routing, labWetBase (readRaw (refs.mix, 0.45f)), crowd)
+                             : oldWet * fade;
+    runtime.wetGain = wet;
+
+    if (config.routing == LabRoutingMode::Parallel)
+    {
+        auto& returns = labReturnBuses[busIndex];
+        for (int c = 0; c < std::min (channels, returns.getNumChannels()); ++c)
+            returns.addFromWithRamp (c, 0, labSlotBuffer.getReadPointer (c), n, oldWet, wet);
+    }
+    else
+    {
+        const auto step = n > 1 ? (wet - oldWet) / static_cast<float> (n - 1) : 0.0f;
+        const auto first = n > 1 ? oldWet : wet;
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* signal = bus.getWritePointer (c);
+            const auto* wetSignal = labSlotBuffer.getReadPointer (c);
+            for (int i = 0; i < n; ++i)
+                signal[i] += (first + step * static_cast<float> (i)) * (wetSignal[i] - signal[i]);
+        }
+    }
+    labBusTouched[busIndex] = true;
+
+    if (! audible)
+    {
+        runtime.tailSamplesRemaining = std::max (0, runtime.tailSamplesRemaining - n);
+        if (runtime.tailSamplesRemaining < 1)
+            runtime.reset();
     }
 }

@@ -92,8 +92,8 @@ namespace
     LabEffectIndex buildLabEffectIndex() noexcept
     {
         LabEffectIndex index {};
-        for (const auto& table : { labEffectsTapeModulation(), labEffectsDynamics(), labEffectsDistortion(),
-                                   labEffectsTiltNoise(), labEffectsLayerTone() })
+        for (const auto& table : { labEffectsTapeModulation(), labEffectsDelaySpace(), labEffectsDynamics(), labEffectsDistortion(),
+                                   labEffectsTiltNoise(), labEffectsPitchGrain(), labEffectsSliceMotion(), labEffectsLayerTone() })
             for (size_t i = 0; i < table.size; ++i)
             {
                 const auto type = static_cast<int> (table.entries[i].type);
@@ -136,8 +136,17 @@ TolvaneAudioProcessor::LabEffectControls TolvaneAudioProcessor::getLabEffectCont
     if (slot < 0 || slot >= numLabSlots)
         return {};
 
+    return getLabEffectControls (slot, effect, getLabTargetForSlot (labSlotParameterRefs[static_cast<size_t> (slot)]));
+}
+
+TolvaneAudioProcessor::LabEffectControls TolvaneAudioProcessor::getLabEffectControls (int slot, LabEffectType effect,
+                                                                                      LabTarget target) const noexcept
+{
+    if (slot < 0 || slot >= numLabSlots)
+        return {};
+
     const auto& refs = labSlotParameterRefs[static_cast<size_t> (slot)];
-    const auto column = targetColumn (getLabTargetForSlot (refs));
+    const auto column = targetColumn (target);
     const auto& trim = effectTrims[juce::jlimit (0, numLabEffectTypes - 1, static_cast<int> (effect))];
     return { readLabControl (refs.amount, 0.45f) * targetAmountFactors[column] * trim.amount[column],
              readLabControl (refs.motion, 0.40f) * targetMotionFactors[column] * trim.motion[column] };
@@ -149,14 +158,70 @@ void TolvaneAudioProcessor::processLabSlotBuffer (int slot, LabEffectType effect
     if (slot < 0 || slot >= numLabSlots || numSamples <= 0 || effect == LabEffectType::Off || buffer.getNumChannels() <= 0)
         return;
 
-    auto& runtime = labSlotRuntimes[static_cast<size_t> (slot)];
     const auto& refs = labSlotParameterRefs[static_cast<size_t> (slot)];
-    const auto target = getLabTargetForSlot (refs);
-    const auto routing = getLabRoutingModeForSlot (refs);
+    const LabSlotConfig config { effect, getLabTargetForSlot (refs), getLabRoutingModeForSlot (refs) };
+    const auto report = processLabVoice (slot, labSlotRuntime (slot), config, buffer, numSamples, bpm, shapeSource);
+    const auto n = std::min (numSamples, buffer.getNumSamples());
+    updateLabVisualState (slot, measureLabBuffer (buffer, std::min (2, buffer.getNumChannels()), n), report);
+}
 
-    if (effect != runtime.activeEffect || target != runtime.activeTarget || routing != runtime.activeRouting)
+namespace
+{
+    constexpr int controlRampChunk = 16; // samples per step while amount or motion moves
+
+    float moveTowards (float value, float target, float maxStep) noexcept
     {
+        return value + juce::jlimit (-maxStep, maxStep, target - value);
+    }
+
+    void sanitise (juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* data = buffer.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                if (! std::isfinite (data[i]))
+                    data[i] = 0.0f;
+        }
+    }
+
+    // One linear fade-in over the whole de-click length, continued across blocks.
+    void applyLabDeclick (const LabSlotRuntime& runtime, juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
+    {
+        const auto done = runtime.declickLength - runtime.declickSamplesRemaining;
+        const auto k = std::min (n, runtime.declickSamplesRemaining);
+        const auto length = static_cast<float> (std::max (1, runtime.declickLength));
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* data = buffer.getWritePointer (c);
+            for (int i = 0; i < k; ++i)
+                data[i] *= static_cast<float> (done + i) / length;
+        }
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
+    {
+        float probe = 0.0f;
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* data = buffer.getReadPointer (c);
+            for (int i = 0; i < n; ++i)
+                probe += data[i] * 0.0f; // any infinity or NaN turns the probe into NaN
+        }
+        return probe == 0.0f;
+    }
+}
+
+TolvaneAudioProcessor::LabEffectReport TolvaneAudioProcessor::processLabVoice (int slot, LabSlotRuntime& runtime,
+                                                                               const LabSlotConfig& config,
+                                                                               juce::AudioBuffer<float>& buffer, int numSamples,
+                                                                               double bpm, const juce::AudioBuffer<float>* shapeSource)
+{
+    if (config != runtime.activeConfig())
+    {
+        const auto fadeInput = runtime.fadeInput;
         runtime.reset();
+        runtime.fadeInput = fadeInput;
         runtime.declickLength = runtime.declickSamplesRemaining = labDeclickSamples (runtime.sampleRate);
     }
 
@@ -165,44 +230,91 @@ void TolvaneAudioProcessor::processLabSlotBuffer (int slot, LabEffectType effect
     if (labDryInputBuffer.getNumSamples() < n || labDryInputBuffer.getNumChannels() < channels)
         prepareLabScratchBuffer (labDryInputBuffer, n); // only a caller outside the chain passes more than prepared
 
-    const auto controls = getLabEffectControls (slot, effect);
-    LabEffectBlock block { runtime, buffer, labDryInputBuffer, shapeSource };
-    block.n = n;
-    block.channels = channels;
-    block.sr = static_cast<float> (std::max (1.0, runtime.sampleRate));
-    block.a = controls.amount;
-    block.m = controls.motion;
-    block.target = target;
-    block.insert = routing == LabRoutingMode::Insert;
-    block.beatSeconds = static_cast<float> (60.0 / std::max (40.0, std::isfinite (bpm) ? bpm : 120.0));
-    if (auto* run = findLabEffect (effect))
-        run (block);
+    sanitise (buffer, channels, n);
 
-    // One linear fade-in over the whole de-click length, continued across blocks.
-    if (runtime.declickSamplesRemaining > 0 && runtime.declickLength > 0)
+    // Taking over from a playing configuration, the effect hears its input fade in too, so its delay lines never
+    // start on a step.
+    if (runtime.fadeInput)
     {
-        const auto done = runtime.declickLength - runtime.declickSamplesRemaining;
-        const auto k = std::min (n, runtime.declickSamplesRemaining);
-        const auto length = static_cast<float> (runtime.declickLength);
-        for (int c = 0; c < channels; ++c)
-        {
-            auto* data = buffer.getWritePointer (c);
-            for (int i = 0; i < k; ++i)
-                data[i] *= static_cast<float> (done + i) / length;
-        }
-        runtime.declickSamplesRemaining -= k;
+        applyLabDeclick (runtime, buffer, channels, n);
+        runtime.fadeInput = runtime.declickSamplesRemaining > n;
     }
 
-    runtime.activeEffect = effect;
-    runtime.activeTarget = target;
-    runtime.activeRouting = routing;
+    // Amount and motion move towards the slot's controls at most a full turn per de-click time, in short steps
+    // whose delay times glide; a reset runtime starts at the controls.
+    const auto controls = getLabEffectControls (slot, config.effect, config.target);
+    if (runtime.controlAmount < 0.0f)
+    {
+        runtime.controlAmount = controls.amount;
+        runtime.controlMotion = controls.motion;
+    }
 
-    const auto level = measureLabBuffer (buffer, channels, n);
+    const auto maxStepPerSample = 1.0f / static_cast<float> (labDeclickSamples (runtime.sampleRate));
+    const auto beatSeconds = static_cast<float> (60.0 / std::max (40.0, std::isfinite (bpm) ? bpm : 120.0));
+    auto* run = findLabEffect (config.effect);
+    LabEffectReport report;
+
+    for (int offset = 0; offset < n && run != nullptr;)
+    {
+        const bool moving = runtime.controlAmount != controls.amount || runtime.controlMotion != controls.motion;
+        const auto length = moving ? std::min (controlRampChunk, n - offset) : n - offset;
+        const auto maxStep = maxStepPerSample * static_cast<float> (length);
+
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), channels, offset, length);
+        juce::AudioBuffer<float> shapePart;
+        if (shapeSource != nullptr && shapeSource->getNumSamples() >= offset + length)
+            shapePart.setDataToReferTo (const_cast<float* const*> (shapeSource->getArrayOfReadPointers()), // read only
+                                        shapeSource->getNumChannels(), offset, length);
+
+        LabEffectBlock block { runtime, part, labDryInputBuffer, shapePart.getNumChannels() > 0 ? &shapePart : nullptr };
+        block.n = length;
+        block.channels = channels;
+        block.sr = static_cast<float> (std::max (1.0, runtime.sampleRate));
+        block.a0 = runtime.controlAmount;
+        block.m0 = runtime.controlMotion;
+        block.a = moveTowards (runtime.controlAmount, controls.amount, maxStep);
+        block.m = moveTowards (runtime.controlMotion, controls.motion, maxStep);
+        block.target = config.target;
+        block.insert = config.routing == LabRoutingMode::Insert;
+        block.beatSeconds = beatSeconds;
+        run (block);
+
+        runtime.controlAmount = block.a;
+        runtime.controlMotion = block.m;
+        const auto weight = static_cast<float> (length) / static_cast<float> (n);
+        report.activity += block.activity * weight;
+        report.movement += block.movement * weight;
+        offset += length;
+    }
+
+    // An effect whose output or state has turned non-finite starts again from a reset, silent for this block.
+    if (! allFinite (buffer, channels, n) || ! runtime.stateIsFinite())
+    {
+        runtime.reset();
+        for (int c = 0; c < channels; ++c)
+            buffer.clear (c, 0, n);
+        return {};
+    }
+
+    if (runtime.declickSamplesRemaining > 0 && runtime.declickLength > 0)
+    {
+        applyLabDeclick (runtime, buffer, channels, n);
+        runtime.declickSamplesRemaining -= std::min (n, runtime.declickSamplesRemaining);
+    }
+
+    runtime.activeEffect = config.effect;
+    runtime.activeTarget = config.target;
+    runtime.activeRouting = config.routing;
+    return report;
+}
+
+void TolvaneAudioProcessor::updateLabVisualState (int slot, const LabLevel& level, const LabEffectReport& report) noexcept
+{
     auto& visual = labVisualStates[static_cast<size_t> (slot)];
     visual.peak.store (std::max (juce::jlimit (0.0f, 1.0f, level.peak), 0.84f * visual.peak.load()));
     visual.energy.store (0.72f * visual.energy.load() + 0.28f * juce::jlimit (0.0f, 1.0f, 2.2f * level.rms));
-    visual.activity.store (std::max (block.activity, 0.82f * visual.activity.load()));
-    visual.movement.store (std::max (block.movement, 0.88f * visual.movement.load()));
+    visual.activity.store (std::max (report.activity, 0.82f * visual.activity.load()));
+    visual.movement.store (std::max (report.movement, 0.88f * visual.movement.load()));
 }
 
 TolvaneAudioProcessor::LabLevel TolvaneAudioProcessor::measureLabBuffer (const juce::AudioBuffer<float>& buffer, int channels,

@@ -21,6 +21,22 @@ float labNextNoiseUnit (uint32_t& state) noexcept;
 int labBitRiftBits (float effectiveAmount) noexcept; // bit depth of Bit Rift: 12 - round (7 a), 4..12
 float labSineLayerFrequency (LabTarget target, float effectiveMotion) noexcept;
 
+float labPitchVeilStep (float sampleRate, float effectiveAmount) noexcept;    // tap phase advance per sample
+float labCombShrinePeriod (float sampleRate, float effectiveAmount) noexcept; // comb period in samples
+float labChordAshFeedback (float effectiveMotion) noexcept;                  // loop feedback, loop gain at most 0.96
+float labSliceVaultCycle (float sampleRate, float beatSeconds) noexcept;     // repeat cycle in samples
+int labStepSweepSteps (float effectiveAmount) noexcept;
+int labStepSweepPosition (int index, int steps) noexcept;                    // filter position of a step
+float labAttackCastLowCut (LabTarget target) noexcept;                       // echo high-pass in Hz
+
+// Where Vowel Wire sits between its five vowels: t of the way from vowel `from` to vowel `to`.
+struct LabVowelPosition
+{
+    int from = 0, to = 1;
+    float t = 0.0f;
+};
+LabVowelPosition labVowelPosition (float effectiveAmount) noexcept;
+
 // Gain reduction in dB of the Lab compressors for a detector level in dB (floored at -72).
 float labCompressorGainReductionDb (float levelDb, float threshold, float ratio) noexcept;
 
@@ -35,8 +51,10 @@ struct LabEffectBlock
     int n = 0;          // samples to process
     int channels = 0;   // min (2, buffer channels)
     float sr = 44100.0f;
-    float a = 0.0f;     // effective amount
-    float m = 0.0f;     // effective motion
+    float a = 0.0f;     // effective amount at the end of the block
+    float m = 0.0f;     // effective motion at the end of the block
+    float a0 = 0.0f;    // effective amount at the start of the block: a moving control ramps from a0 to a
+    float m0 = 0.0f;    // effective motion at the start of the block
     LabTarget target = LabTarget::FullKit;
     bool insert = false;
     float beatSeconds = 0.5f;
@@ -74,6 +92,14 @@ struct LabEffectBlock
 
     float* channel (int c) noexcept { return buffer.getWritePointer (c); }
 
+    // The amount and motion at sample i of a ramp: for delay times, which must glide rather than jump.
+    float amountAt (int i) const noexcept { return a0 + (a - a0) * rampFraction (i); }
+    float motionAt (int i) const noexcept { return m0 + (m - m0) * rampFraction (i); }
+    float rampFraction (int i) const noexcept { return static_cast<float> (i + 1) / static_cast<float> (std::max (1, n)); }
+
+    // A noise draw in 0..1 from channel c's generator.
+    float noise (int c) noexcept { return labNextNoiseUnit (runtime.noiseState[c]); }
+
     // Copies the unprocessed input into dryInput for effects that read it while rewriting the buffer.
     void copyDryInput() noexcept;
 
@@ -90,6 +116,23 @@ inline float followEnvelope (float input, float attack, float release, float& st
     const auto k = input > state ? attack : release;
     state = input + k * (state - input);
     return state;
+}
+
+// Reads a delay line d samples behind its newest sample, d clamped to the line. Only the last read of a written
+// sample advances the read position.
+inline float labReadDelay (LabDelayLine& line, float d, bool advance = true) noexcept
+{
+    const auto limit = static_cast<float> (line.getMaximumDelayInSamples() - 1);
+    return line.popSample (0, juce::jlimit (0.0f, limit, d), advance);
+}
+
+// How far a fast envelope of e rises above a slow one. Both attack with kA, but the slow one no faster than the
+// fast one releases: with one shared attack the fast envelope could never rise above the slow one.
+inline float labTransient (float e, float kA, float kFastR, float kSlowR, float& fastState, float& slowState) noexcept
+{
+    const auto fast = followEnvelope (e, kA, kFastR, fastState);
+    const auto slow = followEnvelope (e, std::max (kA, kFastR), kSlowR, slowState);
+    return std::max (0.0f, fast - slow);
 }
 
 inline float labJmap (float t, float low, float high) noexcept { return low + t * (high - low); }
@@ -111,6 +154,9 @@ struct LabEffectTable
 };
 
 // The effects of each family.
+LabEffectTable labEffectsDelaySpace() noexcept;
+LabEffectTable labEffectsPitchGrain() noexcept;
+LabEffectTable labEffectsSliceMotion() noexcept;
 LabEffectTable labEffectsTapeModulation() noexcept;
 LabEffectTable labEffectsDynamics() noexcept;
 LabEffectTable labEffectsDistortion() noexcept;

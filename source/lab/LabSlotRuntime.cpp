@@ -29,7 +29,10 @@ void LabSlotRuntime::reset()
     chorus.reset();
     phaser.reset();
     convolution.reset();
-    reverb.reset();
+    // Re-preparing at the same rate clears the reverb without allocating and lets its parameter smoothing start
+    // from the defaults, so renders after a reset are identical.
+    reverb.setParameters ({});
+    reverb.prepare ({ sampleRate, 32, 2 });
     longDelayA.reset();
     longDelayB.reset();
     shortDelayA.reset();
@@ -49,11 +52,34 @@ void LabSlotRuntime::reset()
     declickSamplesRemaining = 0;
     declickLength = 0;
     tailSamplesRemaining = 0;
+    controlAmount = controlMotion = -1.0f;
+    fadeInput = false;
     spectralFilter.reset();
 
     activeEffect = LabEffectType::Off;
     activeTarget = LabTarget::FullKit;
     activeRouting = LabRoutingMode::Parallel;
+}
+
+bool LabSlotRuntime::stateIsFinite() const noexcept
+{
+    float probe = phase + compensationGain + wetGain;
+    for (auto value : effectState)
+        probe += value;
+    for (const auto* pair : { filterStateA, filterStateB, envelopeState, auxState })
+        probe += pair[0] + pair[1];
+    return std::isfinite (probe);
+}
+
+void LabSlotVoices::retireCurrent() noexcept
+{
+    auto& leaving = current();
+    if (leaving.tailSamplesRemaining < 1)
+        leaving.tailSamplesRemaining = labDeclickSamples (leaving.sampleRate);
+
+    live = 1 - live;
+    current().reset();
+    current().fadeInput = true;
 }
 
 int labDeclickSamples (double sampleRate) noexcept

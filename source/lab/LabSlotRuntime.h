@@ -3,10 +3,27 @@
 #include "core/Vocabulary.h"
 #include "lab/LabSpectralFilter.h"
 
+#include <array>
 #include <atomic>
 
 namespace tolvane
 {
+
+using LabDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+// What a slot runs: its effect on a target bus in a routing.
+struct LabSlotConfig
+{
+    LabEffectType effect = LabEffectType::Off;
+    LabTarget target = LabTarget::FullKit;
+    LabRoutingMode routing = LabRoutingMode::Parallel;
+
+    bool operator== (const LabSlotConfig& other) const noexcept
+    {
+        return effect == other.effect && target == other.target && routing == other.routing;
+    }
+    bool operator!= (const LabSlotConfig& other) const noexcept { return ! operator== (other); }
+};
 
 // Every engine and piece of memory one Lab slot's effects may need, so switching effects never allocates.
 struct LabSlotRuntime
@@ -21,10 +38,10 @@ struct LabSlotRuntime
     juce::dsp::Phaser<float> phaser;
     juce::dsp::Convolution convolution;
     juce::dsp::Reverb reverb;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> longDelayA { 262144 };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> longDelayB { 262144 };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> shortDelayA { 4096 };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> shortDelayB { 4096 };
+    LabDelayLine longDelayA { 262144 };
+    LabDelayLine longDelayB { 262144 };
+    LabDelayLine shortDelayA { 4096 };
+    LabDelayLine shortDelayB { 4096 };
     float effectState[4] {};
     float phase = 0.0f;
     LabEffectType loadedImpulseEffect = LabEffectType::Off;
@@ -41,7 +58,29 @@ struct LabSlotRuntime
     int declickSamplesRemaining = 0;
     int declickLength = 0; // length of the running fade-in, so it continues across blocks
     int tailSamplesRemaining = 0;
+    bool fadeInput = false; // the input fades in with the output: set for a runtime taking over from a playing one
+    float controlAmount = -1.0f; // effective amount and motion reached by the control ramp; negative after a reset
+    float controlMotion = -1.0f;
     LabSpectralFilter spectralFilter;
+
+    LabSlotConfig activeConfig() const noexcept { return { activeEffect, activeTarget, activeRouting }; }
+    bool isRunning() const noexcept { return activeEffect != LabEffectType::Off; }
+    bool stateIsFinite() const noexcept;
+};
+
+// The two runtimes of a slot: the live one, and one that fades out a configuration the slot just left while the
+// live one fades the new configuration in.
+struct LabSlotVoices
+{
+    std::array<LabSlotRuntime, 2> runtimes;
+    int live = 0;
+
+    LabSlotRuntime& current() noexcept { return runtimes[static_cast<size_t> (live)]; }
+    LabSlotRuntime& outgoing() noexcept { return runtimes[static_cast<size_t> (1 - live)]; }
+
+    // The live runtime starts to fade out and a reset one takes its place; an older configuration still fading is
+    // dropped.
+    void retireCurrent() noexcept;
 };
 
 // The four meter values of a Lab slot, read by the editor.

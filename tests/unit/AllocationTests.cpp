@@ -453,3 +453,68 @@ TEST (Allocation, BlockTwiceThePreparedSizeAllocatesNothing)
     EXPECT_EQ (allocations, 0);
     EXPECT_TRUE (allFinite (block));
 }
+
+// Three slots cycle through the delay, pitch and slicing effects over 2,000 blocks, switching effects, targets and
+// routings and jumping their amounts: no allocation, no lock; then a block twice the prepared size plays cleanly.
+TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    using namespace labtest;
+    Processor p;
+    prepare (p, 48000.0, 256);
+    setParameter (p, "lab_enable", 1.0f);
+    const auto loop = makeDrumLoop (48000.0, 1.0);
+    const auto& effects = delayPitchSliceEffects();
+    juce::AudioBuffer<float> block (2, 256);
+    constexpr LabTarget targets[] { LabTarget::FullKit, LabTarget::Shells, LabTarget::Topline };
+    long allocations = 0, locks = 0;
+
+    for (int b = 0; b < 2000; ++b)
+    {
+        if (b % 90 == 0)
+            for (int slot = 0; slot < 3; ++slot)
+            {
+                const auto k = static_cast<size_t> (b / 90 * 3 + slot);
+                configureSlot (p, slot, effects[k % effects.size()], targets[(k / 2) % 3],
+                               k % 2 == 0 ? LabRoutingMode::Insert : LabRoutingMode::Parallel, (b / 90) % 2 == 0 ? 1.0f : 0.1f,
+                               0.7f, 0.9f);
+            }
+
+        const AllocationCounter allocationCounter;
+        const LockCounter lockCounter;
+        runLabBlock (p, loop, (b * 256) % (loop.length() - 256), 256, block);
+        allocations += allocationCounter.count();
+        locks += lockCounter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+
+    // The host hands over twice the prepared block: the pass runs in stretches.
+    configureSlot (p, 0, LabEffectType::HazeDelay, LabTarget::FullKit, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 1, LabEffectType::GrainSpill, LabTarget::Shells, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 2, LabEffectType::SliceVault, LabTarget::Topline, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
+    writeReferencePattern (p);
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    juce::AudioBuffer<float> twice (2, 512);
+    juce::MidiBuffer midi;
+    bool finite = true;
+    {
+        const AllocationCounter counter;
+        for (int b = 0; b < 100; ++b)
+        {
+            head.setPlaying (120.0, b * 512 * 120.0 / (60.0 * 48000.0));
+            twice.clear();
+            p.processBlock (twice, midi);
+            finite = finite && allFinite (twice);
+        }
+        allocations = counter.count();
+    }
+    p.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (finite);
+    EXPECT_GT (twice.getMagnitude (0, 512), 0.0f);
+}

@@ -428,13 +428,14 @@ TEST (LabVisualState, UnprocessedSlotDecays)
 TEST (LabChain, EffectWithoutProcessingLeavesTheMixUnchanged)
 {
     EXPECT_TRUE (Processor::labEffectIsAvailable (LabEffectType::SineLayer));
-    EXPECT_FALSE (Processor::labEffectIsAvailable (LabEffectType::HazeDelay));
+    EXPECT_TRUE (Processor::labEffectIsAvailable (LabEffectType::HazeDelay));
+    EXPECT_FALSE (Processor::labEffectIsAvailable (LabEffectType::PhoneSpeaker));
     EXPECT_FALSE (Processor::labEffectIsAvailable (LabEffectType::Off));
 
     Processor p;
     prepare (p, 48000.0, 256);
     setParameter (p, "lab_enable", 1.0f);
-    configureSlot (p, 0, LabEffectType::HazeDelay, LabTarget::FullKit, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 0, LabEffectType::PhoneSpeaker, LabTarget::FullKit, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
     configureSlot (p, 1, LabEffectType::Gramophone, LabTarget::Shells, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
     const auto loop = makeDrumLoop (48000.0, 0.1);
     const auto out = renderLoop (p, loop, 256);

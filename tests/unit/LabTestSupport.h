@@ -7,7 +7,8 @@ struct LabTestAccess
 {
     using Processor = TolvaneAudioProcessor;
 
-    static tolvane::LabSlotRuntime& runtime (Processor& p, int slot) { return p.labSlotRuntimes[static_cast<size_t> (slot)]; }
+    static tolvane::LabSlotRuntime& runtime (Processor& p, int slot) { return p.labSlotRuntime (slot); }
+    static tolvane::LabSlotRuntime& outgoingRuntime (Processor& p, int slot) { return p.labSlotVoices[static_cast<size_t> (slot)].outgoing(); }
     static Processor::LabSlotParameterRefs& refs (Processor& p, int slot) { return p.labSlotParameterRefs[static_cast<size_t> (slot)]; }
     static Processor::RawParameter& labEnableRef (Processor& p) { return p.globalParameterRefs.labEnable; }
 
@@ -30,16 +31,34 @@ using tolvane::LabTarget;
 using tolvane::LabRoutingMode;
 using tolvane::LabSpectralShapeSource;
 
-// The 28 effects of the tape/modulation, dynamics, distortion, tilt/noise and layer/tone families.
-inline const std::vector<LabEffectType>& builtEffects()
+// The effects of the delay/space, pitch/grain and slicing/motion families.
+inline const std::vector<LabEffectType>& delayPitchSliceEffects()
 {
     using E = LabEffectType;
     static const std::vector<LabEffectType> effects {
-        E::TapeHeat, E::MotionChorus, E::PhaseSweep, E::FlangeLift, E::WidthDrive, E::PulseGate, E::OrbitFilter,
-        E::RotarySpin, E::ThumpForge, E::GlueLatch, E::SmackPress, E::EdgeSplit, E::PumpFiction, E::TransientSoft,
-        E::TopBite, E::ValveStarve, E::DiodeRaze, E::FoldSear, E::BitRift, E::ShiftBurn, E::Tilt, E::Noise,
-        E::SubAnchor, E::Crosslash, E::QuackCoil, E::BodySmith, E::AirBoost, E::SineLayer,
+        E::HazeDelay, E::BloomVerb, E::Backwash, E::SpringRiot, E::DuckHalo, E::IceLock, E::HaloLift, E::GateChapel,
+        E::RoomBounce, E::PitchVeil, E::CombShrine, E::GrainSpill, E::VowelWire, E::ChordAsh, E::PitchDrop,
+        E::BrakeDive, E::SliceVault, E::PrismMelt, E::AttackCast, E::StepSweep, E::WireRattle, E::FadeIn,
     };
+    return effects;
+}
+
+// Every effect with its processing: the tape/modulation, dynamics, distortion, tilt/noise and layer/tone families
+// and the 22 above.
+inline const std::vector<LabEffectType>& builtEffects()
+{
+    using E = LabEffectType;
+    static const std::vector<LabEffectType> effects = []
+    {
+        std::vector<LabEffectType> list {
+            E::TapeHeat, E::MotionChorus, E::PhaseSweep, E::FlangeLift, E::WidthDrive, E::PulseGate, E::OrbitFilter,
+            E::RotarySpin, E::ThumpForge, E::GlueLatch, E::SmackPress, E::EdgeSplit, E::PumpFiction, E::TransientSoft,
+            E::TopBite, E::ValveStarve, E::DiodeRaze, E::FoldSear, E::BitRift, E::ShiftBurn, E::Tilt, E::Noise,
+            E::SubAnchor, E::Crosslash, E::QuackCoil, E::BodySmith, E::AirBoost, E::SineLayer,
+        };
+        list.insert (list.end(), delayPitchSliceEffects().begin(), delayPitchSliceEffects().end());
+        return list;
+    }();
     return effects;
 }
 
@@ -136,6 +155,45 @@ inline juce::AudioBuffer<float> renderLoop (Processor& p, const DrumLoop& loop, 
             result.copyFrom (c, start, block, c, 0, n);
     }
     return result;
+}
+
+// Runs one slot's effect over a whole buffer in blocks, as the chain hands it the slot buffer (no mix or level
+// compensation).
+inline void processSlot (Processor& p, int slot, LabEffectType effect, juce::AudioBuffer<float>& buffer, double bpm = 120.0,
+                         int blockSize = 256)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const auto n = std::min (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        p.processLabSlotBuffer (slot, effect, part, n, bpm, nullptr);
+    }
+}
+
+inline juce::AudioBuffer<float> constantBuffer (int numSamples, float value, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, numSamples);
+    return buffer;
+}
+
+inline juce::AudioBuffer<float> sineBuffer (int numSamples, double frequency, double sampleRate, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < 2; ++c)
+            buffer.setSample (c, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate)));
+    return buffer;
+}
+
+inline juce::AudioBuffer<float> impulseBuffer (int numSamples, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    buffer.clear();
+    for (int c = 0; c < channels; ++c)
+        buffer.setSample (c, 0, 1.0f);
+    return buffer;
 }
 
 inline double rms (const juce::AudioBuffer<float>& buffer)
