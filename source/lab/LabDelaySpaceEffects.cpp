@@ -28,19 +28,14 @@ namespace
         return applyOnePoleLowPass (applyOnePoleHighPass (x, kHp, b.runtime.filterStateA[c]), kLp, b.runtime.filterStateB[c]);
     }
 
-    float hazeDelaySamples (const LabEffectBlock& b, float motion) noexcept
-    {
-        return juce::jlimit (64.0f, 1.4f * b.sr, b.sr * b.beatSeconds * (0.12f + 0.36f * motion));
-    }
-
     void hazeDelay (LabEffectBlock& b)
     {
         const auto feedback = 0.1f + 0.24f * b.a;
         const auto kHp = b.coef (b.byTarget (460.0f, 300.0f, 220.0f));
         const auto kLp = b.coef (1800.0f + 2800.0f * b.a);
         const auto wet = 0.78f + 0.06f * b.a;
-        const auto startDelay = hazeDelaySamples (b, b.m0);
-        const auto delayStep = (hazeDelaySamples (b, b.m) - startDelay) / static_cast<float> (std::max (1, b.n));
+        auto delayFor = [&] (float m) { return b.samples (b.beatSeconds * (0.12f + 0.36f * m), 64.0f, 1.4f); };
+        const auto delays = b.glide (delayFor (b.m0), delayFor (b.m));
         auto& rt = b.runtime;
         auto* left = b.channel (0);
         auto* right = b.channels > 1 ? b.channel (1) : nullptr;
@@ -48,7 +43,7 @@ namespace
 
         for (int i = 0; i < b.n; ++i)
         {
-            const auto delay = startDelay + delayStep * static_cast<float> (i + 1);
+            const auto delay = delays.at (i);
             const auto inL = left[i];
             const auto inR = right != nullptr ? right[i] : inL;
             const auto dL = labReadDelay (rt.longDelayA, delay);
@@ -89,8 +84,7 @@ namespace
     // Two taps sweeping through a window of a delay line, each faded by a half sine of its ramp: the shared core
     // of Backwash and Ice Lock. The ramp lives in the runtime's phase; shape turns the tap sum into the wet sample.
     template <typename Shape>
-    float runSweepingTaps (LabEffectBlock& b, float step, float startWindow, float endWindow, float startOffset,
-                           float endOffset, Shape&& shape)
+    float runSweepingTaps (LabEffectBlock& b, float step, LabEffectBlock::Glide windows, LabEffectBlock::Glide offsets, Shape&& shape)
     {
         b.copyDryInput();
         auto& rt = b.runtime;
@@ -103,9 +97,7 @@ namespace
             if (rt.phase >= 1.0f)
                 rt.phase -= 1.0f;
 
-            const auto t = b.rampFraction (i);
-            const auto window = startWindow + (endWindow - startWindow) * t;
-            const auto offset = startOffset + (endOffset - startOffset) * t;
+            const auto window = windows.at (i), offset = offsets.at (i);
             const auto r = rt.phase;
             const auto r2 = std::fmod (0.5f + r, 1.0f);
             const auto g1 = std::sin (pi * r), g2 = std::sin (pi * r2);
@@ -126,8 +118,8 @@ namespace
 
     void backwash (LabEffectBlock& b)
     {
-        auto windowFor = [&] (float m) { return juce::jlimit (80.0f, 0.8f * b.sr, b.sr * (0.1f + 0.4f * m)); };
-        auto offsetFor = [&] (float a) { return juce::jlimit (24.0f, 0.3f * b.sr, b.sr * (0.018f + 0.14f * a)); };
+        auto windowFor = [&] (float m) { return b.samples (0.1f + 0.4f * m, 80.0f, 0.8f); };
+        auto offsetFor = [&] (float a) { return b.samples (0.018f + 0.14f * a, 24.0f, 0.3f); };
 
         struct Shape
         {
@@ -141,15 +133,15 @@ namespace
         // The ramp crosses the window at twice the pace of time, so each tap plays it backwards at its own pitch (at
         // the pace of time the taps would freeze on one sample each).
         const auto window = windowFor (b.m);
-        const auto sum = runSweepingTaps (b, 2.0f / std::max (32.0f, window), windowFor (b.m0), window, offsetFor (b.a0),
-                                          offsetFor (b.a), shape);
+        const auto sum = runSweepingTaps (b, 2.0f / std::max (32.0f, window), b.glide (windowFor (b.m0), window),
+                                          b.glide (offsetFor (b.a0), offsetFor (b.a)), shape);
         b.activity = labClamp01 (0.08f + 0.12f * b.a + 0.1f * b.m);
         b.movement = labClamp01 (2.0f * b.perProcessedSample (sum) + 0.18f * b.m);
     }
 
     void iceLock (LabEffectBlock& b)
     {
-        auto grainFor = [&] (float a) { return juce::jlimit (64.0f, 0.85f * b.sr, b.sr * (0.06f + 0.54f * a)); };
+        auto grainFor = [&] (float a) { return b.samples (0.06f + 0.54f * a, 64.0f, 0.85f); };
 
         struct Shape
         {
@@ -161,15 +153,10 @@ namespace
                   1.04f + 0.18f * b.m, 0.3f + 0.34f * b.a };
 
         const auto grain = grainFor (b.a);
-        const auto sum = runSweepingTaps (b, (0.08f + 0.72f * b.m) / std::max (32.0f, grain), grainFor (b.a0), grain, 20.0f, 20.0f,
-                                          shape);
+        const auto sum = runSweepingTaps (b, (0.08f + 0.72f * b.m) / std::max (32.0f, grain), b.glide (grainFor (b.a0), grain),
+                                          b.glide (20.0f, 20.0f), shape);
         b.activity = labClamp01 (0.08f + 0.12f * b.a + 0.1f * b.m);
         b.movement = labClamp01 (1.9f * b.perProcessedSample (sum) + 0.18f * b.m);
-    }
-
-    float springDelaySamples (const LabEffectBlock& b, float amount) noexcept
-    {
-        return juce::jlimit (12.0f, 0.18f * b.sr, b.sr * (0.018f + 0.055f * amount));
     }
 
     void springRiot (LabEffectBlock& b)
@@ -180,8 +167,8 @@ namespace
         const auto kHp = b.coef (180.0f + 420.0f * b.a);
         const auto wobbleDepth = 0.01f + 0.03f * b.a;
         const auto rate = 0.09f + 0.24f * b.a;
-        const auto startDelay = springDelaySamples (b, b.a0);
-        const auto delayStep = (springDelaySamples (b, b.a) - startDelay) / static_cast<float> (std::max (1, b.n));
+        auto delayFor = [&] (float a) { return b.samples (0.018f + 0.055f * a, 12.0f, 0.18f); };
+        const auto delays = b.glide (delayFor (b.a0), delayFor (b.a));
         auto& rt = b.runtime;
         const bool stereo = b.channels > 1;
         float sum = 0.0f;
@@ -193,7 +180,7 @@ namespace
 
         for (int i = 0; i < b.n; ++i)
         {
-            const auto delay = startDelay + delayStep * static_cast<float> (i + 1);
+            const auto delay = delays.at (i);
             const auto wobble = 1.0f + std::sin (rt.phase) * wobbleDepth;
             b.advance (rt.phase, rate);
             const auto inL = b.dryInput.getSample (0, i);

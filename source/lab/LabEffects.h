@@ -92,6 +92,20 @@ struct LabEffectBlock
 
     float* channel (int c) noexcept { return buffer.getWritePointer (c); }
 
+    // A value gliding linearly across the block from start to end.
+    struct Glide
+    {
+        float start = 0.0f, step = 0.0f;
+        float at (int i) const noexcept { return start + step * static_cast<float> (i + 1); }
+    };
+    Glide glide (float start, float end) const noexcept { return { start, (end - start) / static_cast<float> (std::max (1, n)) }; }
+
+    // sr x seconds in samples, clamped to lowest .. highestFraction x sr.
+    float samples (float seconds, float lowest, float highestFraction) const noexcept
+    {
+        return juce::jlimit (lowest, std::max (lowest, highestFraction * sr), sr * seconds);
+    }
+
     // The amount and motion at sample i of a ramp: for delay times, which must glide rather than jump.
     float amountAt (int i) const noexcept { return a0 + (a - a0) * rampFraction (i); }
     float motionAt (int i) const noexcept { return m0 + (m - m0) * rampFraction (i); }

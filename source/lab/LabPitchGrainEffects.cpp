@@ -16,8 +16,7 @@ namespace
 
     void pitchVeil (LabEffectBlock& b)
     {
-        const auto window = pitchVeilWindow (b.sr, b.a);
-        const auto startWindow = pitchVeilWindow (b.sr, b.a0);
+        const auto windows = b.glide (pitchVeilWindow (b.sr, b.a0), pitchVeilWindow (b.sr, b.a));
         const auto step = labPitchVeilStep (b.sr, b.a);
         const auto kHp = b.coef (labJmap (b.m, 110.0f, 880.0f));
         const auto kLp = b.coef (labJmap (b.m, 1700.0f, 6200.0f));
@@ -36,7 +35,7 @@ namespace
             if (rt.phase >= 1.0f)
                 rt.phase -= 1.0f;
 
-            const auto w = startWindow + (window - startWindow) * b.rampFraction (i);
+            const auto w = windows.at (i);
             const auto p1 = rt.phase;
             const auto p2 = std::fmod (rt.phase + 0.5f, 1.0f);
             const auto w1 = std::sin (pi * p1), w2 = std::sin (pi * p2);
@@ -61,8 +60,7 @@ namespace
 
     void combShrine (LabEffectBlock& b)
     {
-        const auto startPeriod = labCombShrinePeriod (b.sr, b.a0);
-        const auto periodStep = (labCombShrinePeriod (b.sr, b.a) - startPeriod) / static_cast<float> (std::max (1, b.n));
+        const auto periods = b.glide (labCombShrinePeriod (b.sr, b.a0), labCombShrinePeriod (b.sr, b.a));
         const auto feedback = 0.68f * b.m + 0.28f;
         const auto kDamp = b.coef ((1.0f - b.m) * 5200.0f + 900.0f);
         const auto kHp = b.coef (220.0f * b.a + 70.0f);
@@ -75,7 +73,7 @@ namespace
 
         for (int i = 0; i < b.n; ++i)
         {
-            const auto period = startPeriod + periodStep * static_cast<float> (i + 1);
+            const auto period = periods.at (i);
             for (int c = 0; c < b.channels; ++c)
             {
                 auto& x = b.channel (c)[i];
@@ -94,7 +92,7 @@ namespace
 
     void grainSpill (LabEffectBlock& b)
     {
-        const auto grain = juce::jlimit (24.0f, std::max (24.0f, 0.1f * b.sr), b.sr * (0.064f * b.a + 0.012f));
+        const auto grain = b.samples (0.064f * b.a + 0.012f, 24.0f, 0.1f);
         const auto reach = juce::jlimit (32.0f + grain, std::max (32.0f + grain, 0.35f * b.sr), b.sr * (0.2f * b.m + 0.035f));
         const auto kDamp = b.coef ((1.0f - b.m) * 5200.0f + 1800.0f);
         const auto drive = 0.36f * b.m + 1.02f;
@@ -225,16 +223,11 @@ namespace
         b.movement = labClamp01 (2.0f * b.perProcessedSample (sum) + 0.12f * b.m);
     }
 
-    float pitchDropDepth (float sr, float a) noexcept
-    {
-        return juce::jlimit (10.0f, std::max (10.0f, 0.08f * sr), sr * (0.04f * a + 0.004f));
-    }
-
     void pitchDrop (LabEffectBlock& b)
     {
         b.copyDryInput();
-        const auto startDepth = pitchDropDepth (b.sr, b.a0);
-        const auto depthStep = (pitchDropDepth (b.sr, b.a) - startDepth) / static_cast<float> (std::max (1, b.n));
+        auto depthFor = [&] (float a) { return b.samples (0.04f * a + 0.004f, 10.0f, 0.08f); };
+        const auto depths = b.glide (depthFor (b.a0), depthFor (b.a));
         const auto kA = b.env (0.0004f);
         const auto kFastR = b.env ((1.0f - b.m) * 0.018f + 0.01f);
         const auto kSlowR = b.env ((1.0f - b.m) * 0.12f + 0.08f);
@@ -252,8 +245,7 @@ namespace
                 const auto x = b.dryInput.getSample (c, i);
                 const auto k = labTransient (std::abs (x), kA, kFastR, kSlowR, rt.envelopeState[c], rt.auxState[c]) * kick;
                 lines[c]->pushSample (0, x);
-                const auto depth = startDepth + depthStep * static_cast<float> (i + 1);
-                const auto w = applyOnePoleLowPass (labReadDelay (*lines[c], k * depth + 8.0f), kLp, rt.filterStateB[c]);
+                const auto w = applyOnePoleLowPass (labReadDelay (*lines[c], k * depths.at (i) + 8.0f), kLp, rt.filterStateB[c]);
                 const auto y = applySoftClip (x * (0.64f - 0.08f * b.a) + w * (0.86f * b.a + 0.36f), 0.22f * b.a + 1.03f);
                 out[i] = b.insert ? y : y - x;
                 sum += std::abs (w - x);

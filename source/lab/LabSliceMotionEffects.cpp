@@ -15,17 +15,12 @@ namespace
             phase -= 1.0f;
     }
 
-    float brakeDepth (float sr, float a) noexcept
-    {
-        return juce::jlimit (28.0f, std::max (28.0f, 0.16f * sr), sr * (0.11f * a + 0.01f));
-    }
-
     void brakeDive (LabEffectBlock& b)
     {
         b.copyDryInput();
-        const auto cycle = juce::jlimit (96.0f, std::max (96.0f, b.sr), b.sr * ((1.0f - b.m) * 0.46f + 0.22f));
-        const auto startDepth = brakeDepth (b.sr, b.a0);
-        const auto depthStep = (brakeDepth (b.sr, b.a) - startDepth) / static_cast<float> (std::max (1, b.n));
+        const auto cycle = b.samples ((1.0f - b.m) * 0.46f + 0.22f, 96.0f, 1.0f);
+        auto depthFor = [&] (float a) { return b.samples (0.11f * a + 0.01f, 28.0f, 0.16f); };
+        const auto depths = b.glide (depthFor (b.a0), depthFor (b.a));
         const auto split = (1.0f - b.m) * 0.4f + 0.26f;
         const auto release = 1.8f * b.m + 0.9f;
         const auto cutoffRange = 1600.0f * b.m + 4200.0f;
@@ -38,7 +33,7 @@ namespace
             advanceUnit (rt.phase, 1.0f / cycle);
             const auto e = rt.phase < split ? std::pow (labClamp01 (rt.phase / split), 0.72f)
                                             : std::pow (labClamp01 (1.0f - (rt.phase - split) / std::max (0.01f, 1.0f - split)), release);
-            const auto d = e * (startDepth + depthStep * static_cast<float> (i + 1)) + 12.0f;
+            const auto d = e * depths.at (i) + 12.0f;
             const auto kLp = b.coef ((1.0f - e) * cutoffRange + 900.0f);
 
             for (int c = 0; c < b.channels; ++c)
@@ -56,18 +51,13 @@ namespace
         b.movement = labClamp01 (1.9f * b.perProcessedSample (sum) + 0.12f * b.a);
     }
 
-    float sliceLength (float sr, float a) noexcept
-    {
-        return juce::jlimit (18.0f, std::max (18.0f, 0.16f * sr), sr * (0.06f * a + 0.008f));
-    }
-
     void sliceVault (LabEffectBlock& b)
     {
         b.copyDryInput();
         const auto beat = b.sr * b.beatSeconds;
         const auto cycle = labSliceVaultCycle (b.sr, b.beatSeconds);
-        const auto startSlice = sliceLength (b.sr, b.a0);
-        const auto sliceStep = (sliceLength (b.sr, b.a) - startSlice) / static_cast<float> (std::max (1, b.n));
+        auto sliceFor = [&] (float a) { return b.samples (0.06f * a + 0.008f, 18.0f, 0.16f); };
+        const auto slices = b.glide (sliceFor (b.a0), sliceFor (b.a));
         const auto repeats = 5.0f * b.m + 1.0f;
         const auto kLp = b.coef (4200.0f * b.m + 1800.0f);
         const auto jitterDepth = 0.2f * b.m + 0.02f;
@@ -81,7 +71,7 @@ namespace
             advanceUnit (rt.phase, 1.0f / cycle);
             const auto sub = std::fmod (rt.phase * repeats, 1.0f);
             const auto w = std::sin (pi * sub);
-            const auto slice = startSlice + sliceStep * static_cast<float> (i + 1);
+            const auto slice = slices.at (i);
 
             for (int c = 0; c < b.channels; ++c)
             {
@@ -99,16 +89,11 @@ namespace
         b.movement = labClamp01 (2.0f * b.perProcessedSample (sum) + 0.14f * b.m);
     }
 
-    float blurLength (float sr, float a) noexcept
-    {
-        return juce::jlimit (10.0f, std::max (10.0f, 0.08f * sr), sr * (0.04f * a + 0.004f));
-    }
-
     void prismMelt (LabEffectBlock& b)
     {
         b.copyDryInput();
-        const auto startBlur = blurLength (b.sr, b.a0);
-        const auto blurStep = (blurLength (b.sr, b.a) - startBlur) / static_cast<float> (std::max (1, b.n));
+        auto blurFor = [&] (float a) { return b.samples (0.04f * a + 0.004f, 10.0f, 0.08f); };
+        const auto blurs = b.glide (blurFor (b.a0), blurFor (b.a));
         const auto tilt = 2.0f * b.m - 1.0f;
         const auto kLp = b.coef (2200.0f * b.a + (0.5f * tilt + 1.0f) * 3000.0f + 900.0f);
         const auto kHp = b.coef (1800.0f * std::max (0.0f, tilt) + 120.0f);
@@ -122,7 +107,7 @@ namespace
 
         for (int i = 0; i < b.n; ++i)
         {
-            const auto blur = startBlur + blurStep * static_cast<float> (i + 1);
+            const auto blur = blurs.at (i);
             for (int c = 0; c < b.channels; ++c)
             {
                 const auto x = b.dryInput.getSample (c, i);
@@ -146,12 +131,11 @@ namespace
     // An echo loop on the channel's line fed by the transients of the dry copy or of the buffer itself: feed (c, x,
     // transient) is what enters the loop besides the fed-back echo. Returns the sum of |wet|.
     template <typename Feed>
-    float runTransientEcho (LabEffectBlock& b, bool fromDryCopy, float startDelay, float endDelay, float feedback,
+    float runTransientEcho (LabEffectBlock& b, bool fromDryCopy, LabEffectBlock::Glide delays, float feedback,
                             float kA, float kFastR, float kSlowR, float kHp, float kLp, float drive, float insertGain, Feed&& feed)
     {
         auto& rt = b.runtime;
         LabDelayLine* lines[] { &rt.longDelayA, &rt.longDelayB };
-        const auto delayStep = (endDelay - startDelay) / static_cast<float> (std::max (1, b.n));
         float sum = 0.0f;
 
         for (int c = 0; c < b.channels; ++c)
@@ -162,7 +146,7 @@ namespace
             {
                 const auto x = in[i];
                 const auto tr = labTransient (std::abs (x), kA, kFastR, kSlowR, rt.envelopeState[c], rt.auxState[c]);
-                const auto echo = labReadDelay (*lines[c], startDelay + delayStep * static_cast<float> (i + 1));
+                const auto echo = labReadDelay (*lines[c], delays.at (i));
                 lines[c]->pushSample (0, feed (c, x, tr) + echo * feedback);
                 const auto w = applySoftClip (applyOnePoleLowPass (applyOnePoleHighPass (echo, kHp, rt.filterStateA[c]), kLp,
                                                                    rt.filterStateB[c]), drive);
@@ -173,16 +157,12 @@ namespace
         return sum;
     }
 
-    float attackCastDelay (float sr, float a) noexcept
-    {
-        return juce::jlimit (12.0f, std::max (12.0f, 0.18f * sr), sr * (0.11f * a + 0.01f));
-    }
-
     void attackCast (LabEffectBlock& b)
     {
         b.copyDryInput();
         const auto boost = 3.8f * b.a + 0.5f;
-        const auto sum = runTransientEcho (b, true, attackCastDelay (b.sr, b.a0), attackCastDelay (b.sr, b.a),
+        auto delayFor = [&] (float a) { return b.samples (0.11f * a + 0.01f, 12.0f, 0.18f); };
+        const auto sum = runTransientEcho (b, true, b.glide (delayFor (b.a0), delayFor (b.a)),
                                            0.74f * b.m + 0.08f, b.env ((1.0f - b.a) * 0.001f + 0.0005f), b.env (0.024f * b.m + 0.014f),
                                            b.env (0.12f * b.m + 0.07f), b.coef (labAttackCastLowCut (b.target)),
                                            b.coef (4200.0f * b.m + 1800.0f), 0.22f * b.a + 1.02f, 0.72f,
@@ -192,15 +172,11 @@ namespace
         b.movement = labClamp01 (0.18f * b.m + 0.08f);
     }
 
-    float rattleDelay (float sr, float m) noexcept
-    {
-        return juce::jlimit (8.0f, std::max (8.0f, 0.04f * sr), sr * ((1.0f - m) * 0.0045f + 0.0022f));
-    }
-
     void wireRattle (LabEffectBlock& b)
     {
         const auto boost = 3.4f * b.a + 0.3f;
-        const auto sum = runTransientEcho (b, false, rattleDelay (b.sr, b.m0), rattleDelay (b.sr, b.m), (1.0f - b.m) * 0.52f + 0.18f,
+        auto delayFor = [&] (float m) { return b.samples ((1.0f - m) * 0.0045f + 0.0022f, 8.0f, 0.04f); };
+        const auto sum = runTransientEcho (b, false, b.glide (delayFor (b.m0), delayFor (b.m)), (1.0f - b.m) * 0.52f + 0.18f,
                                            b.env (0.0004f), b.env (0.024f * b.m + 0.012f), b.env ((1.0f - b.m) * 0.12f + 0.08f),
                                            b.coef (2200.0f * b.m + 1400.0f), b.coef ((1.0f - b.m) * 2200.0f + 4600.0f),
                                            0.2f * b.a + 1.02f, 0.8f * b.a + 0.5f,

@@ -416,6 +416,33 @@ TEST (Allocation, LabPassAllocatesNothingAndTakesNoLock)
     EXPECT_GT (p.getLabVisualState (1).energy, 0.0f);
 }
 
+namespace
+{
+    // Plays host blocks twice the prepared size through processBlock; returns the allocations made meanwhile.
+    long allocationsAtTwiceThePreparedSize (TolvaneAudioProcessor& p, juce::AudioBuffer<float>& block, int blocks)
+    {
+        writeReferencePattern (p);
+        TestPlayHead head;
+        p.setPlayHead (&head);
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);
+        long allocations = 0;
+        {
+            const AllocationCounter counter;
+            for (int b = 0; b < blocks; ++b)
+            {
+                head.setPlaying (120.0, b * block.getNumSamples() * 120.0 / (60.0 * 48000.0));
+                midi.clear();
+                block.clear();
+                p.processBlock (block, midi);
+            }
+            allocations = counter.count();
+        }
+        p.setPlayHead (nullptr);
+        return allocations;
+    }
+}
+
 // A host block twice the prepared size runs in stretches: nothing grows, nothing is allocated.
 TEST (Allocation, BlockTwiceThePreparedSizeAllocatesNothing)
 {
@@ -428,29 +455,10 @@ TEST (Allocation, BlockTwiceThePreparedSizeAllocatesNothing)
     setParameter (p, "lab_enable", 1.0f);
     configureSlot (p, 0, LabEffectType::MotionChorus, LabTarget::FullKit, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
     configureSlot (p, 1, LabEffectType::BodySmith, LabTarget::Shells, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
-    writeReferencePattern (p);
     p.setMidiOutputEnabled (true);
 
-    TestPlayHead head;
-    p.setPlayHead (&head);
     juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    midi.ensureSize (8192);
-    long allocations = 0;
-    {
-        const AllocationCounter counter;
-        for (int b = 0; b < 200; ++b)
-        {
-            head.setPlaying (120.0, b * 512 * 120.0 / (60.0 * 48000.0));
-            midi.clear();
-            block.clear();
-            p.processBlock (block, midi);
-        }
-        allocations = counter.count();
-    }
-    p.setPlayHead (nullptr);
-
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (allocationsAtTwiceThePreparedSize (p, block, 200), 0);
     EXPECT_TRUE (allFinite (block));
 }
 
@@ -495,26 +503,8 @@ TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
     configureSlot (p, 0, LabEffectType::HazeDelay, LabTarget::FullKit, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
     configureSlot (p, 1, LabEffectType::GrainSpill, LabTarget::Shells, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
     configureSlot (p, 2, LabEffectType::SliceVault, LabTarget::Topline, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
-    writeReferencePattern (p);
-    TestPlayHead head;
-    p.setPlayHead (&head);
     juce::AudioBuffer<float> twice (2, 512);
-    juce::MidiBuffer midi;
-    bool finite = true;
-    {
-        const AllocationCounter counter;
-        for (int b = 0; b < 100; ++b)
-        {
-            head.setPlaying (120.0, b * 512 * 120.0 / (60.0 * 48000.0));
-            twice.clear();
-            p.processBlock (twice, midi);
-            finite = finite && allFinite (twice);
-        }
-        allocations = counter.count();
-    }
-    p.setPlayHead (nullptr);
-
-    EXPECT_EQ (allocations, 0);
-    EXPECT_TRUE (finite);
+    EXPECT_EQ (allocationsAtTwiceThePreparedSize (p, twice, 100), 0);
+    EXPECT_TRUE (allFinite (twice));
     EXPECT_GT (twice.getMagnitude (0, 512), 0.0f);
 }
