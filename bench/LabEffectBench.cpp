@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/PluginProcessor.h"
+#include "lab/LabEffects.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,6 +19,8 @@ struct LabTestAccess
     {
         p.applyLabProcessing (out, 0, numSamples, 124.0);
     }
+
+    static tolvane::LabSlotRuntime& runtime (TolvaneAudioProcessor& p, int slot) { return p.labSlotRuntimes[static_cast<size_t> (slot)]; }
 };
 
 namespace
@@ -135,3 +138,93 @@ namespace
 // Arguments: effect (index into the 28 built effects), block size.
 BENCHMARK (labEffectCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, 27, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (labWorstChainCost)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+    const LabEffectType benchSpeakers[] { LabEffectType::PhoneSpeaker, LabEffectType::LaptopSpeakers, LabEffectType::CassetteSpeaker,
+                                          LabEffectType::Gramophone, LabEffectType::MonitorCone, LabEffectType::TinySpeaker };
+
+    // The spectral filter on its own, stereo, shaping noise hits by a second bus; arguments: transform size, block size.
+    void spectralFilterCost (benchmark::State& state)
+    {
+        const auto fftSize = static_cast<int> (state.range (0));
+        const auto blockSize = static_cast<int> (state.range (1));
+        state.SetLabel (MERIDUNE_FFT_BACKEND);
+        tolvane::LabSpectralFilter filter;
+        filter.prepare (sampleRate, blockSize, 2);
+        auto p = tolvane::labSpectralFilterParameters (LabTarget::Topline, 0.7f, 0.6f);
+        p.fftSize = fftSize;
+
+        const auto hits = makeHits (static_cast<int> (sampleRate));
+        juce::AudioBuffer<float> block (2, blockSize), source (2, blockSize);
+        int position = 0;
+        int64_t frames = 0;
+        for (auto _ : state)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                block.copyFrom (c, 0, hits, c, position, blockSize);
+                source.copyFrom (c, 0, hits, 1 - c, (position + 7919) % (hits.getNumSamples() - blockSize), blockSize);
+            }
+            filter.process (block, &source, p, nullptr);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            position = (position + blockSize) % (hits.getNumSamples() - blockSize);
+            frames += blockSize;
+        }
+        reportCost (state, frames);
+    }
+
+    // One speaker in slot 0 on Topline, measured once its response is installed; arguments: speaker, block size.
+    void speakerCost (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto effect = benchSpeakers[state.range (0)];
+        const auto blockSize = static_cast<int> (state.range (1));
+        state.SetLabel (tolvane::labEffectTypeToString (effect).toStdString());
+
+        TolvaneAudioProcessor processor;
+        processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        configure (processor, 0, effect, LabTarget::Topline, LabRoutingMode::Insert);
+
+        const auto hits = makeHits (static_cast<int> (sampleRate));
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int attempt = 0; attempt < 2000 && LabTestAccess::runtime (processor, 0).convolution.getCurrentIRSize() <= 64; ++attempt)
+        {
+            block.clear();
+            processor.processLabSlotBuffer (0, effect, block, blockSize, 124.0, nullptr);
+            juce::Thread::sleep (1);
+        }
+
+        int position = 0;
+        int64_t frames = 0;
+        for (auto _ : state)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, hits, c, position, blockSize);
+            processor.processLabSlotBuffer (0, effect, block, blockSize, 124.0, nullptr);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            position = (position + blockSize) % (hits.getNumSamples() - blockSize);
+            frames += blockSize;
+        }
+        reportCost (state, frames);
+    }
+
+    // One roll of the Lab dice (message thread), for a style with a variant and one without.
+    void labRandomiserRoll (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        TolvaneAudioProcessor processor;
+        if (auto* style = processor.getValueTreeState().getParameter ("generation_style"))
+            style->setValueNotifyingHost (style->convertTo0to1 (static_cast<float> (state.range (0))));
+        for (auto _ : state)
+            processor.randomizeLabChain();
+    }
+}
+
+// Arguments: transform size, block size.
+BENCHMARK (spectralFilterCost)->ArgsProduct ({ { 512, 2048 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
+// Arguments: speaker (index into the six), block size.
+BENCHMARK (speakerCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
+// Argument: generation style (0 Universal, 2 Boom Bap).
+BENCHMARK (labRandomiserRoll)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond);

@@ -87,7 +87,7 @@ namespace
 LabEffectFunction tolvane::findLabEffect (LabEffectType effect) noexcept
 {
     for (const auto& table : { labEffectsTapeModulation(), labEffectsDynamics(), labEffectsDistortion(),
-                               labEffectsTiltNoise(), labEffectsLayerTone() })
+                               labEffectsTiltNoise(), labEffectsLayerTone(), labEffectsSpeakers(), labEffectsSpectral() })
         for (size_t i = 0; i < table.size; ++i)
             if (table.entries[i].type == effect)
                 return table.entries[i].run;

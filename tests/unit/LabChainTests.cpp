@@ -435,7 +435,7 @@ TEST (LabChain, EffectWithoutProcessingLeavesTheMixUnchanged)
     prepare (p, 48000.0, 256);
     setParameter (p, "lab_enable", 1.0f);
     configureSlot (p, 0, LabEffectType::HazeDelay, LabTarget::FullKit, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
-    configureSlot (p, 1, LabEffectType::Gramophone, LabTarget::Shells, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 1, LabEffectType::CombShrine, LabTarget::Shells, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
     const auto loop = makeDrumLoop (48000.0, 0.1);
     const auto out = renderLoop (p, loop, 256);
     EXPECT_EQ (firstDifference (out, loop.full), -1);
