@@ -40,6 +40,9 @@ namespace
         LabEffectType::QuackCoil, LabEffectType::BodySmith, LabEffectType::AirBoost, LabEffectType::SineLayer,
     };
 
+    const LabEffectType benchSpeakers[] { LabEffectType::PhoneSpeaker, LabEffectType::LaptopSpeakers, LabEffectType::CassetteSpeaker,
+                                          LabEffectType::Gramophone, LabEffectType::MonitorCone, LabEffectType::TinySpeaker };
+
     // Decaying noise hits, four per beat, on both channels.
     juce::AudioBuffer<float> makeHits (int numSamples)
     {
@@ -67,12 +70,11 @@ namespace
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    // One slot's effect on Topline in Insert routing, processed in place block after block.
-    void labEffectCost (benchmark::State& state)
+    // One slot's effect on Topline in Insert routing, processed in place block after block; a speaker is
+    // measured once the convolution engine has installed its response.
+    void measureSlotEffect (benchmark::State& state, LabEffectType effect, int blockSize)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        const auto effect = benchEffects[state.range (0)];
-        const auto blockSize = static_cast<int> (state.range (1));
         state.SetLabel (tolvane::labEffectTypeToString (effect).toStdString());
 
         TolvaneAudioProcessor processor;
@@ -82,9 +84,18 @@ namespace
 
         const auto hits = makeHits (static_cast<int> (sampleRate));
         juce::AudioBuffer<float> block (2, blockSize);
+        if (tolvane::labEffectUsesImpulseResponse (effect))
+        {
+            for (int attempt = 0; attempt < 2000 && LabTestAccess::runtime (processor, 0).convolution.getCurrentIRSize() <= 64; ++attempt)
+            {
+                block.clear();
+                processor.processLabSlotBuffer (0, effect, block, blockSize, 124.0, nullptr);
+                juce::Thread::sleep (1);
+            }
+        }
+
         int position = 0;
         int64_t frames = 0;
-
         for (auto _ : state)
         {
             for (int c = 0; c < 2; ++c)
@@ -96,6 +107,11 @@ namespace
         }
 
         reportCost (state, frames);
+    }
+
+    void labEffectCost (benchmark::State& state)
+    {
+        measureSlotEffect (state, benchEffects[state.range (0)], static_cast<int> (state.range (1)));
     }
 
     // The whole Lab pass with the three heaviest effects, each on its own target, one of them in Insert.
@@ -141,9 +157,6 @@ BENCHMARK (labWorstChainCost)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecon
 
 namespace
 {
-    const LabEffectType benchSpeakers[] { LabEffectType::PhoneSpeaker, LabEffectType::LaptopSpeakers, LabEffectType::CassetteSpeaker,
-                                          LabEffectType::Gramophone, LabEffectType::MonitorCone, LabEffectType::TinySpeaker };
-
     // The spectral filter on its own, stereo, shaping noise hits by a second bus; arguments: transform size, block size.
     void spectralFilterCost (benchmark::State& state)
     {
@@ -174,40 +187,10 @@ namespace
         reportCost (state, frames);
     }
 
-    // One speaker in slot 0 on Topline, measured once its response is installed; arguments: speaker, block size.
+    // One speaker in slot 0; arguments: speaker, block size.
     void speakerCost (benchmark::State& state)
     {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        const auto effect = benchSpeakers[state.range (0)];
-        const auto blockSize = static_cast<int> (state.range (1));
-        state.SetLabel (tolvane::labEffectTypeToString (effect).toStdString());
-
-        TolvaneAudioProcessor processor;
-        processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-        configure (processor, 0, effect, LabTarget::Topline, LabRoutingMode::Insert);
-
-        const auto hits = makeHits (static_cast<int> (sampleRate));
-        juce::AudioBuffer<float> block (2, blockSize);
-        for (int attempt = 0; attempt < 2000 && LabTestAccess::runtime (processor, 0).convolution.getCurrentIRSize() <= 64; ++attempt)
-        {
-            block.clear();
-            processor.processLabSlotBuffer (0, effect, block, blockSize, 124.0, nullptr);
-            juce::Thread::sleep (1);
-        }
-
-        int position = 0;
-        int64_t frames = 0;
-        for (auto _ : state)
-        {
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, hits, c, position, blockSize);
-            processor.processLabSlotBuffer (0, effect, block, blockSize, 124.0, nullptr);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-            position = (position + blockSize) % (hits.getNumSamples() - blockSize);
-            frames += blockSize;
-        }
-        reportCost (state, frames);
+        measureSlotEffect (state, benchSpeakers[state.range (0)], static_cast<int> (state.range (1)));
     }
 
     // One roll of the Lab dice (message thread), for a style with a variant and one without.

@@ -702,8 +702,8 @@ SlotRecipe drawRecipe (const std::vector<SlotRecipe>& pool, ChainRole role, cons
     if (pool.empty())
         return {};
 
-    std::array<float, 128> weights {};
-    const auto size = std::min (pool.size(), weights.size());
+    std::vector<float> weights (pool.size(), 0.0f);
+    const auto size = pool.size();
     float total = 0.0f;
     int lastKept = -1;
     for (size_t i = 0; i < size; ++i)
