@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/PluginProcessor.h"
+#include "lab/LabEffects.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,6 +19,8 @@ struct LabTestAccess
     {
         p.applyLabProcessing (out, 0, numSamples, 124.0);
     }
+
+    static tolvane::LabSlotRuntime& runtime (TolvaneAudioProcessor& p, int slot) { return p.labSlotRuntimes[static_cast<size_t> (slot)]; }
 };
 
 namespace
@@ -43,6 +46,9 @@ namespace
         LabEffectType::WireRattle, LabEffectType::FadeIn,
     };
     constexpr int numBenchEffects = static_cast<int> (std::size (benchEffects));
+
+    const LabEffectType benchSpeakers[] { LabEffectType::PhoneSpeaker, LabEffectType::LaptopSpeakers, LabEffectType::CassetteSpeaker,
+                                          LabEffectType::Gramophone, LabEffectType::MonitorCone, LabEffectType::TinySpeaker };
 
     // Decaying noise hits, four per beat, on both channels.
     juce::AudioBuffer<float> makeHits (int numSamples)
@@ -71,12 +77,11 @@ namespace
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    // One slot's effect on Topline in Insert routing, processed in place block after block.
-    void labEffectCost (benchmark::State& state)
+    // One slot's effect on Topline in Insert routing, processed in place block after block; a speaker is
+    // measured once the convolution engine has installed its response.
+    void measureSlotEffect (benchmark::State& state, LabEffectType effect, int blockSize)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        const auto effect = benchEffects[state.range (0)];
-        const auto blockSize = static_cast<int> (state.range (1));
         state.SetLabel (tolvane::labEffectTypeToString (effect).toStdString());
 
         TolvaneAudioProcessor processor;
@@ -86,9 +91,18 @@ namespace
 
         const auto hits = makeHits (static_cast<int> (sampleRate));
         juce::AudioBuffer<float> block (2, blockSize);
+        if (tolvane::labEffectUsesImpulseResponse (effect))
+        {
+            for (int attempt = 0; attempt < 2000 && LabTestAccess::runtime (processor, 0).convolution.getCurrentIRSize() <= 64; ++attempt)
+            {
+                block.clear();
+                processor.processLabSlotBuffer (0, effect, block, blockSize, 124.0, nullptr);
+                juce::Thread::sleep (1);
+            }
+        }
+
         int position = 0;
         int64_t frames = 0;
-
         for (auto _ : state)
         {
             for (int c = 0; c < 2; ++c)
@@ -100,6 +114,11 @@ namespace
         }
 
         reportCost (state, frames);
+    }
+
+    void labEffectCost (benchmark::State& state)
+    {
+        measureSlotEffect (state, benchEffects[state.range (0)], static_cast<int> (state.range (1)));
     }
 
     // The whole Lab pass with the three heaviest effects, each on its own target, one of them in Insert.
@@ -142,3 +161,60 @@ namespace
 // Arguments: effect (index into the built effects), block size.
 BENCHMARK (labEffectCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, numBenchEffects - 1, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (labWorstChainCost)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+    // The spectral filter on its own, stereo, shaping noise hits by a second bus; arguments: transform size, block size.
+    void spectralFilterCost (benchmark::State& state)
+    {
+        const auto fftSize = static_cast<int> (state.range (0));
+        const auto blockSize = static_cast<int> (state.range (1));
+        state.SetLabel (MERIDUNE_FFT_BACKEND);
+        tolvane::LabSpectralFilter filter;
+        filter.prepare (sampleRate, blockSize, 2);
+        auto p = tolvane::labSpectralFilterParameters (LabTarget::Topline, 0.7f, 0.6f);
+        p.fftSize = fftSize;
+
+        const auto hits = makeHits (static_cast<int> (sampleRate));
+        juce::AudioBuffer<float> block (2, blockSize), source (2, blockSize);
+        int position = 0;
+        int64_t frames = 0;
+        for (auto _ : state)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                block.copyFrom (c, 0, hits, c, position, blockSize);
+                source.copyFrom (c, 0, hits, 1 - c, (position + 7919) % (hits.getNumSamples() - blockSize), blockSize);
+            }
+            filter.process (block, &source, p, nullptr);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            position = (position + blockSize) % (hits.getNumSamples() - blockSize);
+            frames += blockSize;
+        }
+        reportCost (state, frames);
+    }
+
+    // One speaker in slot 0; arguments: speaker, block size.
+    void speakerCost (benchmark::State& state)
+    {
+        measureSlotEffect (state, benchSpeakers[state.range (0)], static_cast<int> (state.range (1)));
+    }
+
+    // One roll of the Lab dice (message thread), for a style with a variant and one without.
+    void labRandomiserRoll (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        TolvaneAudioProcessor processor;
+        if (auto* style = processor.getValueTreeState().getParameter ("generation_style"))
+            style->setValueNotifyingHost (style->convertTo0to1 (static_cast<float> (state.range (0))));
+        for (auto _ : state)
+            processor.randomizeLabChain();
+    }
+}
+
+// Arguments: transform size, block size.
+BENCHMARK (spectralFilterCost)->ArgsProduct ({ { 512, 2048 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
+// Arguments: speaker (index into the six), block size.
+BENCHMARK (speakerCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
+// Argument: generation style (0 Universal, 2 Boom Bap).
+BENCHMARK (labRandomiserRoll)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond);

@@ -172,7 +172,7 @@ def gramophone(rng):
 
 
 def laptop(rng):
-    fs, n = 48000, 144000
+    fs, n = 48000, 143999
     x = impulse(n)
     x = x + modes(n, fs, [(620.0, 0.8, 0.020), (1900.0, 0.4, 0.008), (4200.0, 0.3, 0.004)])
     # Chassis and desk: a short bright tail, then a faint slow room decay.
@@ -199,7 +199,7 @@ def monitor_cone(rng):
 
 
 def phone(rng):
-    fs, n = 44100, 2336
+    fs, n = 44100, 2313
     out = []
     for ch, (tune, shift) in enumerate(((1.0, 0), (1.035, 3))):
         x = impulse(n)

@@ -601,6 +601,9 @@ public:
     void setLabSlotConfig (int slot, bool enable, LabEffectType effect, LabTarget target, LabRoutingMode routing,
                            LabSpectralShapeSource shapeSource, float amount, float motion, float mix);
     void clearLabChain();
+    // The Lab dice, message thread: a new chain for every unlocked slot from the generation settings; the Lab is
+    // switched on unless all three slots are locked.
+    void randomizeLabChain();
 
     // Wet base of a mix value and the wet gain of an audible slot on its bus's crowd.
     static float labWetBase (float mix) noexcept;

@@ -93,7 +93,8 @@ namespace
     {
         LabEffectIndex index {};
         for (const auto& table : { labEffectsTapeModulation(), labEffectsDelaySpace(), labEffectsDynamics(), labEffectsDistortion(),
-                                   labEffectsTiltNoise(), labEffectsPitchGrain(), labEffectsSliceMotion(), labEffectsLayerTone() })
+                                   labEffectsTiltNoise(), labEffectsPitchGrain(), labEffectsSliceMotion(), labEffectsLayerTone(),
+                                   labEffectsSpeakers(), labEffectsSpectral() })
             for (size_t i = 0; i < table.size; ++i)
             {
                 const auto type = static_cast<int> (table.entries[i].type);

@@ -176,6 +176,39 @@ LabEffectTable labEffectsDynamics() noexcept;
 LabEffectTable labEffectsDistortion() noexcept;
 LabEffectTable labEffectsTiltNoise() noexcept;
 LabEffectTable labEffectsLayerTone() noexcept;
+LabEffectTable labEffectsSpeakers() noexcept;
+LabEffectTable labEffectsSpectral() noexcept;
+
+// The embedded response of a speaker effect; null for every other effect.
+struct LabImpulseResponseAsset
+{
+    LabEffectType effect;
+    const char* data;
+    size_t size;
+    size_t maximumLength; // samples
+};
+const LabImpulseResponseAsset* getLabImpulseResponseAsset (LabEffectType type) noexcept;
+
+// A speaker's band limits, fold, width, drive and output level.
+struct LabSpeakerConstants
+{
+    LabEffectType effect;
+    float hpBase, hpAmount, lpBase, lpMotion, monoFold, width, drive, output;
+};
+const LabSpeakerConstants* getLabSpeakerConstants (LabEffectType type) noexcept;
+
+// A speaker's block values at effective amount a and motion m; lowPassHz is the low-pass before its motion term.
+struct LabSpeakerBlockValues
+{
+    float highPassHz = 0.0f, lowPassHz = 0.0f, fold = 0.0f, spread = 0.0f, pre = 0.0f, clipDrive = 0.0f,
+          dryBlend = 0.0f, makeup = 0.0f;
+};
+LabSpeakerBlockValues labSpeakerBlockValues (const LabSpeakerConstants& constants, float a, float m) noexcept;
+
+// The character seed of every spectral filter, the same for every slot and block.
+constexpr uint32_t labSpectralSeed = 0x5EC7F11Bu;
+// The spectral filter's parameters for a slot on target at effective amount A and motion M.
+LabSpectralFilter::Parameters labSpectralFilterParameters (LabTarget target, float A, float M) noexcept;
 
 // The processing function of an effect; null for an effect that has none yet.
 LabEffectFunction findLabEffect (LabEffectType effect) noexcept;

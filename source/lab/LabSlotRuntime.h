@@ -45,6 +45,7 @@ struct LabSlotRuntime
     float effectState[4] {};
     float phase = 0.0f;
     LabEffectType loadedImpulseEffect = LabEffectType::Off;
+    int impulseResponseLoads = 0; // load requests handed to the convolution engine; a reset keeps the count
     LabEffectType activeEffect = LabEffectType::Off;
     LabTarget activeTarget = LabTarget::FullKit;
     LabRoutingMode activeRouting = LabRoutingMode::Parallel;

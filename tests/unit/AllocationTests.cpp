@@ -508,3 +508,47 @@ TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
     EXPECT_TRUE (allFinite (twice));
     EXPECT_GT (twice.getMagnitude (0, 512), 0.0f);
 }
+     EXPECT_EQ (allocations, 0);
+     EXPECT_TRUE (allFinite (block));
+ }
+
+// Speakers and spectral filters in all three slots, with a speaker change halfway: the load requests, the engine
+// swaps and the spectral frames neither allocate nor lock on the audio thread.
+TEST (Allocation, SpeakerAndSpectralSlotsAllocateNothingAndTakeNoLock)
+{
+#if ! MERIDUNE_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer builds keep their own allocator";
+#endif
+    using namespace labtest;
+    Processor p;
+    prepare (p, 48000.0, 256);
+    const auto loop = makeDrumLoop (48000.0, 1.0);
+    juce::AudioBuffer<float> block (2, 256);
+    setParameter (p, "lab_enable", 1.0f);
+    configureSlot (p, 1, LabEffectType::SpectralFilter, LabTarget::Shells, LabRoutingMode::Insert, 0.9f, 0.7f, 1.0f);
+    configureSlot (p, 2, LabEffectType::SpectralFilter, LabTarget::Topline, LabRoutingMode::Parallel, 0.8f, 0.5f, 0.8f);
+    long allocations = 0, locks = 0;
+
+    for (auto speaker : { LabEffectType::PhoneSpeaker, LabEffectType::Gramophone })
+    {
+        configureSlot (p, 0, speaker, LabTarget::FullKit, LabRoutingMode::Insert, 0.7f, 0.4f, 0.9f);
+        for (int b = 0; b < 600; ++b)
+        {
+            {
+                const AllocationCounter allocationCounter;
+                const LockCounter lockCounter;
+                runLabBlock (p, loop, (b * 256) % (loop.length() - 256), 256, block);
+                allocations += allocationCounter.count();
+                locks += lockCounter.count();
+            }
+            if (b % 50 == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the loader prepares the response meanwhile
+        }
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (LabTestAccess::runtime (p, 0).impulseResponseLoads, 2);
+    EXPECT_GT (LabTestAccess::runtime (p, 0).convolution.getCurrentIRSize(), 64);
+    EXPECT_TRUE (allFinite (block));
+}

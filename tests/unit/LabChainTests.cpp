@@ -424,19 +424,18 @@ TEST (LabVisualState, UnprocessedSlotDecays)
     EXPECT_NEAR (p.getLabVisualState (0).movement, 0.90f * idle.movement, 1.0e-6f);
 }
 
-// Effects whose processing is still to come leave their bus as it is, in either routing.
-TEST (LabChain, EffectWithoutProcessingLeavesTheMixUnchanged)
+// Every effect type has its processing; slots left Off leave their bus as it is, in either routing.
+TEST (LabChain, EveryEffectIsAvailableAndOffLeavesTheMixUnchanged)
 {
-    EXPECT_TRUE (Processor::labEffectIsAvailable (LabEffectType::SineLayer));
-    EXPECT_TRUE (Processor::labEffectIsAvailable (LabEffectType::HazeDelay));
-    EXPECT_FALSE (Processor::labEffectIsAvailable (LabEffectType::PhoneSpeaker));
+    for (int type = 1; type <= 57; ++type)
+        EXPECT_TRUE (Processor::labEffectIsAvailable (static_cast<LabEffectType> (type))) << type;
     EXPECT_FALSE (Processor::labEffectIsAvailable (LabEffectType::Off));
 
     Processor p;
     prepare (p, 48000.0, 256);
     setParameter (p, "lab_enable", 1.0f);
-    configureSlot (p, 0, LabEffectType::PhoneSpeaker, LabTarget::FullKit, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
-    configureSlot (p, 1, LabEffectType::Gramophone, LabTarget::Shells, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 0, LabEffectType::Off, LabTarget::FullKit, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
+    configureSlot (p, 1, LabEffectType::Off, LabTarget::Shells, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
     const auto loop = makeDrumLoop (48000.0, 0.1);
     const auto out = renderLoop (p, loop, 256);
     EXPECT_EQ (firstDifference (out, loop.full), -1);

@@ -1,0 +1,148 @@
+// The six speaker effects: the slot's convolution engine plays the bus through an embedded speaker response, then a
+// band-limiting, saturating and stereo-folding stage with each speaker's own constants gives the character.
+#include "lab/LabEffects.h"
+
+#include <BinaryData.h>
+
+namespace tolvane
+{
+
+const LabImpulseResponseAsset* getLabImpulseResponseAsset (LabEffectType type) noexcept
+{
+    using E = LabEffectType;
+    static const LabImpulseResponseAsset assets[] {
+        { E::PhoneSpeaker, BinaryData::lab_phone_speaker_wav, static_cast<size_t> (BinaryData::lab_phone_speaker_wavSize), 4096 },
+        { E::LaptopSpeakers, BinaryData::lab_laptop_speakers_wav, static_cast<size_t> (BinaryData::lab_laptop_speakers_wavSize), 8192 },
+        { E::CassetteSpeaker, BinaryData::lab_cassette_speaker_wav, static_cast<size_t> (BinaryData::lab_cassette_speaker_wavSize), 8192 },
+        { E::Gramophone, BinaryData::lab_gramophone_wav, static_cast<size_t> (BinaryData::lab_gramophone_wavSize), 12288 },
+        { E::MonitorCone, BinaryData::lab_monitor_cone_wav, static_cast<size_t> (BinaryData::lab_monitor_cone_wavSize), 8192 },
+        { E::TinySpeaker, BinaryData::lab_tiny_speaker_wav, static_cast<size_t> (BinaryData::lab_tiny_speaker_wavSize), 4096 },
+    };
+
+    for (const auto& asset : assets)
+        if (asset.effect == type)
+            return &asset;
+    return nullptr;
+}
+
+const LabSpeakerConstants* getLabSpeakerConstants (LabEffectType type) noexcept
+{
+    using E = LabEffectType;
+    static constexpr LabSpeakerConstants constants[] {
+        { E::PhoneSpeaker, 280.0f, 220.0f, 3200.0f, 900.0f, 0.76f, 0.24f, 0.44f, 0.94f },
+        { E::LaptopSpeakers, 110.0f, 110.0f, 7600.0f, 2200.0f, 0.24f, 0.84f, 0.26f, 0.98f },
+        { E::CassetteSpeaker, 120.0f, 120.0f, 5400.0f, 1500.0f, 0.52f, 0.48f, 0.48f, 0.96f },
+        { E::Gramophone, 180.0f, 90.0f, 4300.0f, 900.0f, 0.86f, 0.16f, 0.62f, 0.92f },
+        { E::MonitorCone, 70.0f, 60.0f, 8800.0f, 1800.0f, 0.16f, 1.0f, 0.22f, 1.0f },
+        { E::TinySpeaker, 420.0f, 180.0f, 3600.0f, 700.0f, 0.82f, 0.18f, 0.72f, 0.9f },
+    };
+
+    for (const auto& c : constants)
+        if (c.effect == type)
+            return &c;
+    return nullptr;
+}
+
+LabSpeakerBlockValues labSpeakerBlockValues (const LabSpeakerConstants& k, float a, float m) noexcept
+{
+    LabSpeakerBlockValues v;
+    v.highPassHz = 0.72f * k.hpBase + 0.62f * a * k.hpAmount;
+    v.lowPassHz = k.lpBase; // at the LFO's phase, before the motion term
+    v.fold = labClamp01 (k.monoFold + 0.08f * a);
+    v.spread = juce::jlimit (0.0f, 1.12f, k.width + 0.3f * (1.0f - k.monoFold) * m);
+    v.pre = 1.02f + k.drive * a;
+    v.clipDrive = 1.06f + 0.62f * a;
+    v.dryBlend = juce::jlimit (0.22f, 0.62f, 0.32f + 0.16f * a + 0.08f * m);
+    v.makeup = juce::jlimit (0.92f, 1.26f, 1.02f + 0.16f * a) * k.output;
+    return v;
+}
+
+namespace
+{
+    void speaker (LabEffectBlock& b, LabEffectType effect)
+    {
+        const auto* constants = getLabSpeakerConstants (effect);
+        const auto* asset = getLabImpulseResponseAsset (effect);
+        if (constants == nullptr || asset == nullptr)
+            return;
+
+        auto& rt = b.runtime;
+        if (rt.loadedImpulseEffect != effect)
+        {
+            // Queued for the engine's background loader: no allocation or lock here.
+            rt.convolution.loadImpulseResponse (asset->data, asset->size, juce::dsp::Convolution::Stereo::yes,
+                                                juce::dsp::Convolution::Trim::yes, asset->maximumLength,
+                                                juce::dsp::Convolution::Normalise::yes);
+            rt.loadedImpulseEffect = effect;
+            ++rt.impulseResponseLoads;
+        }
+
+        auto block = b.audioBlock();
+        rt.convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        const auto v = labSpeakerBlockValues (*constants, b.a, b.m);
+        const auto kHp = b.coef (v.highPassHz);
+        const auto phaseStep = juce::MathConstants<float>::twoPi * (0.02f + 0.24f * b.m) / b.sr;
+        const bool stereo = b.channels >= 2;
+        auto* left = b.channel (0);
+        auto* right = stereo ? b.channel (1) : nullptr;
+        float sideSum = 0.0f;
+
+        for (int i = 0; i < b.n; ++i)
+        {
+            const auto lfo = std::sin (rt.phase);
+            rt.phase += phaseStep;
+            if (rt.phase >= juce::MathConstants<float>::twoPi)
+                rt.phase -= juce::MathConstants<float>::twoPi;
+
+            const auto kLp = b.coef (constants->lpBase + b.m * constants->lpMotion * (0.78f + 0.42f * (0.5f + 0.5f * lfo)));
+            auto shape = [&] (float x, int c)
+            {
+                const auto band = applyOnePoleLowPass (applyOnePoleHighPass (x, kHp, rt.filterStateA[c]), kLp, rt.filterStateB[c]);
+                return applySoftClip (band * v.pre, v.clipDrive);
+            };
+
+            const auto x0 = left[i];
+            const auto s0 = shape (x0, 0);
+            if (! stereo)
+            {
+                left[i] = (s0 + v.dryBlend * (x0 - s0)) * v.makeup;
+                continue;
+            }
+
+            const auto x1 = right[i];
+            const auto s1 = shape (x1, 1);
+            const auto side = 0.5f * (s0 - s1) * v.spread;
+            const auto mid = 0.5f * (s0 + s1);
+            const auto wetL = mid + side * (1.0f - v.fold);
+            const auto wetR = mid - side * (1.0f - v.fold);
+            const auto drySide = 0.5f * (x0 - x1) * std::max (0.12f, 0.86f * v.spread);
+            const auto dryMid = 0.5f * (x0 + x1);
+            left[i] = (wetL + v.dryBlend * (dryMid + drySide - wetL)) * v.makeup;
+            right[i] = (wetR + v.dryBlend * (dryMid - drySide - wetR)) * v.makeup;
+            sideSum += std::abs (side);
+        }
+
+        b.activity = labClamp01 (0.14f + 0.22f * b.a + 0.18f * b.m);
+        b.movement = labClamp01 (2.1f * std::sqrt (b.perSampleFrame (sideSum)) + 0.26f * b.m);
+    }
+
+    template <LabEffectType effect>
+    void speakerEffect (LabEffectBlock& b) { speaker (b, effect); }
+}
+
+LabEffectTable labEffectsSpeakers() noexcept
+{
+    using E = LabEffectType;
+    static constexpr LabEffectEntry entries[] {
+        { E::PhoneSpeaker, speakerEffect<E::PhoneSpeaker> },
+        { E::LaptopSpeakers, speakerEffect<E::LaptopSpeakers> },
+        { E::CassetteSpeaker, speakerEffect<E::CassetteSpeaker> },
+        { E::Gramophone, speakerEffect<E::Gramophone> },
+        { E::MonitorCone, speakerEffect<E::MonitorCone> },
+        { E::TinySpeaker, speakerEffect<E::TinySpeaker> },
+    };
+    return { entries, std::size (entries) };
+}
+
+} // namespace tolvane
