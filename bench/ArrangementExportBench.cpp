@@ -1,33 +1,17 @@
 // Speed of the song exports: seconds of audio rendered (pre-roll and song) per second of wall time.
 #include <benchmark/benchmark.h>
 
-#include "core/PluginProcessor.h"
+#include "BusyGroove.h"
 
 #include <juce_events/juce_events.h>
 
 namespace
 {
-    void setParameterValue (TolvaneAudioProcessor& p, const char* id, float value)
-    {
-        if (auto* parameter = p.getValueTreeState().getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     // A 16-bar song at 120 bpm: every lane of both banks and the bass on every step, stereo, 48 kHz, blocks of 512.
     void setUpBusySong (TolvaneAudioProcessor& p, const juce::File& folder)
     {
-        using tolvane::DrumBank;
-        setParameterValue (p, "shadow_enable", 1.0f);
-        setParameterValue (p, "shadow_mix", 0.8f);
-        setParameterValue (p, "pan_mode", 0.0f);
-
-        for (auto bank : { DrumBank::Core, DrumBank::Shadow })
-            for (int lane = 0; lane < tolvane::numLanes; ++lane)
-                for (int step = 0; step < tolvane::numSteps; ++step)
-                    p.setStepVelocity (bank, 0, lane, step, 0.35f + 0.04f * static_cast<float> (step));
-
-        for (int step = 0; step < tolvane::numSteps; ++step)
-            p.setBassStepVelocity (0, step, 0.8f);
+        writeBusyGroove (p);
+        setParameter (p, "pan_mode", 0.0f);
 
         while (p.getArrangementBarCount() < 16)
             p.addArrangementBar();
