@@ -1,7 +1,7 @@
 // Real-time factor of the audio callback: seconds of audio rendered per second of CPU.
 #include <benchmark/benchmark.h>
 
-#include "core/PluginProcessor.h"
+#include "BusyGroove.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,12 +25,6 @@ namespace
 
         double bpm = 128.0, ppq = 0.0;
     };
-
-    void setParameter (TolvaneAudioProcessor& p, const char* id, float value)
-    {
-        if (auto* parameter = p.getValueTreeState().getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     // A two-second bass sample: a decaying saw-like tone at 55 Hz, stereo.
     std::shared_ptr<tolvane::LoadedSample> makeBassSample (double sampleRate)
@@ -67,22 +61,6 @@ namespace
         TolvaneAudioProcessor::SampleAssignmentEdit edit (p);
         edit.bass().sample = makeBassSample (sampleRate);
         edit.bass().sampleId = 1;
-    }
-
-    // Every lane of both banks and the bass on every step.
-    void writeBusyGroove (TolvaneAudioProcessor& p)
-    {
-        using tolvane::DrumBank;
-        setParameter (p, "shadow_enable", 1.0f);
-        setParameter (p, "shadow_mix", 0.8f);
-
-        for (auto bank : { DrumBank::Core, DrumBank::Shadow })
-            for (int lane = 0; lane < tolvane::numLanes; ++lane)
-                for (int step = 0; step < tolvane::numSteps; ++step)
-                    p.setStepVelocity (bank, 0, lane, step, 0.35f + 0.04f * static_cast<float> (step));
-
-        for (int step = 0; step < tolvane::numSteps; ++step)
-            p.setBassStepVelocity (0, step, 0.8f);
     }
 
     void processBlockRealTimeFactor (benchmark::State& state)

@@ -28,6 +28,37 @@ int TolvaneAudioProcessor::getArrangementPatternSlot (int bar) const
     return isPatternSlotEnabled (slot) ? slot : 0;
 }
 
+void TolvaneAudioProcessor::copyActivePatternTo (int slot)
+{
+    const auto source = getActivePatternSlot();
+    const auto destination = normalizePatternSlot (slot);
+    if (destination != source)
+        copyPatternSlot (source, destination);
+}
+
+void TolvaneAudioProcessor::cycleArrangementPatternSlot (int bar)
+{
+    if (bar < 0 || bar >= numSongBars)
+        return;
+
+    const auto current = getPlaybackPatternSlotForBar (bar);
+    std::array<int, numPatternSlots> enabled {};
+    size_t count = 0;
+    for (int slot = 0; slot < numPatternSlots; ++slot)
+        if (isPatternSlotEnabled (slot))
+            enabled[count++] = slot;
+
+    if (count == 0)
+        enabled[count++] = 0;
+
+    auto next = enabled[0];
+    for (size_t i = 0; i < count; ++i)
+        if (enabled[i] == current)
+            next = enabled[(i + 1) % count];
+
+    arrangementBarSlots[static_cast<size_t> (bar)].store (next);
+}
+
 juce::File TolvaneAudioProcessor::getDefaultExportFolder()
 {
     auto base = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
@@ -92,7 +123,7 @@ void TolvaneAudioProcessor::setMidiOutputChannel (int channel)
 
 void TolvaneAudioProcessor::setCustomMidiOutputNote (int lane, int note, bool bass)
 {
-    const auto index = static_cast<size_t> (bass ? 8 : juce::jlimit (0, numLanes - 1, lane));
+    const auto index = static_cast<size_t> (customMidiOutputTargetIndex (lane, bass));
     const auto clamped = juce::jlimit (0, 127, note);
 
     if (customMidiOutputNotes[index].load() == clamped)
@@ -102,9 +133,14 @@ void TolvaneAudioProcessor::setCustomMidiOutputNote (int lane, int note, bool ba
     savePersistentLibraryState();
 }
 
-int TolvaneAudioProcessor::getCustomMidiOutputNote (int index) const
+int TolvaneAudioProcessor::customMidiOutputTargetIndex (int lane, bool isBass) noexcept
 {
-    return customMidiOutputNotes[static_cast<size_t> (juce::jlimit (0, 8, index))].load();
+    return isBass ? numLanes : juce::jlimit (0, numLanes - 1, lane);
+}
+
+int TolvaneAudioProcessor::getCustomMidiOutputNote (int lane, bool isBass) const
+{
+    return juce::jlimit (0, 127, customMidiOutputNotes[static_cast<size_t> (customMidiOutputTargetIndex (lane, isBass))].load());
 }
 
 juce::Identifier TolvaneAudioProcessor::customMidiOutputNotePropertyId (int index)
@@ -127,7 +163,7 @@ int TolvaneAudioProcessor::midiNoteForLane (MidiOutputMap map, int lane, bool is
     static constexpr int tr909[] { 36, 35, 38, 39, 42, 46, 47, 49 };
 
     if (map == MidiOutputMap::Custom)
-        return getCustomMidiOutputNote (isBass ? 8 : juce::jlimit (0, numLanes - 1, lane));
+        return getCustomMidiOutputNote (lane, isBass);
 
     if (isBass)
         return 35;

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "arrangement/ArrangementTypes.h"
+#include "arrangement/StagedExportFile.h"
 #include "core/Vocabulary.h"
 #include "engine/AuditionQueue.h"
 #include "engine/PatternTypes.h"
@@ -11,6 +13,7 @@
 #include "engine/Spatial.h"
 #include "engine/SpatialHrirLoader.h"
 #include "engine/StepTiming.h"
+#include "engine/VoiceSet.h"
 #include "engine/Voices.h"
 #include "generation/GrooveCvaeModel.h"
 #include "generation/GrooveCandidates.h"
@@ -79,6 +82,12 @@ public:
     using DrumVoice = tolvane::DrumVoice;
     using BassVoice = tolvane::BassVoice;
     using BridgeDepthLaneRuntime = tolvane::BridgeDepthLaneRuntime;
+    using VoiceSetRefs = tolvane::VoiceSetRefs;
+    using VoiceMixSpan = tolvane::VoiceMixSpan;
+    using OwnedVoiceSet = tolvane::OwnedVoiceSet;
+    using ArrangementEvent = tolvane::ArrangementEvent;
+    using ArrangementEventFilter = tolvane::ArrangementEventFilter;
+    using ExportStreamFactory = tolvane::ExportStreamFactory;
 
     using SampleCategory = tolvane::SampleCategory;
     using SampleContentType = tolvane::SampleContentType;
@@ -634,9 +643,13 @@ public:
     bool isPatternSlotEnabled (int slot) const;
     int getActivePatternSlot() const noexcept { return activePatternSlot.load(); }
     void setActivePatternSlot (int slot);
+    // Copies the edit slot's Core bank and bass into the slot (clamped 0..8) and enables it; nothing onto itself.
+    void copyActivePatternTo (int slot);
     int getArrangementBarCount() const noexcept { return arrangementBarCount.load(); }
     void addArrangementBar();
     int getArrangementPatternSlot (int bar) const;
+    // Moves a song bar (0..15) on to the next enabled slot, wrapping; a bar outside 0..15 is ignored.
+    void cycleArrangementPatternSlot (int bar);
     int getCurrentArrangementBar() const noexcept { return currentArrangementBar.load(); }
     int getCurrentPlaybackPatternSlot() const noexcept { return currentPlaybackSlot.load(); }
 
@@ -651,10 +664,31 @@ public:
     void setMidiOutputMap (MidiOutputMap map);
     void setMidiOutputChannel (int channel);
     void setCustomMidiOutputNote (int lane, int note, bool bass);
-    int getCustomMidiOutputNote (int index) const;
+    static int customMidiOutputTargetIndex (int lane, bool isBass) noexcept; // 8 for the bass, else lane clamped 0..7
+    int getCustomMidiOutputNote (int lane, bool isBass) const;
     static juce::Identifier customMidiOutputNotePropertyId (int index);
     static std::array<int, 9> makeDefaultCustomMidiOutputNotes();
     int midiNoteForLane (MidiOutputMap map, int lane, bool isBass) const;
+
+    //============================================================================== song render and export (arrangement)
+    // Every trigger of one pass of the song, sorted; mute and solo not applied.
+    std::vector<ArrangementEvent> collectArrangementEvents (double sampleRate, double bpm) const;
+    static juce::String stemFileLabelForEvent (DrumBank bank, int lane, bool isBass);
+    // One pass of the song, 2 channels, tails of the earlier pass included; holds the render lock throughout.
+    bool renderArrangementAudioBuffer (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm,
+                                       const ArrangementEventFilter& filter);
+    int getArrangementRenderCount() const noexcept { return arrangementRenderCount.load(); }
+
+    // Message thread. Each returns false with a one-sentence reason on failure and never leaves a partial file.
+    bool exportFullArrangementWav (juce::File& outFile, juce::String& error);
+    bool exportArrangementStemWavs (juce::StringArray& outPaths, juce::String& error);
+    bool exportArrangementMidiFile (juce::File& outFile, juce::String& error);
+    bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                       juce::String& error) const;
+    bool writeMidiFile (const juce::File& file, const juce::MidiFile& midiFile, juce::String& error) const;
+    static int midiFileTempoMicroseconds (double bpm) noexcept;
+    // Replaces the file streams of the exports (tests make writes fail with it); empty restores files.
+    void setExportStreamFactory (ExportStreamFactory factory);
 
     //============================================================================== audio callback (engine)
     int getMainOutputChannelCount() const;
@@ -810,14 +844,26 @@ private:
     void flushPendingMidiNotes (juce::MidiBuffer& midi, int numSamples);
     void addMidiNoteAt (juce::MidiBuffer& midi, int position, int channel, int note, float velocity);
     void applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples);
+    float readMasterGain() const noexcept;
     void updateInputMeter (const juce::AudioBuffer<float>& input, int channels, int numSamples);
     void processSequencerWindowRange (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midiOut, int startSample,
                                       int numSamples, double ppqStart, double ppqEnd);
     bool collectWindowEvents (int numSamples, double ppqStart, double ppqEnd);
+    // The probability and lane-condition gate of one step or retrigger, shared by playback and the song render.
+    bool patternEventPasses (DrumBank bank, int slot, int songBar, int barCount, int lane, int hashIndex,
+                             float velocity) const;
     // The voice scratch holds a slice (the main bus's channel count) for each drum voice and the bass.
     static constexpr int maxMixedVoices = 2 * tolvane::numLanes + 1;
     void prepareVoiceScratch (int channels, int numSamples);
     DrumVoice& drumVoiceFor (DrumBank bank, int lane);
+    // Live playback and the song render share these: each drives the voice set it is given.
+    VoiceSetRefs liveVoices() noexcept;
+    void prepareVoiceSet (VoiceSetRefs voices, double sampleRate);
+    void mixVoices (VoiceSetRefs voices, juce::AudioBuffer<float>& buffer, const VoiceMixSpan& span);
+    void startDrumHit (VoiceSetRefs voices, DrumBank bank, int slot, int lane, float velocity, double ppq,
+                       std::shared_ptr<LoadedSample> sample, double tempo);
+    void startBassNote (BassVoice& voice, int slot, int noteOffset, float velocity, std::shared_ptr<LoadedSample> sample);
+    void prepareOfflineRenderScratch (double sampleRate, int blockLength);
 
     // groove generation
     void serveOutstandingGrooveGenerations (const juce::Thread* worker);
@@ -1034,6 +1080,8 @@ private:
 
     juce::CriticalSection exportFolderLock;
     juce::File exportFolder;
+    ExportStreamFactory exportStreamFactory;
+    std::atomic<int> arrangementRenderCount { 0 };
 
     std::deque<HistorySnapshot> undoStack, redoStack;
     std::array<std::deque<RecentGrooveSignature>, tolvane::numBanks> recentGrooveSignatures;
@@ -1046,6 +1094,7 @@ private:
     friend struct SampleLibraryTestAccess;
     friend struct LabTestAccess;
     friend struct StateTestAccess;
+    friend struct ArrangementTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };

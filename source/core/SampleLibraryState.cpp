@@ -92,7 +92,7 @@ void TolvaneAudioProcessor::writeSampleState (juce::ValueTree& state) const
     exportSettings.setProperty (midiMapKey, static_cast<int> (getMidiOutputMap()), nullptr);
     exportSettings.setProperty (midiChannelKey, getMidiOutputChannel(), nullptr);
     for (int note = 0; note < static_cast<int> (customMidiOutputNotes.size()); ++note)
-        exportSettings.setProperty (customMidiOutputNotePropertyId (note), getCustomMidiOutputNote (note), nullptr);
+        exportSettings.setProperty (customMidiOutputNotePropertyId (note), getCustomMidiOutputNote (note, note == numLanes), nullptr);
     library.appendChild (exportSettings, nullptr);
 
     state.removeChild (state.getChildWithName (libraryType), nullptr);

@@ -40,6 +40,11 @@ float tolvane::applyMasterSafetyShaper (float x) noexcept
     return x < 0.0f ? -shaped : shaped;
 }
 
+float TolvaneAudioProcessor::readMasterGain() const noexcept
+{
+    return clampedParameter (globalParameterRefs.masterGain, 0.85f, 0.0f, 1.5f);
+}
+
 int TolvaneAudioProcessor::getMainOutputChannelCount() const
 {
     const auto* bus = getBus (false, 0);
@@ -89,7 +94,7 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     currentBlockSize.store (preparedBlockSize);
 
     masterGainSmoother.reset (rate, smootherRampSeconds);
-    masterGainSmoother.setCurrentAndTargetValue (clampedParameter (globalParameterRefs.masterGain, 0.85f, 0.0f, 1.5f));
+    masterGainSmoother.setCurrentAndTargetValue (readMasterGain());
     shadowMixSmoother.reset (rate, smootherRampSeconds);
     shadowMixSmoother.setCurrentAndTargetValue (getShadowMix());
 
@@ -99,15 +104,7 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     hostWindowValid = false;
     captureMuteLatched = false;
 
-    for (auto bank : { DrumBank::Core, DrumBank::Shadow })
-        for (int lane = 0; lane < numLanes; ++lane)
-        {
-            auto& voice = drumVoiceFor (bank, lane);
-            voice.setNoiseSeed (0x5EED0000 + bankIndex (bank) * numLanes + lane);
-            voice.prepare (rate);
-        }
-
-    bassVoice.prepare (rate);
+    prepareVoiceSet (liveVoices(), rate);
     prepareBinauralPlacement();
 
     const auto inputChannels = juce::jmax (1, getTotalNumInputChannels() > 0 ? getChannelCountOfBus (true, 0) : 1);
@@ -137,13 +134,6 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
             runtime.prepare (rate, preparedBlockSize);
             runtime.reset();
         }
-
-    // Settings first: preparing settles the room at them, so the first hits do not glide in from the defaults.
-    configureBridgeDepthReverb (roomReverb);
-    roomReverb.prepare (rate);
-    roomReverb.reset();
-    roomReverbRinging = false;
-    bridgeDepthRuntimes = {};
 
     scheduledEvents.clear();
     splitMidiStretch.ensureSize (splitMidiCapacityBytes);
@@ -330,7 +320,7 @@ void TolvaneAudioProcessor::processBlockStretch (juce::AudioBuffer<float>& buffe
         if (const auto ppq = position->getPpqPosition())
             songPpq = getEffectiveSongPpqPosition (*ppq);
 
-    masterGainSmoother.setTargetValue (clampedParameter (globalParameterRefs.masterGain, 0.85f, 0.0f, 1.5f));
+    masterGainSmoother.setTargetValue (readMasterGain());
     shadowMixSmoother.setTargetValue (getShadowMix());
 
     runPendingAuditions();

@@ -46,6 +46,14 @@ void TolvaneAudioProcessor::startBassVoice (int slot, int noteOffset, float velo
     if (! audition && ! bassIsAudible())
         return;
 
+    auto [sample, sampleId] = getPublishedBassSample();
+    noteBassSpaceSampleTrigger (sampleId, clampVelocity (velocity));
+    startBassNote (bassVoice, slot, noteOffset, velocity, std::move (sample));
+}
+
+void TolvaneAudioProcessor::startBassNote (BassVoice& voice, int slot, int noteOffset, float velocity,
+                                           std::shared_ptr<LoadedSample> sample)
+{
     BassVoice::Note note;
     note.velocity = clampVelocity (velocity);
     note.semitones = static_cast<float> (juce::jlimit (-12, 12, noteOffset)) + getBassTune();
@@ -60,16 +68,13 @@ void TolvaneAudioProcessor::startBassVoice (int slot, int noteOffset, float velo
     note.mode = getBassPlaybackMode();
     note.retrigger = getBassRetrigger();
 
-    auto [sample, sampleId] = getPublishedBassSample();
-    noteBassSpaceSampleTrigger (sampleId, note.velocity);
-
     BassVoice::Placement where;
     where.pan = getBassPan();
     where.panMode = getPanMode();
     const auto profile = getBinauralHrtfProfile();
 
     if (sample != nullptr)
-        bassVoice.startSample (note, where, std::move (sample), profile);
+        voice.startSample (note, where, std::move (sample), profile);
     else
-        bassVoice.startSynth (440.0f * std::pow (2.0f, (note.semitones + 36.0f - 69.0f) / 12.0f), note, where, profile);
+        voice.startSynth (440.0f * std::pow (2.0f, (note.semitones + 36.0f - 69.0f) / 12.0f), note, where, profile);
 }

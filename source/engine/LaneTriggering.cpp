@@ -184,7 +184,13 @@ void TolvaneAudioProcessor::triggerLaneAtPpq (DrumBank bank, int slot, int lane,
     auto [sample, sampleId] = getPublishedLaneSample (bank, lane);
 
     noteSpaceSampleTrigger (bank, lane, sampleId, velocity);
+    startDrumHit (liveVoices(), bank, slot, lane, velocity, ppq, std::move (sample), getDisplayTempo());
+}
 
+// One hit of an audible lane on a voice set: the bass duck of a kick, the lane's choke group, then the voice.
+void TolvaneAudioProcessor::startDrumHit (VoiceSetRefs voices, DrumBank bank, int slot, int lane, float velocity,
+                                          double ppq, std::shared_ptr<LoadedSample> sample, double tempo)
+{
     const auto panMode = getPanMode();
     const auto profile = getBinauralHrtfProfile();
 
@@ -192,22 +198,21 @@ void TolvaneAudioProcessor::triggerLaneAtPpq (DrumBank bank, int slot, int lane,
     {
         const auto amount = juce::jlimit (0.0f, 1.0f, readRaw (globalParameterRefs.bassDuckAmount, 0.0f));
         const bool autoTimes = readRaw (globalParameterRefs.bassDuckAuto, 1.0f) > 0.5f;
-        const auto tempo = getDisplayTempo();
         const auto attack = autoTimes ? static_cast<float> (autoDuckAttackSecondsForTempo (tempo))
                                       : juce::jlimit (0.001f, 0.05f, readRaw (globalParameterRefs.bassDuckAttack, 0.006f));
         const auto release = autoTimes ? static_cast<float> (autoDuckReleaseSecondsForTempo (tempo))
                                        : juce::jlimit (0.05f, 0.45f, readRaw (globalParameterRefs.bassDuckRelease, 0.18f));
-        bassVoice.triggerDuck (amount, attack, release);
+        voices.bass.triggerDuck (amount, attack, release);
     }
 
     if (const auto group = getLaneChokeGroup (bank, lane); group != LaneChokeGroup::Off)
         for (int other = 0; other < numLanes; ++other)
             if (getLaneChokeGroup (bank, other) == group)
-                drumVoiceFor (bank, other).stopWithTailOff();
+                voices.drum (bank, other).stopWithTailOff();
 
     const auto snapshot = getLanePlaybackSnapshotAtPpq (bank, slot, lane, ppq);
     const auto v = clampVelocity (velocity);
-    auto& voice = drumVoiceFor (bank, lane);
+    auto& voice = voices.drum (bank, lane);
 
     if (sample == nullptr)
         voice.startSynth (lane, snapshot, v, panMode, profile);

@@ -69,6 +69,16 @@ bool tolvane::laneConditionMatchesBar (LaneCondition condition, int bar, int bar
     }
 }
 
+bool TolvaneAudioProcessor::patternEventPasses (DrumBank bank, int slot, int songBar, int barCount, int lane,
+                                                int hashIndex, float velocity) const
+{
+    if (velocity <= 0.001f || ! laneConditionMatchesBar (getLaneCondition (bank, lane), songBar, barCount))
+        return false;
+
+    const auto p = getLaneProbability (bank, lane);
+    return p >= 0.999f || p >= hashToUnitValue (patternEventHash (bank, slot, songBar, lane, hashIndex));
+}
+
 int TolvaneAudioProcessor::getSongBarIndexForPpq (double ppq) const
 {
     const auto n = std::max (1, getArrangementBarCount());
@@ -114,11 +124,7 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
 
     auto gate = [&] (DrumBank bank, int slot, int songBar, int lane, int hashIndex, float velocity)
     {
-        if (velocity <= 0.001f || ! laneConditionMatchesBar (getLaneCondition (bank, lane), songBar, barCount))
-            return false;
-
-        const auto p = getLaneProbability (bank, lane);
-        return p >= 0.999f || p >= hashToUnitValue (patternEventHash (bank, slot, songBar, lane, hashIndex));
+        return patternEventPasses (bank, slot, songBar, barCount, lane, hashIndex, velocity);
     };
 
     // A hit plays within its limit of its step (the offset is clamped to it): a lane whose limit keeps it out of the

@@ -294,14 +294,36 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
     if (numSamples <= 0)
         return;
 
-    const bool labOn = isLabEnabled();
+    VoiceMixSpan span;
+    span.start = span.labStart = startSample;
+    span.numSamples = numSamples;
+    span.ppq = ppq;
+    span.shadowStart = shadowMixSmoother.getCurrentValue();
+    shadowMixSmoother.skip (numSamples);
+    span.shadowEnd = shadowMixSmoother.getCurrentValue();
+    span.labOn = isLabEnabled();
+
+    mixVoices (liveVoices(), buffer, span);
+    bassDuckMeter.store (bassVoice.getDuckReduction());
+}
+
+TolvaneAudioProcessor::VoiceSetRefs TolvaneAudioProcessor::liveVoices() noexcept
+{
+    return { coreDrumVoices, shadowDrumVoices, bassVoice, bridgeDepthRuntimes, roomReverb, roomReverbRinging, roomSendBuffer };
+}
+
+void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<float>& buffer, const VoiceMixSpan& span)
+{
+    const auto startSample = span.start, numSamples = span.numSamples;
+    if (numSamples <= 0)
+        return;
+
+    const bool labOn = span.labOn;
     const auto channels = getMainOutputChannelCount();
-    prepareScratch (roomSendBuffer, channels, numSamples);
+    prepareScratch (voices.roomSend, channels, numSamples);
     prepareVoiceScratch (channels, numSamples);
 
-    const auto shadowStart = shadowMixSmoother.getCurrentValue();
-    shadowMixSmoother.skip (numSamples);
-    const auto shadowEnd = shadowMixSmoother.getCurrentValue();
+    const auto shadowStart = span.shadowStart, shadowEnd = span.shadowEnd;
 
     struct MixedVoice
     {
@@ -321,7 +343,7 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
     {
         for (int lane = 0; lane < numLanes; ++lane)
         {
-            auto& voice = drumVoiceFor (bank, lane);
+            auto& voice = voices.drum (bank, lane);
             if (voice.isIdle())
                 continue;
 
@@ -332,10 +354,10 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
             const auto voiceLane = voice.getLane();
             // Without movement the depth is the lane's own: no need for the whole placement.
             const auto depth = getLaneBridgeMovementState (bank, voiceLane).enabled
-                                 ? getLaneBridgePlacement (bank, voiceLane, ppq).depth
+                                 ? getLaneBridgePlacement (bank, voiceLane, span.ppq).depth
                                  : getLaneDepth (bank, voiceLane);
-            auto& state = bridgeDepthRuntimes[static_cast<size_t> (bankIndex (bank))]
-                                             [static_cast<size_t> (juce::jlimit (0, numLanes - 1, voiceLane))];
+            auto& state = voices.depth[static_cast<size_t> (bankIndex (bank))]
+                                      [static_cast<size_t> (juce::jlimit (0, numLanes - 1, voiceLane))];
             laneCount += addDepthLanes (lanes.data() + laneCount, slice.getArrayOfWritePointers(), channels, depth, state);
             mixed[static_cast<size_t> (voiceCount++)] = { bank, voiceLane, g0, g1, bridgeRoomSendForDepth (depth) };
         }
@@ -347,19 +369,26 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
 
     runDepthLanes (lanes.data(), laneCount, numSamples);
 
-    const auto buses = outputBusSpans (*this);
+    BusSpans buses;
+    if (span.directBuses)
+        buses = outputBusSpans (*this);
+    else
+        buses[0] = { 0, juce::jmin (channels, buffer.getNumChannels()) };
+
     auto addToBus = [&] (int busIndex, const float* const* source, float g0, float g1)
     {
-        if (const auto& span = buses[static_cast<size_t> (busIndex)]; span.count > 0)
-            addRamped (buffer, span.first, span.count, startSample, source, channels, numSamples, g0, g1);
+        if (const auto& bus = buses[static_cast<size_t> (busIndex)]; bus.count > 0)
+            addRamped (buffer, bus.first, bus.count, startSample, source, channels, numSamples, g0, g1);
     };
 
     auto addToLab = [&] (LabTarget target, const float* const* source, float g0, float g1)
     {
         auto& dry = labDryBuses[static_cast<size_t> (labTargetIndex (target))];
-        if (dry.getNumSamples() >= startSample + numSamples)
-            addRamped (dry, 0, dry.getNumChannels(), startSample, source, channels, numSamples, g0, g1);
+        if (dry.getNumSamples() >= span.labStart + numSamples)
+            addRamped (dry, 0, dry.getNumChannels(), span.labStart, source, channels, numSamples, g0, g1);
     };
+
+    auto& roomSend = voices.roomSend;
 
     for (int index = 0; index < voiceCount; ++index)
     {
@@ -373,19 +402,19 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
         const auto& main = buses[0];
 
         if (voice.send > audibleGain && main.count >= channels && main.first + channels <= buffer.getNumChannels()
-            && roomSendBuffer.getNumChannels() >= channels
+            && roomSend.getNumChannels() >= channels
             && audible (voice.g0, voice.g1) && audible (s0, s1))
         {
             for (int ch = 0; ch < channels; ++ch)
                 addRampedToBoth (source[ch], numSamples, buffer.getWritePointer (main.first + ch, startSample),
-                                 voice.g0, voice.g1, roomSendBuffer.getWritePointer (ch), s0, s1);
+                                 voice.g0, voice.g1, roomSend.getWritePointer (ch), s0, s1);
         }
         else
         {
             addToBus (0, source, voice.g0, voice.g1);
 
             if (voice.send > audibleGain)
-                addRamped (roomSendBuffer, 0, roomSendBuffer.getNumChannels(), 0, source, channels, numSamples, s0, s1);
+                addRamped (roomSend, 0, roomSend.getNumChannels(), 0, source, channels, numSamples, s0, s1);
         }
 
         if (! labOn)
@@ -403,11 +432,11 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
                 addToLab (target, source, voice.g0, voice.g1);
     }
 
-    if (! bassVoice.isIdle())
+    if (! voices.bass.isIdle())
     {
         auto slice = sliceOf (voiceCount);
         slice.clear();
-        bassVoice.render (slice, 0, numSamples);
+        voices.bass.render (slice, 0, numSamples);
         const auto* const* source = slices + voiceCount * channels;
         addToBus (getDirectOutputBusIndexForBass(), source, 1.0f, 1.0f);
         addToBus (0, source, 1.0f, 1.0f);
@@ -416,7 +445,28 @@ void TolvaneAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer
             addToLab (LabTarget::FullKit, source, 1.0f, 1.0f);
     }
 
-    roomReverbRinging = processBridgeDepthReverbSend (roomSendBuffer, roomReverb, buffer, startSample, numSamples,
-                                                      roomReverbRinging);
-    bassDuckMeter.store (bassVoice.getDuckReduction());
+    voices.roomRinging = processBridgeDepthReverbSend (roomSend, voices.room, buffer, startSample, numSamples,
+                                                       voices.roomRinging);
+}
+
+// Seeds and prepares a voice set at the rate and settles its room at its settings: the same start for the live
+// engine and for every offline render.
+void TolvaneAudioProcessor::prepareVoiceSet (VoiceSetRefs voices, double sampleRate)
+{
+    for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            auto& voice = voices.drum (bank, lane);
+            voice.setNoiseSeed (0x5EED0000 + bankIndex (bank) * numLanes + lane);
+            voice.prepare (sampleRate);
+        }
+
+    voices.bass.prepare (sampleRate);
+
+    // Settings first: preparing settles the room at them, so the first hits do not glide in from the defaults.
+    configureBridgeDepthReverb (voices.room);
+    voices.room.prepare (sampleRate);
+    voices.room.reset();
+    voices.roomRinging = false;
+    voices.depth = {};
 }

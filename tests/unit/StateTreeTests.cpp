@@ -87,7 +87,7 @@ TEST (StateTree, SaveRestoreSaveIsByteIdenticalAndRestoresEveryPart)
     EXPECT_EQ (restored.getExportFolder(), exportFolder.root);
     EXPECT_TRUE (restored.isMidiOutputEnabled());
     EXPECT_EQ (restored.getMidiOutputChannel(), 5);
-    EXPECT_EQ (restored.getCustomMidiOutputNote (3), 60);
+    EXPECT_EQ (restored.getCustomMidiOutputNote (3, false), 60);
     EXPECT_EQ (Access::folders (restored), Access::folders (original));
     EXPECT_EQ (Access::history (restored), Access::history (original));
     EXPECT_EQ (Access::overrides (restored), Access::overrides (original));
@@ -453,8 +453,8 @@ TEST (SampleLibraryState, ChildReadingRules)
     EXPECT_EQ (static_cast<int> (p.getMidiOutputMap()), 3);
     EXPECT_EQ (p.getMidiOutputChannel(), 1);
     EXPECT_FALSE (p.isMidiOutputEnabled());
-    EXPECT_EQ (p.getCustomMidiOutputNote (3), 127);
-    EXPECT_EQ (p.getCustomMidiOutputNote (5), 46);
+    EXPECT_EQ (p.getCustomMidiOutputNote (3, false), 127);
+    EXPECT_EQ (p.getCustomMidiOutputNote (5, false), 46);
     EXPECT_TRUE (Access::isScanRequested (p));
 
     applyXml (p, "<PARAMETERS><SAMPLE_LIBRARY><EXPORT_SETTINGS folder='" + existing + "'/></SAMPLE_LIBRARY></PARAMETERS>");

@@ -1,0 +1,222 @@
+#include "core/PluginProcessor.h"
+#include "arrangement/StagedExportFile.h"
+
+using namespace tolvane;
+
+namespace
+{
+    const juce::String folderError ("Could not create export folder.");
+    const juce::String captureError ("Cannot export audio while a beatbox capture is armed or recording.");
+
+    juce::String exportTimestamp()
+    {
+        return juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    }
+
+    // Suspends the processor's processing while alive and then restores the earlier state.
+    struct SuspendedProcessing
+    {
+        explicit SuspendedProcessing (juce::AudioProcessor& p) : processor (p), wasSuspended (p.isSuspended())
+        {
+            processor.suspendProcessing (true);
+        }
+
+        ~SuspendedProcessing() { processor.suspendProcessing (wasSuspended); }
+
+        juce::AudioProcessor& processor;
+        const bool wasSuspended;
+    };
+
+    bool writeWav (StagedExportFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
+    {
+        auto stream = file.createWriteStream();
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate,
+                                                                                 static_cast<unsigned int> (buffer.getNumChannels()),
+                                                                                 24, {}, 0));
+        if (writer == nullptr)
+        {
+            error = "Could not create WAV writer.";
+            return false;
+        }
+
+        stream.release(); // the writer owns it now
+        const juce::String writeError ("Could not write WAV file.");
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+        {
+            error = writeError;
+            return false;
+        }
+
+        writer.reset(); // completes the header
+        return file.commit (writeError, error);
+    }
+
+    bool writeMidi (StagedExportFile& file, const juce::MidiFile& midiFile, juce::String& error)
+    {
+        const juce::String writeError ("Could not write MIDI file.");
+        if (! midiFile.writeTo (*file.createWriteStream(), 1))
+        {
+            error = writeError;
+            return false;
+        }
+
+        return file.commit (writeError, error);
+    }
+}
+
+void TolvaneAudioProcessor::setExportStreamFactory (ExportStreamFactory factory)
+{
+    exportStreamFactory = std::move (factory);
+}
+
+bool TolvaneAudioProcessor::writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                          juce::String& error) const
+{
+    StagedExportFile staged (file, exportStreamFactory);
+    return staged.open ("Could not create WAV file: " + file.getFullPathName(), error)
+        && writeWav (staged, buffer, sampleRate, error);
+}
+
+bool TolvaneAudioProcessor::writeMidiFile (const juce::File& file, const juce::MidiFile& midiFile, juce::String& error) const
+{
+    StagedExportFile staged (file, exportStreamFactory);
+    return staged.open ("Could not create MIDI file: " + file.getFullPathName(), error)
+        && writeMidi (staged, midiFile, error);
+}
+
+// The mix: the folder and the file are opened before the render, so a folder that cannot take the file fails at
+// once; the file appears under its name only when it is whole.
+bool TolvaneAudioProcessor::exportFullArrangementWav (juce::File& outFile, juce::String& error)
+{
+    if (shouldMuteGroovePlaybackForBeatboxCapture())
+    {
+        error = captureError;
+        return false;
+    }
+
+    const auto folder = getExportFolder();
+    if (! folder.createDirectory())
+    {
+        error = folderError;
+        return false;
+    }
+
+    outFile = freeExportSibling (folder, "Tolvane Meridune Arrangement " + exportTimestamp(), ".wav");
+    StagedExportFile file (outFile, exportStreamFactory);
+    if (! file.open ("Could not create WAV file: " + outFile.getFullPathName(), error))
+        return false;
+
+    const auto tempo = getDisplayTempo();
+    const auto sampleRate = getCurrentSampleRate();
+    juce::AudioBuffer<float> buffer;
+    {
+        const SuspendedProcessing suspension (*this);
+        renderArrangementAudioBuffer (buffer, sampleRate, tempo, [] (const ArrangementEvent&) { return true; });
+    }
+
+    return writeWav (file, buffer, sampleRate, error);
+}
+
+// One stem per Core lane, per Shadow lane while Shadow is on, and the bass; each a render of its own. Stops at the
+// first stem that fails; the stems written before it stay.
+bool TolvaneAudioProcessor::exportArrangementStemWavs (juce::StringArray& outPaths, juce::String& error)
+{
+    outPaths.clear();
+    if (shouldMuteGroovePlaybackForBeatboxCapture())
+    {
+        error = captureError;
+        return false;
+    }
+
+    const auto folder = getExportFolder();
+    const auto stemFolder = freeExportSibling (folder, "Tolvane Meridune Stems " + exportTimestamp(), {});
+    if (! folder.createDirectory() || ! stemFolder.createDirectory())
+    {
+        error = folderError;
+        return false;
+    }
+
+    const auto tempo = getDisplayTempo();
+    const auto sampleRate = getCurrentSampleRate();
+    const SuspendedProcessing suspension (*this);
+    juce::AudioBuffer<float> buffer;
+
+    auto exportStem = [&] (DrumBank bank, int lane, bool isBass)
+    {
+        const auto target = stemFolder.getChildFile (stemFileLabelForEvent (bank, lane, isBass) + ".wav");
+        StagedExportFile file (target, exportStreamFactory);
+        if (! file.open ("Could not create WAV file: " + target.getFullPathName(), error))
+            return false;
+
+        renderArrangementAudioBuffer (buffer, sampleRate, tempo, [=] (const ArrangementEvent& e)
+        {
+            return isBass ? e.isBass : (! e.isBass && e.bank == bank && e.lane == lane);
+        });
+
+        if (! writeWav (file, buffer, sampleRate, error))
+            return false;
+
+        outPaths.add (target.getFullPathName());
+        return true;
+    };
+
+    for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+    {
+        if (isShadowBank (bank) && ! isShadowEnabled())
+            continue;
+
+        for (int lane = 0; lane < numLanes; ++lane)
+            if (! exportStem (bank, lane, false))
+                return false;
+    }
+
+    return exportStem (DrumBank::Core, -1, true);
+}
+
+// The MIDI tempo is the one the audio render plays at (at least 40), so a song's MIDI and WAV files line up.
+int TolvaneAudioProcessor::midiFileTempoMicroseconds (double bpm) noexcept
+{
+    const auto tempo = std::isfinite (bpm) ? std::max (40.0, bpm) : 120.0;
+    return juce::jlimit (1, 0xFFFFFF, juce::roundToInt (60000000.0 / tempo));
+}
+
+bool TolvaneAudioProcessor::exportArrangementMidiFile (juce::File& outFile, juce::String& error)
+{
+    const auto folder = getExportFolder();
+    if (! folder.createDirectory())
+    {
+        error = folderError;
+        return false;
+    }
+
+    outFile = freeExportSibling (folder, "Tolvane Meridune Arrangement " + exportTimestamp(), ".mid");
+
+    constexpr double ticksPerQuarter = 960.0;
+    const auto tempo = getDisplayTempo();
+    const auto events = collectArrangementEvents (getCurrentSampleRate(), tempo);
+    const auto channel = getMidiOutputChannel();
+    const auto map = getMidiOutputMap();
+
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (midiFileTempoMicroseconds (tempo)), 0.0);
+
+    for (const auto& e : events)
+    {
+        if (e.isBass ? ! bassIsAudible() : ! laneIsAudible (e.bank, e.lane))
+            continue;
+
+        const auto note = midiNoteForLane (map, e.lane, e.isBass);
+        // A note-on of velocity 0 is a note-off: the quietest hit still sounds.
+        const auto velocity = juce::jlimit (1, 127, juce::roundToInt (clampVelocity (e.velocity) * 127.0f));
+        track.addEvent (juce::MidiMessage::noteOn (channel, note, static_cast<juce::uint8> (velocity)), e.ppqPosition * ticksPerQuarter);
+        track.addEvent (juce::MidiMessage::noteOff (channel, note, static_cast<juce::uint8> (0)),
+                        (e.ppqPosition + 0.0625) * ticksPerQuarter);
+    }
+
+    track.updateMatchedPairs();
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (static_cast<int> (ticksPerQuarter));
+    midiFile.addTrack (track);
+    return writeMidiFile (outFile, midiFile, error);
+}
