@@ -20,7 +20,7 @@ struct LabTestAccess
         p.applyLabProcessing (out, 0, numSamples, 124.0);
     }
 
-    static tolvane::LabSlotRuntime& runtime (TolvaneAudioProcessor& p, int slot) { return p.labSlotRuntimes[static_cast<size_t> (slot)]; }
+    static tolvane::LabSlotRuntime& runtime (TolvaneAudioProcessor& p, int slot) { return p.labSlotRuntime (slot); }
 };
 
 namespace

@@ -26,8 +26,9 @@ void TolvaneAudioProcessor::prepareOfflineRenderScratch (double sampleRate, int 
         for (auto& bus : *buses)
             bus.setSize (channels, blockLength);
 
-    for (auto& runtime : labSlotRuntimes)
-        runtime.prepare (sampleRate, blockLength);
+    for (auto& voices : labSlotVoices)
+        for (auto& runtime : voices.runtimes)
+            runtime.prepare (sampleRate, blockLength);
 }
 
 // One pass of the song through a voice set of its own and the processor's room, Lab and master code. The passes
