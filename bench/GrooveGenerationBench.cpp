@@ -145,15 +145,18 @@ namespace
         p.debugSetGrooveSeed (9);
         p.requestGrooveGeneration (false);
         const auto reroll = state.range (0) != 0;
-        int lane = 0;
+        int lane = 0, rewritten = 0;
 
         measureMilliseconds (state, [&]
         {
             if (reroll)
-                p.rerollLanePattern (DrumBank::Core, lane++ % 8);
+                rewritten += p.rerollLanePattern (DrumBank::Core, lane++ % 8) ? 1 : 0;
             else
                 p.generateShadowAssist();
         });
+
+        if (reroll)
+            state.counters["rewritten"] = rewritten;
     }
 }
 
