@@ -568,6 +568,11 @@ public:
     void applyGrooveGenerationResult (const GrooveGenerationResult& result, bool variation);
     void applyGrooveGenerationResult (DrumBank bank, const GrooveGenerationResult& result, bool variation);
 
+    // A run's kit: writes the result's sample ids, levels, decays and tones from the library; a fresh groove
+    // also records the kit in the kit history (newest first, at most 40 kits).
+    void chooseGeneratedKit (const GrooveRunContext& context, juce::Random& random, GrooveGenerationResult& result);
+    std::vector<std::array<long long, tolvane::numLanes>> copyKitHistory() const;
+
     // The candidates a run draws; set it only while no generation is pending.
     void setGrooveCandidateSource (GrooveCandidateSource source);
     std::vector<RecentGrooveSignature> copyRecentSignatures (DrumBank bank) const;
