@@ -634,8 +634,31 @@ public:
                                double bpm, const juce::AudioBuffer<float>* shapeSource);
 
     //============================================================================== beatbox (beatbox)
+    // Capture: the message thread arms, stops and imports; the audio thread counts in and records.
+    void startBeatboxCapture (int bars, int countInBars);
+    void stopBeatboxCapture() noexcept;
+    bool importBeatboxAudioFile (const juce::File& file);
+    int getBeatboxCaptureState() const noexcept { return beatboxCaptureState.load(); }
+    juce::String getBeatboxCaptureStatusText() const;
+    int getBeatboxCountInBeatsRemaining() const noexcept { return beatboxCountInBeatsRemaining.load(); }
+    uint32_t getBeatboxMetronomePulseSerial() const noexcept { return beatboxMetronomePulseSerial.load(); }
+    float getBeatboxCaptureProgress() const noexcept { return beatboxCaptureProgress.load(); }
+    int getBeatboxCaptureBars() const noexcept { return beatboxCaptureBars.load(); }
+    void setBeatboxCaptureBars (int bars) noexcept;
+    bool hasBeatboxCapture() const noexcept { return beatboxHasCapture.load(); }
+    bool hasBeatboxInputBus() const;
+    bool consumeBeatboxAutoGenerateRequest() noexcept { return beatboxAutoGenerateRequested.exchange (false); }
+    // True while a take is requested, armed, counting in or recording (exports and imports wait for it).
+    bool isBeatboxCaptureRunning() const noexcept;
+    int getBeatboxCaptureLength() const noexcept { return beatboxCaptureLength.load(); }
+    double getBeatboxCaptureSampleRate() const noexcept { return beatboxCaptureSampleRate.load(); }
+
+    // Analysis (any thread but the audio thread) and transcription into the edit slot's Core pattern.
     BeatboxAnalysisResult analyseBeatboxCapture (double tempo) const;
-    juce::String getBeatboxStatusText() const;
+    BeatboxAnalysisResult analyseBeatboxCaptureForGrid (double tempo, PatternStepGrid grid) const;
+    bool transcribeBeatboxCaptureToPattern();
+    bool transcribeBeatboxAnalyses (const BeatboxAnalysisResult& straight, const BeatboxAnalysisResult& triplet);
+
     void resetBeatboxCaptureForPrepare();
     bool shouldMuteGroovePlaybackForBeatboxCapture() const noexcept;
 
@@ -912,6 +935,20 @@ private:
     static float readLabControl (const std::atomic<float>* ref, float fallback) noexcept;
     void processBeatboxCapture (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples,
                                 double tempoBpm, const PlayPosition& position, bool hostPlaying);
+    bool armBeatboxCapture (int countIn, int bars, double samplesPerBeat, const PlayPosition& position, bool hostPlaying) noexcept;
+    void processHostSyncedBeatboxBlock (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples,
+                                        int countIn, double samplesPerBeat, double ppq, int stateAtStart) noexcept;
+    void processFreeRunningBeatboxBlock (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples,
+                                         int countIn, int bars, double samplesPerBeat) noexcept;
+    bool recordBeatboxSamples (const juce::AudioBuffer<float>& input, int first, int count) noexcept;
+    void cancelBeatboxCapture() noexcept;
+    void finalizeBeatboxCapture() noexcept;
+    void triggerBeatboxMetronomePulse (int beatsRemaining) noexcept;
+    void renderBeatboxMetronomeClick (juce::AudioBuffer<float>& output, int startSample, bool accent) noexcept;
+    void setBeatboxAudioStatus (int code) noexcept;
+    void setBeatboxStatusText (const juce::String& text);
+    void resetBeatboxTakeCounters() noexcept;
+    void enterBeatboxState (int state, int statusCode) noexcept;
 
     //============================================================================== members, in construction order
     RuntimeMode runtimeMode = 0;
@@ -1059,18 +1096,41 @@ private:
     std::atomic<bool> generationFullTimeline { false };
     GrooveCandidateSource grooveCandidateSource = tolvane::makeProceduralCandidateSource();
 
-    // Beatbox capture
+    // Beatbox capture. The audio thread writes the capture buffer only while beatboxBufferWriting is set, which it
+    // sets only when no message-side holder (an analysis copy or an import) uses the buffer.
     juce::CriticalSection beatboxLock;
     juce::AudioBuffer<float> beatboxCaptureBuffer;
-    juce::AudioBuffer<float> captureInputBuffer;
-    std::atomic<bool> beatboxStartPending { false };
-    std::atomic<int> beatboxCaptureState { 0 };
+    juce::AudioBuffer<float> beatboxCaptureInputBuffer;
     std::atomic<int> beatboxCaptureBars { 1 };
-    std::atomic<int64_t> beatboxCapturedSamples { 0 };
-    std::atomic<int64_t> beatboxCountInSamples { 0 };
-    std::atomic<float> beatboxProgress { 0.0f };
+    std::atomic<int> beatboxCountInBars { 1 };
+    std::atomic<int> beatboxCountInBeatsRemaining { 0 };
+    std::atomic<int> beatboxCapturedSamples { 0 };
+    std::atomic<int> beatboxCaptureLength { 0 };
+    std::atomic<double> beatboxCaptureSampleRate { 44100.0 };
+    std::atomic<float> beatboxCaptureProgress { 0.0f };
+    std::atomic<int> beatboxCaptureState { 0 };
+    std::atomic<bool> beatboxHasCapture { false };
+    std::atomic<bool> beatboxAutoGenerateRequested { false };
+    std::atomic<bool> beatboxArmRequested { false };
+    std::atomic<bool> beatboxStopRequested { false };
     std::atomic<uint32_t> beatboxMetronomePulseSerial { 0 };
     juce::String beatboxStatusText { "Beatbox capture idle." };
+    bool beatboxHostSynced = false;
+    double beatboxRecordStartPpq = -1.0;
+    double beatboxRecordEndPpq = -1.0;
+    double beatboxCountInStartPpq = -1.0;
+    double beatboxCountInSamplesRemaining = 0.0;
+    double beatboxRecordSamplesRemaining = 0.0;
+    double beatboxSamplesToNextBeat = 0.0;
+    int beatboxBeatIndex = -1;
+    double beatboxClickPhase = 0.0;
+    float beatboxClickGain = 0.0f;
+    std::atomic<int> beatboxTakeBars { 1 };            // bars of the capture in the buffer
+    mutable std::atomic<int> beatboxBufferHolders { 0 };     // message-side users of the buffer right now
+    std::atomic<bool> beatboxBufferWriting { false };  // the audio thread owns the buffer for a take
+    std::atomic<uint64_t> beatboxStatusSequence { 0 };
+    std::atomic<uint64_t> beatboxAudioStatus { 0 };    // sequence << 8 | code of the audio thread's last status
+    uint64_t beatboxStatusTextSequence = 0;            // sequence of beatboxStatusText, under beatboxLock
 
     // MIDI output settings
     std::atomic<bool> midiOutputEnabled { false };
@@ -1095,6 +1155,7 @@ private:
     friend struct LabTestAccess;
     friend struct StateTestAccess;
     friend struct ArrangementTestAccess;
+    friend struct BeatboxTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };

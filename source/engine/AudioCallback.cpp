@@ -108,8 +108,8 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     prepareBinauralPlacement();
 
     const auto inputChannels = juce::jmax (1, getTotalNumInputChannels() > 0 ? getChannelCountOfBus (true, 0) : 1);
-    captureInputBuffer.setSize (inputChannels, preparedBlockSize);
-    captureInputBuffer.clear();
+    beatboxCaptureInputBuffer.setSize (inputChannels, preparedBlockSize);
+    beatboxCaptureInputBuffer.clear();
 
     const auto channels = getMainOutputChannelCount();
     for (auto* scratch : { &labSlotBuffer, &labDryInputBuffer, &roomSendBuffer })
@@ -144,7 +144,7 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
 void TolvaneAudioProcessor::releaseResources()
 {
-    captureInputBuffer.setSize (0, 0);
+    beatboxCaptureInputBuffer.setSize (0, 0);
     voiceScratchBuffer.setSize (0, 0);
     labSlotBuffer.setSize (0, 0);
     labDryInputBuffer.setSize (0, 0);
@@ -268,22 +268,21 @@ void TolvaneAudioProcessor::processBlockStretch (juce::AudioBuffer<float>& buffe
     // Input, its hand-off to beatbox capture and its meter, before any output channel is cleared.
     const auto [inputFirst, inCh] = busChannels (*this, buffer, true, 0);
     const juce::AudioBuffer<float> input (buffer.getArrayOfWritePointers() + inputFirst, inCh, numSamples);
-    const auto captureState = beatboxCaptureState.load();
-    const bool captureRunning = captureState == 1 || captureState == 2;
-    const bool inputWanted = inCh > 0 && (beatboxStartPending.load() || captureRunning);
+    const bool captureActive = isBeatboxCaptureRunning();
+    const bool inputWanted = inCh > 0 && captureActive;
 
     if (! inputWanted)
     {
-        if (captureInputBuffer.getNumSamples() >= numSamples)
-            captureInputBuffer.clear();
+        if (beatboxCaptureInputBuffer.getNumSamples() >= numSamples)
+            beatboxCaptureInputBuffer.clear();
     }
     else
     {
-        if (captureInputBuffer.getNumChannels() < inCh || captureInputBuffer.getNumSamples() < numSamples)
-            captureInputBuffer.setSize (inCh, numSamples, false, false, true);
+        if (beatboxCaptureInputBuffer.getNumChannels() < inCh || beatboxCaptureInputBuffer.getNumSamples() < numSamples)
+            beatboxCaptureInputBuffer.setSize (inCh, numSamples, false, false, true);
 
         for (int ch = 0; ch < inCh; ++ch)
-            captureInputBuffer.copyFrom (ch, 0, input, ch, 0, numSamples);
+            beatboxCaptureInputBuffer.copyFrom (ch, 0, input, ch, 0, numSamples);
     }
 
     updateInputMeter (input, inCh, numSamples);
@@ -358,8 +357,17 @@ void TolvaneAudioProcessor::processBlockStretch (juce::AudioBuffer<float>& buffe
 
     startRemainingMidiAuditions();
 
-    if (inputWanted || beatboxCaptureState.load() == 1 || beatboxCaptureState.load() == 2)
-        processBeatboxCapture (captureInputBuffer, buffer, numSamples, workingTempo, position, hostPlaying);
+    if (captureActive && beatboxCaptureInputBuffer.getNumChannels() > 0 && beatboxCaptureInputBuffer.getNumSamples() >= numSamples)
+    {
+        // The take hears the bus's own channels; without an input bus it hears the cleared first channel.
+        const auto takeChannels = juce::jlimit (1, beatboxCaptureInputBuffer.getNumChannels(), inCh);
+        const juce::AudioBuffer<float> takeInput (beatboxCaptureInputBuffer.getArrayOfWritePointers(), takeChannels, numSamples);
+        processBeatboxCapture (takeInput, buffer, numSamples, workingTempo, position, hostPlaying);
+    }
+    else if (captureActive)
+    {
+        processBeatboxCapture (juce::AudioBuffer<float>(), buffer, numSamples, workingTempo, position, hostPlaying);
+    }
 
     applyLabProcessing (buffer, 0, numSamples, workingTempo);
     applyMasterStage (buffer, numSamples);

@@ -336,7 +336,7 @@ float scoreBeatboxCloseness (const GrooveRunContext& context, const GrooveCandid
     const auto& v = candidate.velocity;
     const auto& t = candidate.timing;
     const auto& a = capture.laneStepScores;
-    const auto& at_ = capture.laneStepTimings;
+    const auto& at_ = capture.laneStepTimingOffsets;
 
     auto louderTiming = [] (const LaneStepGrid& levels, const LaneStepGrid& timings, size_t x, size_t y, size_t s, float fallback)
     {
@@ -359,7 +359,7 @@ float scoreBeatboxCloseness (const GrooveRunContext& context, const GrooveCandid
         if (g > 0.18f && c > 0.12f)
         {
             const auto ct = louderTiming (v, t, x, y, s, 0.0f);
-            const auto gt = louderTiming (a, at_, x, y, s, capture.stepTiming[s]);
+            const auto gt = louderTiming (a, at_, x, y, s, capture.stepTimingOffset[s]);
             value -= std::abs (ct - gt) * w * 2.2f;
         }
 

@@ -257,7 +257,7 @@ void steerCandidateTowardsBeatbox (const GrooveRunContext& context, GrooveCandid
 
             const auto target = at (cb > 1.08f * ca ? pair.b : pair.a);
             const auto other = at (target == at (pair.a) ? pair.b : pair.a);
-            const auto captureTiming = capture.laneStepTimings[target][s];
+            const auto captureTiming = capture.laneStepTimingOffsets[target][s];
 
             if (peak > pair.onsetMinimum && std::max (v[at (pair.a)][s], v[at (pair.b)][s]) < 0.18f)
             {

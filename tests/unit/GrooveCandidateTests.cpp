@@ -230,7 +230,7 @@ TEST (BeatboxSteering, QuietCaptureChangesNothingAndOnsetsFollowTheCapture)
     // A kick onset on an empty low pair lands at (0.8 x 0.56 + 0.22) x (0.7 + 0.22 w) with the capture's timing.
     GrooveCandidate empty;
     context.beatbox.laneStepScores[0][0] = 0.8f;
-    context.beatbox.laneStepTimings[0][0] = 0.3f;
+    context.beatbox.laneStepTimingOffsets[0][0] = 0.3f;
     steerCandidateTowardsBeatbox (context, empty);
     EXPECT_NEAR (empty.velocity[0][0], (0.8f * 0.56f + 0.22f) * (0.7f + 0.22f * 0.65f), 1.0e-6f);
     EXPECT_FLOAT_EQ (empty.timing[0][0], 0.24f);

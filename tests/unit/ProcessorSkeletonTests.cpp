@@ -108,7 +108,7 @@ TEST (Processor, NewInstanceState)
     for (int bar = 0; bar < numSongBars; ++bar)
         EXPECT_EQ (p.getArrangementPatternSlot (bar), 0);
     EXPECT_EQ (p.getActivePatternSlot(), 0);
-    EXPECT_EQ (p.getBeatboxStatusText(), "Beatbox capture idle.");
+    EXPECT_EQ (p.getBeatboxCaptureStatusText(), "Beatbox capture idle.");
     EXPECT_FALSE (p.isMidiOutputEnabled());
     EXPECT_EQ (p.getMidiOutputChannel(), 10);
     EXPECT_EQ (p.getExportFolder(), Processor::getDefaultExportFolder());
