@@ -558,6 +558,8 @@ public:
     void runGrooveGeneration (DrumBank bank, bool variation);
     void applyGrooveGenerationResult (const GrooveGenerationResult& result, bool variation);
     void applyGrooveGenerationResult (DrumBank bank, const GrooveGenerationResult& result, bool variation);
+    // True on the worker while it serves a request that a later state apply has overtaken.
+    bool isGrooveResultStale() const;
 
     // The candidates a run draws; set it only while no generation is pending.
     void setGrooveCandidateSource (GrooveCandidateSource source);
@@ -960,6 +962,7 @@ private:
 
     tolvane::PersistentLibrarySettings libraryStateBaseline; // the settings last loaded, restored or saved
     std::atomic<bool> sampleAnalysisCacheUnsaved { false };
+    std::set<juce::String> sampleAnalysisCacheWrittenPaths; // the entries this instance last wrote to the cache file
 
     std::atomic<uint64_t> sampleLibraryRevision { 0 };
     std::atomic<bool> sampleScanInProgress { false };
@@ -972,6 +975,10 @@ private:
     std::atomic<int> generationBank { 0 };
     std::atomic<bool> generationVariation { false };
     std::atomic<bool> generationFullTimeline { false };
+    // Every state apply counts itself; a generation requested before the latest one is stale when it finishes.
+    juce::CriticalSection stateApplyLock; // held by a state apply and by the apply of a generated groove
+    std::atomic<uint64_t> stateApplySerial { 0 };
+    std::atomic<uint64_t> generationRequestStateSerial { 0 }, servedRequestStateSerial { 0 };
     GrooveCandidateSource grooveCandidateSource = tolvane::makeProceduralCandidateSource();
 
     // Beatbox capture
