@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 // Easing and drawing helpers shared by the editor, its dialogs and its views. Message thread only.
@@ -15,6 +16,9 @@ float smoothStep01 (float t) noexcept;
 // 2 pi x (rate x t) wrapped to one turn, formed in double precision before it becomes a float, so
 // animations stay smooth however long the machine has been up.
 float wrappedAnimationPhase (double rateHz, double timeSeconds) noexcept;
+
+// The non-empty fragments in order, with the separator between consecutive ones; empty when all are empty.
+juce::String joinUiFragments (std::initializer_list<juce::String> fragments, const juce::String& separator);
 
 // Seconds of the high-resolution millisecond counter, the clock of every twinkle.
 double animationClockSeconds() noexcept;

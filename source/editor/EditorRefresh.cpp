@@ -142,6 +142,8 @@ void TolvaneAudioProcessorEditor::timerCallback()
     // 10-13: preset name, the edit lock, generation controls, undo and redo.
     presetDisplay.setText (audioProcessor.getCurrentPresetName().toUpperCase(), juce::dontSendNotification);
     updateGenerationEditLock (generationPending);
+    if (spaceCanvas != nullptr)
+        spaceCanvas->setScanState (audioProcessor.isSampleLibraryScanning(), audioProcessor.getSampleScanProgress());
     for (auto* rings : { coreCircularSequencer.get(), shadowCircularSequencer.get() })
         if (rings != nullptr)
             rings->setLaneRates (ringLaneRates (audioProcessor, rings->getBank()));

@@ -196,15 +196,48 @@ void TolvaneAudioProcessorEditor::installViewCallbacks()
 {
     spaceCanvas->onSampleChosen = [this] (juce::int64 id, bool doubleClick) { handleSpaceSelection (id, doubleClick); };
     sampleListPanel->onSampleChosen = [this] (juce::int64 id, bool doubleClick) { handleSpaceSelection (id, doubleClick); };
+    folderListPanel->onRemoveFolder = [this] (const juce::String& path)
+    {
+        audioProcessor.removeSampleFolder (path);
+        refreshFolderPanel();
+        refreshVisibleSamples (true);
+        updateOnboardingState();
+    };
 
     // A bridge drag is one undo step.
     commandBridgeCanvas->onLaneDragStarted = [this] (DrumBank, int) { audioProcessor.beginUndoTransaction(); };
     commandBridgeCanvas->onLaneDragEnded = [this] (DrumBank, int) { audioProcessor.endUndoTransaction(); };
 }
 
-void TolvaneAudioProcessorEditor::handleSpaceSelection (juce::int64 id, bool)
+// A click on a star auditions it on the galaxy's target lane; a double click loads it there.
+void TolvaneAudioProcessorEditor::handleSpaceSelection (juce::int64 id, bool doubleClick)
 {
+    const bool assign = doubleClick && ! audioProcessor.isGrooveGenerationPending();
+    const auto bank = shadowLayerShown && spaceTargetBank == DrumBank::Shadow ? DrumBank::Shadow : DrumBank::Core;
+    const int lane = audioProcessor.getSelectedLane (bank);
+
+    if (spaceCanvas != nullptr)
+    {
+        if (id == -1)
+            spaceCanvas->resumeMotionForPresentation();
+        else
+            spaceCanvas->freezeMotionForNavigation();
+    }
+
     selectedSampleId = id;
+    if (id != -1)
+    {
+        if (assign)
+        {
+            audioProcessor.beginUndoTransaction();
+            audioProcessor.assignSampleToLane (bank, id, lane);
+            audioProcessor.endUndoTransaction();
+        }
+        else
+        {
+            audioProcessor.auditionSample (id, bank, lane, 0.95f);
+        }
+    }
     refreshVisibleSamples (true);
 }
 

@@ -84,15 +84,33 @@ namespace
     }
 }
 
+namespace
+{
+    // Every family's effects, indexed by effect type; built once.
+    using LabEffectIndex = std::array<LabEffectFunction, numLabEffectTypes>;
+
+    LabEffectIndex buildLabEffectIndex() noexcept
+    {
+        LabEffectIndex index {};
+        for (const auto& table : { labEffectsTapeModulation(), labEffectsDynamics(), labEffectsDistortion(),
+                                   labEffectsTiltNoise(), labEffectsLayerTone() })
+            for (size_t i = 0; i < table.size; ++i)
+            {
+                const auto type = static_cast<int> (table.entries[i].type);
+                jassert (type > 0 && type < numLabEffectTypes && index[static_cast<size_t> (type)] == nullptr);
+                if (type > 0 && type < numLabEffectTypes)
+                    index[static_cast<size_t> (type)] = table.entries[i].run;
+            }
+        return index;
+    }
+
+    const LabEffectIndex labEffectIndex = buildLabEffectIndex();
+}
+
 LabEffectFunction tolvane::findLabEffect (LabEffectType effect) noexcept
 {
-    for (const auto& table : { labEffectsTapeModulation(), labEffectsDynamics(), labEffectsDistortion(),
-                               labEffectsTiltNoise(), labEffectsLayerTone() })
-        for (size_t i = 0; i < table.size; ++i)
-            if (table.entries[i].type == effect)
-                return table.entries[i].run;
-
-    return nullptr;
+    const auto type = static_cast<int> (effect);
+    return type >= 0 && type < numLabEffectTypes ? labEffectIndex[static_cast<size_t> (type)] : nullptr;
 }
 
 bool TolvaneAudioProcessor::labEffectIsAvailable (LabEffectType effect) noexcept

@@ -2,38 +2,6 @@
 
 using namespace tolvane::palette;
 
-void TolvaneAudioProcessorEditor::SpaceCanvas::setPageEntryProgress (float progress)
-{
-    progress = juce::jlimit (0.0f, 1.0f, progress);
-    if (std::abs (progress - pageEntryProgress) > 0.0001f)
-    {
-        pageEntryProgress = progress;
-        repaint();
-    }
-}
-
-void TolvaneAudioProcessorEditor::SpaceCanvas::setSamples (std::vector<SamplePoint> points, juce::int64 selectedId,
-                                                           int folders, bool isScanning, uint64_t newRevision)
-{
-    samples = std::move (points);
-    selectedSampleId = selectedId;
-    folderCount = folders;
-    scanning = isScanning;
-    revision = newRevision;
-    repaint();
-}
-
-void TolvaneAudioProcessorEditor::SpaceCanvas::setScanState (bool isScanning, float progress)
-{
-    progress = juce::jlimit (0.0f, 1.0f, progress);
-    if (isScanning != scanning || progress != scanProgress)
-    {
-        scanning = isScanning;
-        scanProgress = progress;
-        repaint();
-    }
-}
-
 void TolvaneAudioProcessorEditor::CommandBridgeCanvas::setLanes (std::vector<LaneState> newLanes, bool shadowShown)
 {
     lanes = std::move (newLanes);

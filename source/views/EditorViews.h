@@ -1,37 +1,11 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "views/GalaxyCanvas.h"
+#include "views/SampleFolderLists.h"
 
-// The editor's child views. These forms hold each view's interface (callbacks and setters) and keep
-// what they are given; the views themselves draw only a plain panel.
-
-class TolvaneAudioProcessorEditor::SpaceCanvas : public juce::Component
-{
-public:
-    explicit SpaceCanvas (TolvaneAudioProcessor& owner) : processor (owner) {}
-
-    std::function<void (juce::int64 id, bool doubleClick)> onSampleChosen;
-
-    void setPageEntryProgress (float progress);
-    void setSamples (std::vector<SamplePoint> points, juce::int64 selectedId, int folderCount, bool scanning,
-                     uint64_t revision);
-    void setScanState (bool scanning, float progress);
-    void freezeMotionForNavigation() noexcept { motionFrozen = true; }
-    void resumeMotionForPresentation() noexcept { motionFrozen = false; }
-
-    const std::vector<SamplePoint>& getSamples() const noexcept { return samples; }
-    juce::int64 getSelectedSampleId() const noexcept { return selectedSampleId; }
-    float getPageEntryProgress() const noexcept { return pageEntryProgress; }
-
-private:
-    TolvaneAudioProcessor& processor;
-    std::vector<SamplePoint> samples;
-    juce::int64 selectedSampleId = -1;
-    int folderCount = 0;
-    bool scanning = false, motionFrozen = false;
-    uint64_t revision = 0;
-    float scanProgress = 0.0f, pageEntryProgress = 1.0f;
-};
+// The editor's child views. The galaxy and its lists live in their own headers; the other forms here hold
+// each view's interface (callbacks and setters) and keep what they are given, drawing only a plain panel.
 
 class TolvaneAudioProcessorEditor::CommandBridgeCanvas : public juce::Component
 {
@@ -65,29 +39,6 @@ private:
     bool shadowLayerShown = false;
     TolvaneAudioProcessor::PanMode panMode = TolvaneAudioProcessor::PanMode::Stereo;
     float pageEntryProgress = 1.0f;
-};
-
-class TolvaneAudioProcessorEditor::SampleListPanel : public juce::Component
-{
-public:
-    std::function<void (juce::int64 id, bool doubleClick)> onSampleChosen;
-};
-
-class TolvaneAudioProcessorEditor::FolderListPanel : public juce::Component
-{
-public:
-    std::function<void (const juce::String& path)> onRemoveFolder;
-
-    void setFolders (juce::StringArray newFolders)
-    {
-        folders = std::move (newFolders);
-        repaint();
-    }
-
-    const juce::StringArray& getFolders() const noexcept { return folders; }
-
-private:
-    juce::StringArray folders;
 };
 
 class TolvaneAudioProcessorEditor::OnboardingOverlay : public juce::Component
