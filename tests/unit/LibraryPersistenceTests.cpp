@@ -162,7 +162,9 @@ TEST (AnalysisCacheFile, RoundTripIsExact)
     for (size_t i = 0; i < bank.size(); ++i)
         EXPECT_EQ (bank[i].valid, i == static_cast<size_t> (SampleContentType::Cymbal)) << i;
 
-    // An empty cache deletes the file, prototypes or not.
+    // Once the entries are ones it wrote itself (as its first scan does), an empty cache deletes the file,
+    // prototypes or not.
+    q.savePersistentSampleAnalysisCache();
     Access::clearCache (q);
     q.savePersistentSampleAnalysisCache();
     EXPECT_FALSE (currentFile ("sample-analysis-cache.xml.gz").exists());

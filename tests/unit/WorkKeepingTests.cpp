@@ -20,6 +20,11 @@ namespace
         std::shared_ptr<juce::WaitableEvent> release = std::make_shared<juce::WaitableEvent> (true);
         std::shared_ptr<juce::WaitableEvent> started = std::make_shared<juce::WaitableEvent>();
 
+        HeldGeneration() = default;
+        ~HeldGeneration() { release->signal(); } // a failed test never leaves the worker waiting
+        HeldGeneration (const HeldGeneration&) = delete;
+        HeldGeneration& operator= (const HeldGeneration&) = delete;
+
         GrooveCandidateSource source() const
         {
             GrooveCandidateSource held;
@@ -84,7 +89,7 @@ TEST (StaleGeneration, AStateAppliedDuringARunIsNeverOverwritten)
         {
             restore (p, chunk);
             p.storeSceneSnapshot (1);
-            restore (p, chunkOf (*std::make_unique<Processor> (1)));
+            p.applyStateTree (std::make_unique<Processor> (1)->createStateTree (false), false);
         }
 
         p.requestGrooveGeneration (false);
