@@ -1,5 +1,6 @@
 // Groove generation: time of one fresh run and one variation, and how long applying a groove holds the
-// message thread (the message-manager lock), and a fresh run with the procedural candidates. Each benchmark
+// message thread (the message-manager lock), and a fresh run with the procedural candidates; a full-timeline
+// request beside four fresh runs; Shadow assist and one lane reroll on the message thread. Each benchmark
 // reports the median and 95th percentile in ms.
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,62 @@ namespace
     }
 }
 
+namespace
+{
+    // The processor's own candidates in one style, so each request does comparable work.
+    void chooseHouse (TolvaneAudioProcessor& p)
+    {
+        for (auto [id, value] : { std::pair { "generation_mode", 1.0f }, std::pair { "generation_style", 4.0f } })
+            if (auto* parameter = p.getValueTreeState().getParameter (id))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // A full-timeline request (one fresh run and three variations over three slots) and, for comparison, four
+    // fresh runs in a row.
+    void fullTimelineRequest (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        TolvaneAudioProcessor p (1);
+        chooseHouse (p);
+        p.debugSetGrooveSeed (5);
+        const auto fullTimeline = state.range (0) != 0;
+
+        if (auto* parameter = p.getValueTreeState().getParameter ("full_timeline_generation"))
+            parameter->setValueNotifyingHost (fullTimeline ? 1.0f : 0.0f);
+
+        measureMilliseconds (state, [&]
+        {
+            if (fullTimeline)
+                p.requestGrooveGeneration (false);
+            else
+                for (int run = 0; run < 4; ++run)
+                    p.requestGrooveGeneration (false);
+        });
+    }
+
+    // A Core groove to answer, then the assist or a reroll of each lane in turn, on this (message) thread.
+    void shadowAssistAndReroll (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        TolvaneAudioProcessor p (1);
+        chooseHouse (p);
+        p.debugSetGrooveSeed (9);
+        p.requestGrooveGeneration (false);
+        const auto reroll = state.range (0) != 0;
+        int lane = 0;
+
+        measureMilliseconds (state, [&]
+        {
+            if (reroll)
+                p.rerollLanePattern (DrumBank::Core, lane++ % 8);
+            else
+                p.generateShadowAssist();
+        });
+    }
+}
+
 BENCHMARK (grooveRun)->Arg (0)->Arg (1)->ArgName ("variation")->Iterations (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (proceduralGrooveRun)->Iterations (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (applyHoldsMessageThread)->Iterations (500)->Unit (benchmark::kMillisecond);
+BENCHMARK (fullTimelineRequest)->Arg (1)->Arg (0)->ArgName ("fullTimeline")->Iterations (40)->Unit (benchmark::kMillisecond);
+BENCHMARK (shadowAssistAndReroll)->Arg (0)->Arg (1)->ArgName ("reroll")->Iterations (300)->Unit (benchmark::kMillisecond);

@@ -544,6 +544,12 @@ public:
     void requestGrooveGeneration (bool variation);
     void requestGrooveGeneration (DrumBank bank, bool variation);
     void setShadowEnabled (bool enabled);
+    // SHADOW ASSIST: turns the Shadow bank on and derives it from the Core lanes of the edit slot (every
+    // enabled slot with full-timeline generation on); seeds an empty Shadow bank from Core first. Locked
+    // Shadow lanes keep their steps and settings (pattern) or sample (sound). Message thread.
+    void generateShadowAssist();
+    // Every Shadow lane that is not sound-locked gets its Core lane's sample (none when the Core lane has none).
+    void copyCoreSamplesToShadow();
     // Synchronous forms of the requests, on the calling thread.
     void randomizeGroove (bool variation);
     void randomizeGroove (DrumBank bank, bool variation);
@@ -556,6 +562,9 @@ public:
 
     void runGrooveGeneration (bool variation);
     void runGrooveGeneration (DrumBank bank, bool variation);
+    // Core: grooves in slots 0, 1 and 2 and the song 0, 1, 0, 1, 2; ends on edit slot 0. Shadow: one groove.
+    void runFullTimelineGeneration (bool variation);
+    void runFullTimelineGeneration (DrumBank bank, bool variation);
     void applyGrooveGenerationResult (const GrooveGenerationResult& result, bool variation);
     void applyGrooveGenerationResult (DrumBank bank, const GrooveGenerationResult& result, bool variation);
     // True on the worker while it serves a request that a later state apply has overtaken.
@@ -569,6 +578,8 @@ public:
     void debugSetGrooveSeed (int64_t seed);
     // One draw of the shared random generator, serialised against every other thread's draws.
     int nextSharedRandomInt();
+    bool nextSharedRandomBool();
+    float nextSharedRandomFloat();
 
     //============================================================================== Lab (lab)
     // Parameter readers: one atomic load each, safe on any thread; missing parameters read as their fallbacks.
@@ -803,6 +814,10 @@ private:
 
     // groove generation
     void serveOutstandingGrooveGenerations (const juce::Thread* worker);
+    void runRequestedGeneration (DrumBank bank, bool variation, bool fullTimeline);
+    void copyCoreSlotToShadow (int slot);
+    void writeShadowStep (int slot, int lane, int step, float velocity, float timing);
+    void deriveShadowLane (int slot, int lane);
     GrooveRunContext readGrooveRunContext (DrumBank bank, bool variation, juce::Random& random) const;
     struct DecodedLaneSample
     {

@@ -109,6 +109,14 @@ int storageStepToLogicalGridStep (PatternStepGrid grid, int storageStep) noexcep
     return best;
 }
 
+bool isStorageStepOnGrid (PatternStepGrid grid, int storageStep) noexcept
+{
+    if (storageStep < 0 || storageStep >= numSteps)
+        return false;
+
+    return logicalGridStepToStorageStep (grid, storageStepToLogicalGridStep (grid, storageStep)) == storageStep;
+}
+
 double wrapBarPpq (double ppq) noexcept
 {
     if (! std::isfinite (ppq))

@@ -27,6 +27,9 @@ int logicalGridStepToStorageStep (PatternStepGrid grid, int logicalStep) noexcep
 // Logical step of a storage cell; on the Triplet grid an unplayed cell maps to the nearest played one.
 int storageStepToLogicalGridStep (PatternStepGrid grid, int storageStep) noexcept;
 
+// Whether a storage cell (0..15) is played on the grid: every cell on Straight, 12 of them on Triplet.
+bool isStorageStepOnGrid (PatternStepGrid grid, int storageStep) noexcept;
+
 // Position modulo one 4/4 bar, in [0, 4). A non-finite position gives 0.
 double wrapBarPpq (double ppq) noexcept;
 

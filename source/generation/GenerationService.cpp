@@ -39,13 +39,12 @@ void TolvaneAudioProcessor::requestGrooveGeneration (DrumBank bank, bool variati
 
     generationRequestSerial.fetch_add (1);
     generationPending.store (true);
-    runGrooveGeneration (bank, variation);
+    runRequestedGeneration (bank, variation, fullTimeline);
     generationCompletedSerial.store (generationRequestSerial.load());
     generationPending.store (false);
 }
 
 // One pass per snapshot of the request serial: requests counted during a pass are served together by the next.
-// A full-timeline request is served as a single run until full-timeline generation exists.
 void TolvaneAudioProcessor::serveOutstandingGrooveGenerations (const juce::Thread* worker)
 {
     auto stopping = [worker] { return worker != nullptr && worker->threadShouldExit(); };
@@ -59,11 +58,20 @@ void TolvaneAudioProcessor::serveOutstandingGrooveGenerations (const juce::Threa
 
         const auto bank = generationBank.load() == 1 ? DrumBank::Shadow : DrumBank::Core;
         servedRequestStateSerial.store (generationRequestStateSerial.load());
-        runGrooveGeneration (bank, generationVariation.load());
+        runRequestedGeneration (bank, generationVariation.load(), generationFullTimeline.load());
         generationCompletedSerial.store (serial);
     }
 
     generationPending.store (generationCompletedSerial.load() < generationRequestSerial.load());
+}
+
+// One request: the full timeline only on the Core bank, else one groove.
+void TolvaneAudioProcessor::runRequestedGeneration (DrumBank bank, bool variation, bool fullTimeline)
+{
+    if (fullTimeline && ! isShadowBank (bank))
+        runFullTimelineGeneration (bank, variation);
+    else
+        runGrooveGeneration (bank, variation);
 }
 
 // Only the worker's results can be overtaken: the run on the caller's own thread sees every state applied before it.
@@ -106,6 +114,18 @@ int TolvaneAudioProcessor::nextSharedRandomInt()
 {
     const juce::ScopedLock lock (processorRandomLock);
     return processorRandom.nextInt();
+}
+
+bool TolvaneAudioProcessor::nextSharedRandomBool()
+{
+    const juce::ScopedLock lock (processorRandomLock);
+    return processorRandom.nextBool();
+}
+
+float TolvaneAudioProcessor::nextSharedRandomFloat()
+{
+    const juce::ScopedLock lock (processorRandomLock);
+    return processorRandom.nextFloat();
 }
 
 void TolvaneAudioProcessor::setShadowEnabled (bool enabled)

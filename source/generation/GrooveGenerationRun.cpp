@@ -33,6 +33,21 @@ namespace
         return context.traits[2].known ? 2 : 3;
     }
 
+    void clearStepsOffGrid (GrooveCandidate& candidate, PatternStepGrid grid)
+    {
+        for (int step = 0; step < numSteps; ++step)
+        {
+            if (isStorageStepOnGrid (grid, step))
+                continue;
+
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                candidate.velocity[idx (lane)][idx (step)] = 0.0f;
+                candidate.timing[idx (lane)][idx (step)] = 0.0f;
+            }
+        }
+    }
+
     // A variation stays close to the current pattern: kept hits are blended, new hits are thinned.
     void blendCandidateWithCurrent (const GrooveRunContext& context, GrooveCandidate& candidate, juce::Random& random)
     {
@@ -271,6 +286,9 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
     const auto count = grooveCandidateCount (context);
     const auto total = neuralUsable ? 2 * count : count;
 
+    // The grid the slot will play: candidates are scored without the cells it never plays.
+    const auto grid = patternStepGridForRhythmMode (prepared.rhythmMode);
+
     GrooveSeenGrids seen;
     seen.kit.reserve (idx (total));
     seen.foundation.reserve (idx (total));
@@ -289,6 +307,8 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
 
         if (source.shape)
             source.shape (context, candidate, random);
+
+        clearStepsOffGrid (candidate, grid);
 
         const auto score = source.score ? source.score (context, seen, candidate, neural) : GrooveCandidateScore {};
 
@@ -380,7 +400,7 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
             queue.pop_front();
     }
 
-    result.stepGrid = static_cast<int> (patternStepGridForRhythmMode (prepared.rhythmMode));
+    result.stepGrid = static_cast<int> (grid);
 
     applyGrooveGenerationResult (bank, result, variation);
 }

@@ -296,10 +296,7 @@ bool TolvaneAudioProcessor::rerollLanePattern (DrumBank bank, int lane)
     adjustRerollRole (role, lane, patternStyle, prepared.rhythmMode);
 
     const bool houseDiscoPop = isHouseDiscoOrPop (prepared.style);
-    const auto isGridStep = [grid] (int step) {
-        return grid == PatternStepGrid::Straight
-               || logicalGridStepToStorageStep (grid, storageStepToLogicalGridStep (grid, step)) == step;
-    };
+    const auto isGridStep = [grid] (int step) { return isStorageStepOnGrid (grid, step); };
 
     StepArray candidateVelocity {}, candidateTiming {}, priority {}, velocity {}, timing {};
     int lastOpenHat = -100;
@@ -393,12 +390,13 @@ bool TolvaneAudioProcessor::rerollLanePattern (DrumBank bank, int lane)
         }
     }
 
-    // At least the role's minimum of hits, taken by priority.
+    // At least the role's minimum of hits, taken by priority; equal priorities keep step order, so a seed
+    // gives one lane on every platform.
     std::vector<int> byPriority;
     for (int s = 0; s < numSteps; ++s)
         if (isGridStep (s) && priority[(size_t) s] > 0.0f)
             byPriority.push_back (s);
-    std::sort (byPriority.begin(), byPriority.end(), [&] (int a, int b) { return priority[(size_t) a] > priority[(size_t) b]; });
+    std::stable_sort (byPriority.begin(), byPriority.end(), [&] (int a, int b) { return priority[(size_t) a] > priority[(size_t) b]; });
     int count = (int) std::count_if (velocity.begin(), velocity.end(), [] (float v) { return v > 0.001f; });
     for (const int s : byPriority)
     {
@@ -419,7 +417,7 @@ bool TolvaneAudioProcessor::rerollLanePattern (DrumBank bank, int lane)
             hits.push_back (s);
     if ((int) hits.size() > role.maxHits)
     {
-        std::sort (hits.begin(), hits.end(), [&] (int a, int b) { return priority[(size_t) a] < priority[(size_t) b]; });
+        std::stable_sort (hits.begin(), hits.end(), [&] (int a, int b) { return priority[(size_t) a] < priority[(size_t) b]; });
         for (size_t n = 0; n < hits.size() - (size_t) role.maxHits; ++n)
         {
             velocity[(size_t) hits[n]] = 0.0f;

@@ -1,5 +1,9 @@
-// Lane reroll: refusals, the Triplet grid, hit limits, timing range and THUMP's downbeat.
+// Lane reroll: refusals, the Triplet grid, hit limits, timing range, THUMP's beats, macros and determinism.
+#include "unit/GenerationTestSupport.h"
 #include "unit/PlaybackTestSupport.h"
+
+#include "generation/ArchetypeBanks.h"
+#include "generation/GrooveCandidates.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +78,198 @@ TEST (LaneReroll, RewritesTheEditSlotWithinTheRoleLimits)
     // Slot 0 was not the edit slot: untouched.
     for (int lane = 0; lane < 8; ++lane)
         EXPECT_EQ (readLane (p, DrumBank::Core, lane, 0).hits(), 0);
+}
+
+namespace
+{
+using LockMode = TolvaneAudioProcessor::LaneLockMode;
+
+void chooseStyle (Processor& p, tolvane::GenerationStyle style, tolvane::GenerationRhythmMode rhythm)
+{
+    playbacktest::setParameter (p, "generation_mode", 1.0f);
+    playbacktest::setParameter (p, "generation_style", (float) style);
+    playbacktest::setParameter (p, "generation_rhythm_mode", (float) rhythm);
+}
+
+void writeLane (Processor& p, int lane, const LaneSteps& steps, int slot = 0)
+{
+    for (int s = 0; s < 16; ++s)
+    {
+        p.setStepVelocity (DrumBank::Core, slot, lane, s, steps.velocity[(size_t) s]);
+        p.setStepTimingOffset (DrumBank::Core, slot, lane, s, steps.timing[(size_t) s]);
+    }
+}
+
+bool sameSteps (const LaneSteps& a, const LaneSteps& b) { return a.velocity == b.velocity && a.timing == b.timing; }
+
+// Lane 1 rerolled from a seed on a fresh processor: what a call that draws nothing must leave the next reroll.
+LaneSteps rerollFromSeed (int64_t seed)
+{
+    Processor p;
+    p.debugSetGrooveSeed (seed);
+    p.rerollLanePattern (DrumBank::Core, 1);
+    return readLane (p, DrumBank::Core, 1);
+}
+} // namespace
+
+TEST (LaneReroll, RefusalsDrawNothing)
+{
+    const auto expected = rerollFromSeed (5);
+    ASSERT_GT (expected.hits(), 0);
+
+    for (const int refused : { 8, -1, 2 })
+    {
+        Processor p;
+        p.setLaneLockMode (DrumBank::Core, 2, LockMode::Pattern);
+        p.debugSetGrooveSeed (5);
+        EXPECT_FALSE (p.rerollLanePattern (DrumBank::Core, refused));
+        EXPECT_TRUE (p.rerollLanePattern (DrumBank::Core, 1));
+        EXPECT_TRUE (sameSteps (readLane (p, DrumBank::Core, 1), expected)) << refused;
+    }
+}
+
+TEST (LaneReroll, RefusedWhileAGenerationIsPending)
+{
+    auto release = std::make_shared<juce::WaitableEvent> (true);
+    auto started = std::make_shared<juce::WaitableEvent>();
+    auto source = tolvane::makeProceduralCandidateSource();
+    const auto procedural = source.procedural;
+    source.procedural = [=] (const tolvane::GrooveRunContext& context, juce::Random& random)
+    {
+        started->signal();
+        release->wait (10000);
+        return procedural (context, random);
+    };
+
+    Processor p;
+    p.setGrooveCandidateSource (source);
+    p.requestGrooveGeneration (false);
+    ASSERT_TRUE (started->wait (10000));
+
+    // The run has drawn its seeds; the refused reroll draws nothing and writes nothing.
+    p.debugSetGrooveSeed (5);
+    const auto before = readLane (p, DrumBank::Core, 1);
+    EXPECT_FALSE (p.rerollLanePattern (DrumBank::Core, 1));
+    EXPECT_TRUE (sameSteps (before, readLane (p, DrumBank::Core, 1)));
+    release->signal();
+    generationtest::pumpUntilIdle (p);
+    ASSERT_FALSE (p.isGrooveGenerationPending());
+
+    const auto generated = readLane (p, DrumBank::Core, 1);
+    ASSERT_TRUE (p.rerollLanePattern (DrumBank::Core, 1));
+    const auto afterRefusal = readLane (p, DrumBank::Core, 1);
+    writeLane (p, 1, generated);
+    p.debugSetGrooveSeed (5);
+    ASSERT_TRUE (p.rerollLanePattern (DrumBank::Core, 1));
+    EXPECT_TRUE (sameSteps (readLane (p, DrumBank::Core, 1), afterRefusal));
+}
+
+TEST (LaneReroll, TickStaysWithinItsMaximum)
+{
+    using S = tolvane::GenerationStyle;
+    using R = tolvane::GenerationRhythmMode;
+    struct Case
+    {
+        S style;
+        R rhythm;
+        int maxHits;
+        bool dense;   // the archetypes fill every step: the draw comes close to the limit
+    };
+    juce::Random seeds (404);
+
+    for (const auto& c : { Case { S::Trap, R::Auto, 12, true },
+                           Case { S::Trap, R::Sparse, 10, false }, Case { S::House, R::Busy, 10, false },
+                           Case { S::HipHop, R::Auto, 10, false }, Case { S::Universal, R::Sparse, 8, false } })
+    {
+        Processor p;
+        chooseStyle (p, c.style, c.rhythm);
+        int most = 0;
+        for (int run = 0; run < (c.dense ? 100 : 30); ++run)
+        {
+            p.clearPatternSlot (DrumBank::Core, 0);
+            p.debugSetGrooveSeed (seeds.nextInt64());
+            p.rerollLanePattern (DrumBank::Core, 4);
+            most = std::max (most, readLane (p, DrumBank::Core, 4).hits());
+        }
+        EXPECT_LE (most, c.maxHits) << "style " << (int) c.style << " rhythm " << (int) c.rhythm;
+        if (c.dense)
+        {
+            EXPECT_GE (most, c.maxHits - 1) << "style " << (int) c.style << " rhythm " << (int) c.rhythm;
+        }
+    }
+}
+
+TEST (LaneReroll, HouseThumpHoldsItsBeats)
+{
+    const auto& bank = tolvane::lowEndArchetypeBankFor (tolvane::GenerationStyle::House);
+    std::vector<int> carried;
+    for (int step : { 0, 4, 8, 12 })
+        if (std::all_of (bank.begin(), bank.end(), [step] (const auto& a) { return a.thumpWeights[(size_t) step] > 0.05f; }))
+            carried.push_back (step);
+    ASSERT_FALSE (carried.empty());
+
+    Processor p;
+    chooseStyle (p, tolvane::GenerationStyle::House, tolvane::GenerationRhythmMode::Auto);
+    juce::Random seeds (808);
+    constexpr int runs = 200;
+    std::array<int, 16> hits {};
+    for (int run = 0; run < runs; ++run)
+    {
+        p.clearPatternSlot (DrumBank::Core, 0);
+        p.debugSetGrooveSeed (seeds.nextInt64());
+        p.rerollLanePattern (DrumBank::Core, 0);
+        const auto lane = readLane (p, DrumBank::Core, 0);
+        for (int s = 0; s < 16; ++s)
+            hits[(size_t) s] += lane.velocity[(size_t) s] > 0.001f ? 1 : 0;
+    }
+    for (int step : carried)
+        EXPECT_GE (hits[(size_t) step], runs * 85 / 100) << step;
+}
+
+TEST (LaneReroll, MacrosComeFromTheSlotNotTheParameters)
+{
+    Processor p;
+    p.setActivePatternSlot (2);
+    p.setGrooveMacroState (DrumBank::Core, 2, { 0.3f, 0.9f, 0.2f });
+
+    auto reroll = [&p] (int64_t seed)
+    {
+        writeLane (p, 4, {}, 2);
+        p.debugSetGrooveSeed (seed);
+        p.rerollLanePattern (DrumBank::Core, 4);
+        return readLane (p, DrumBank::Core, 4, 2);
+    };
+
+    const auto first = reroll (31);
+    for (const auto* key : { "density", "humanize", "accent" })
+        playbacktest::setParameter (p, key, 1.0f);
+    EXPECT_TRUE (sameSteps (reroll (31), first));
+
+    p.setGrooveMacroState (DrumBank::Core, 2, { 0.9f, 0.1f, 0.9f });
+    EXPECT_FALSE (sameSteps (reroll (31), first));
+}
+
+TEST (LaneReroll, AnUnchangedResultReturnsFalse)
+{
+    // The same seed over the lane it just wrote draws the same archetype when that one is still dissimilar
+    // enough; the reroll then equals the lane and is reported as no change.
+    juce::Random seeds (1);
+    int unchanged = 0;
+    for (int run = 0; run < 60 && unchanged < 3; ++run)
+    {
+        Processor p;
+        const auto seed = seeds.nextInt64();
+        p.debugSetGrooveSeed (seed);
+        const auto lane = run % 8;
+        if (! p.rerollLanePattern (DrumBank::Core, lane))
+            continue;
+        const auto written = readLane (p, DrumBank::Core, lane);
+        p.debugSetGrooveSeed (seed);
+        if (! p.rerollLanePattern (DrumBank::Core, lane))
+        {
+            ++unchanged;
+            EXPECT_TRUE (sameSteps (readLane (p, DrumBank::Core, lane), written));
+        }
+    }
+    EXPECT_GT (unchanged, 0);
 }

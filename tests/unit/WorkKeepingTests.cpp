@@ -67,7 +67,7 @@ namespace
 }
 
 //============================================================================== generation against state applies
-// Host restore, preset load and scene recall all make a pending generation stale.
+// Host restore, preset load and scene recall all make a pending generation stale, a full timeline included.
 TEST (StaleGeneration, AStateAppliedDuringARunIsNeverOverwritten)
 {
     Processor project (1);
@@ -78,7 +78,7 @@ TEST (StaleGeneration, AStateAppliedDuringARunIsNeverOverwritten)
     testparams::setParameter (project, "lane2_pan", -0.4f);
     const auto chunk = chunkOf (project);
 
-    for (const auto* how : { "host chunk", "scene recall" })
+    for (const auto* how : { "host chunk", "scene recall", "full timeline" })
     {
         SCOPED_TRACE (how);
         Processor p;
@@ -91,6 +91,9 @@ TEST (StaleGeneration, AStateAppliedDuringARunIsNeverOverwritten)
             p.storeSceneSnapshot (1);
             p.applyStateTree (std::make_unique<Processor> (1)->createStateTree (false), false);
         }
+
+        if (juce::String (how) == "full timeline")
+            testparams::setParameter (p, "full_timeline_generation", 1.0f);
 
         p.requestGrooveGeneration (false);
         ASSERT_TRUE (held.started->wait (10000));
