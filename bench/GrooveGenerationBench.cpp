@@ -1,10 +1,12 @@
 // Groove generation: time of one fresh run and one variation, and how long applying a groove holds the
 // message thread (the message-manager lock), and a fresh run with the procedural candidates; a full-timeline
-// request beside four fresh runs; Shadow assist and one lane reroll on the message thread. Each benchmark
-// reports the median and 95th percentile in ms.
+// request beside four fresh runs; Shadow assist and one lane reroll on the message thread; the kit stage over
+// a library of 10,000 points with the time it holds the library lock. Each benchmark reports the median and
+// 95th percentile in ms.
 #include <benchmark/benchmark.h>
 
 #include "core/PluginProcessor.h"
+#include "generation/KitSearch.h"
 
 #include <juce_events/juce_events.h>
 
@@ -145,15 +147,18 @@ namespace
         p.debugSetGrooveSeed (9);
         p.requestGrooveGeneration (false);
         const auto reroll = state.range (0) != 0;
-        int lane = 0;
+        int lane = 0, rewritten = 0;
 
         measureMilliseconds (state, [&]
         {
             if (reroll)
-                p.rerollLanePattern (DrumBank::Core, lane++ % 8);
+                rewritten += p.rerollLanePattern (DrumBank::Core, lane++ % 8) ? 1 : 0;
             else
                 p.generateShadowAssist();
         });
+
+        if (reroll)
+            state.counters["rewritten"] = rewritten;
     }
 }
 
@@ -162,3 +167,124 @@ BENCHMARK (proceduralGrooveRun)->Iterations (200)->Unit (benchmark::kMillisecond
 BENCHMARK (applyHoldsMessageThread)->Iterations (500)->Unit (benchmark::kMillisecond);
 BENCHMARK (fullTimelineRequest)->Arg (1)->Arg (0)->ArgName ("fullTimeline")->Iterations (40)->Unit (benchmark::kMillisecond);
 BENCHMARK (shadowAssistAndReroll)->Arg (0)->Arg (1)->ArgName ("reroll")->Iterations (300)->Unit (benchmark::kMillisecond);
+
+//============================================================================== kit selection
+// Publishes a hand-made library, as a finished scan would.
+struct SampleLibraryTestAccess
+{
+    static void setPoints (TolvaneAudioProcessor& p, std::vector<tolvane::SamplePoint> points)
+    {
+        const juce::ScopedWriteLock lock (p.libraryLock);
+        p.samplePoints = std::move (points);
+    }
+};
+
+namespace
+{
+    constexpr int kitLibrarySize = 10000;
+
+    // Ten thousand analysed points of every category, their files 24 small WAVs shared round-robin.
+    struct KitLibrary
+    {
+        juce::TemporaryFile folderName;
+        juce::File folder = folderName.getFile();
+        std::vector<tolvane::SamplePoint> points;
+
+        KitLibrary()
+        {
+            folder.createDirectory();
+            juce::WavAudioFormat wav;
+            juce::StringArray paths;
+
+            for (int i = 0; i < 24; ++i)
+            {
+                const auto file = folder.getChildFile ("hit" + juce::String (i) + ".wav");
+                juce::AudioBuffer<float> audio (1, 4410);
+                for (int s = 0; s < audio.getNumSamples(); ++s)
+                    audio.setSample (0, s, std::sin (0.02f * static_cast<float> ((i + 1) * s)) * std::exp (-0.001f * static_cast<float> (s)));
+                std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
+                writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+                paths.add (file.getFullPathName());
+            }
+
+            static const char* words[] { "Kick", "Snare", "Clap", "Closed Hat", "Open Hat", "Perc", "Tom", "Bass",
+                                         "Cymbal", "FX", "Tonal", "Vocal", "Loop", "Ambience", "Sample" };
+            juce::Random random (42);
+            points.resize (kitLibrarySize);
+
+            for (int i = 0; i < kitLibrarySize; ++i)
+            {
+                auto& point = points[static_cast<size_t> (i)];
+                const auto category = i % tolvane::numSampleCategories;
+                point.id = i + 1;
+                point.name = juce::String (words[category]) + "_" + juce::String (i).paddedLeft ('0', 5);
+                point.path = paths[i % paths.size()];
+                point.category = static_cast<tolvane::SampleCategory> (category);
+                point.contentType = tolvane::SampleContentType::Unknown;
+                point.x = random.nextFloat();
+                point.y = random.nextFloat();
+                for (int v = 1; v < tolvane::SampleFeatures::numValues; ++v)
+                    point.features.setValue (v, random.nextFloat());
+                point.features.duration = 0.05f + 1.5f * random.nextFloat();
+                for (auto& e : point.features.embed)
+                    e = random.nextFloat() * 2.0f - 1.0f;
+            }
+        }
+
+        ~KitLibrary() { folder.deleteRecursively(); }
+    };
+
+    tolvane::GrooveRunContext kitRunContext (tolvane::GenerationStyle style)
+    {
+        tolvane::GrooveRunContext context;
+        juce::Random random (3);
+        context.prepared = tolvane::prepareGenerationState (tolvane::GenerationMode::Single, style, {}, style, {},
+                                                            tolvane::GenerationFeel::Random, tolvane::GenerationRhythmMode::Auto,
+                                                            0.5f, 120.0, random);
+        context.candidateSwingFactor = 1.0f;
+        return context;
+    }
+
+    // The kit stage alone (pools, search, repair, sound settings, history) over the 10,000 points.
+    void kitStage (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const KitLibrary library;
+        TolvaneAudioProcessor p (1);
+        SampleLibraryTestAccess::setPoints (p, library.points);
+        const auto context = kitRunContext (static_cast<tolvane::GenerationStyle> (state.range (0)));
+        juce::Random random (5);
+        tolvane::GrooveGenerationResult result;
+        p.chooseGeneratedKit (context, random, result);   // the chosen files are cached from here on
+
+        measureMilliseconds (state, [&] { p.chooseGeneratedKit (context, random, result); });
+    }
+
+    // What the stage does while it holds the library read lock: scoring every point into the pools.
+    void kitPoolsUnderLibraryLock (benchmark::State& state)
+    {
+        const KitLibrary library;
+        tolvane::KitChoiceContext context;
+        context.run = tolvane::makeKitRunValues (static_cast<tolvane::GenerationStyle> (state.range (0)), nullptr, true, {});
+
+        measureMilliseconds (state, [&] { benchmark::DoNotOptimize (tolvane::buildKitCandidatePools (context, library.points)); });
+    }
+
+    // A whole fresh run with the processor's own candidates and the 10,000-point library.
+    void freshRunWithKit (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const KitLibrary library;
+        TolvaneAudioProcessor p (1);
+        SampleLibraryTestAccess::setPoints (p, library.points);
+        p.debugSetGrooveSeed (13);
+        if (auto* style = p.getValueTreeState().getParameter ("generation_style"))
+            style->setValueNotifyingHost (style->convertTo0to1 (4.0f));
+
+        measureMilliseconds (state, [&] { p.runGrooveGeneration (DrumBank::Core, false); });
+    }
+}
+
+BENCHMARK (kitStage)->Arg (4)->Arg (3)->ArgName ("style")->Iterations (100)->Unit (benchmark::kMillisecond);
+BENCHMARK (kitPoolsUnderLibraryLock)->Arg (4)->ArgName ("style")->Iterations (100)->Unit (benchmark::kMillisecond);
+BENCHMARK (freshRunWithKit)->Iterations (50)->Unit (benchmark::kMillisecond);

@@ -570,6 +570,11 @@ public:
     // True on the worker while it serves a request that a later state apply has overtaken.
     bool isGrooveResultStale() const;
 
+    // A run's kit: writes the result's sample ids, levels, decays and tones from the library; a fresh groove
+    // also records the kit in the kit history (newest first, at most 40 kits).
+    void chooseGeneratedKit (const GrooveRunContext& context, juce::Random& random, GrooveGenerationResult& result);
+    std::vector<std::array<long long, tolvane::numLanes>> copyKitHistory() const;
+
     // The candidates a run draws; set it only while no generation is pending.
     void setGrooveCandidateSource (GrooveCandidateSource source);
     std::vector<RecentGrooveSignature> copyRecentSignatures (DrumBank bank) const;

@@ -196,16 +196,17 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
     result.assignSamples = ! variation;
     result.shapeSounds = true;
 
-    // Until kits are chosen, every run keeps each lane's sample and sound.
+    // Lanes start from their current sound; the kit stage writes samples, levels, decays and tones.
     for (int lane = 0; lane < numLanes; ++lane)
     {
         const auto& state = context.lanes[idx (lane)];
-        result.sampleId[idx (lane)] = state.sampleId;
         result.pan[idx (lane)] = state.pan;
         result.level[idx (lane)] = state.level;
         result.decay[idx (lane)] = state.decay;
         result.tone[idx (lane)] = state.tone;
     }
+
+    chooseGeneratedKit (context, random, result);
 
     for (int lane = 0; lane < numLanes; ++lane)
     {

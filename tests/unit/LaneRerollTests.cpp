@@ -273,3 +273,24 @@ TEST (LaneReroll, AnUnchangedResultReturnsFalse)
     }
     EXPECT_GT (unchanged, 0);
 }
+
+TEST (LaneReroll, TripletRewriteClearsUnplayedCells)
+{
+    Processor p;
+    p.setPatternStepGrid (DrumBank::Core, 0, tolvane::PatternStepGrid::Triplet);
+    LaneSteps full;
+    full.velocity.fill (0.6f);
+    full.timing.fill (0.1f);
+    writeLane (p, 4, full);
+    p.debugSetGrooveSeed (21);
+
+    ASSERT_TRUE (p.rerollLanePattern (DrumBank::Core, 4));
+
+    const auto lane = readLane (p, DrumBank::Core, 4);
+    for (int s : { 2, 6, 10, 14 })
+    {
+        EXPECT_EQ (lane.velocity[(size_t) s], 0.0f) << s;
+        EXPECT_EQ (lane.timing[(size_t) s], 0.0f) << s;
+    }
+    EXPECT_GT (lane.hits(), 0);
+}

@@ -99,6 +99,12 @@ struct SampleLibraryTestAccess
         return p.loadedSampleCache.contains (path);
     }
 
+    static void clearKitHistory (Processor& p)
+    {
+        const juce::ScopedLock lock (p.kitHistoryLock);
+        p.kitHistory.clear();
+    }
+
     static juce::CriticalSection& sampleLock (Processor& p) { return p.sampleAssignmentLock; }
     static juce::ReadWriteLock& libraryLock (Processor& p) { return p.libraryLock; }
     static juce::CriticalSection& scanFileLock (Processor& p) { return p.scanFileLock; }
