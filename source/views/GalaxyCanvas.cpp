@@ -32,6 +32,7 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::setSamples (std::vector<SamplePoi
     const bool scanStarted = ! scanning && isScanning;
 
     samples = std::move (points);
+    starSeeds = makeStarSeeds (samples);
     selectedSampleId = selectedId;
     folderCount = folders;
     scanning = isScanning;
@@ -131,7 +132,7 @@ TolvaneAudioProcessorEditor::SpaceCanvas::getProjectedSamples (juce::Rectangle<f
     view.cloudReveal = cloudReveal;
     view.pageEntry = pageEntryProgress;
     view.selectedId = selectedSampleId;
-    projectSamples (samples, view, bounds, projectedSamples);
+    projectSamples (samples, starSeeds, view, bounds, projectedSamples);
     return projectedSamples;
 }
 

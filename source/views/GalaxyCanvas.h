@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "views/GalaxyMath.h"
+#include "views/GalaxyStarStamps.h"
 
 // The GALAXY page's star map: the visible library samples as a slowly turning cloud. It never calls the
 // processor: the editor feeds it through the setters and it reports choices through onSampleChosen.
@@ -87,11 +88,13 @@ private:
     void resetViewTransform();
     void chooseFromScrub (juce::int64 id);
 
+    void paintBackdrop (juce::Graphics& g, juce::Rectangle<float> bounds) const;
     void paintEmptyCloud (juce::Graphics& g, juce::Rectangle<float> plot, double t) const;
     void paintStars (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Rectangle<float> plot, float pulse) const;
     void paintTexts (juce::Graphics& g) const;
 
     std::vector<SamplePoint> samples;
+    std::vector<tolvane::galaxy::StarSeed> starSeeds; // per sample, computed once
     mutable std::vector<ProjectedSample> projectedSamples;
     mutable juce::Rectangle<int> projectedBounds;
     mutable bool projectionDirty = true;
@@ -120,4 +123,9 @@ private:
     float viewZoom = 1.0f;
     juce::Point<float> panOffset;
     juce::Point<float> lastMousePosition;
+
+    mutable juce::Image backdropLayer;              // backdrop and ambient glows, which only the size changes
+    mutable juce::Image starLayer;                  // the stars of the last paint
+    mutable juce::Rectangle<int> starLayerInk;      // where they are
+    mutable tolvane::galaxy::StarStamps starStamps; // their shapes, rendered once per size and sub-pixel place
 };

@@ -43,7 +43,16 @@ struct ProjectedStar
     juce::Colour colour;
     float depth = 0.0f;          // larger is nearer
     float visibility = 0.0f;     // 0..1
+    float sizeHash = 0.0f;       // 0..1, the star's share of the size range
 };
+
+// What a sample's star keeps from frame to frame: its depth and hashes.
+struct StarSeed
+{
+    float depth = 0.0f, revealHash = 0.0f, sizeHash = 0.0f;
+};
+
+std::vector<StarSeed> makeStarSeeds (const std::vector<SamplePoint>& samples);
 
 struct ProjectionInput
 {
@@ -55,7 +64,10 @@ struct ProjectionInput
     int64_t selectedId = -1;
 };
 
-// Every sample as a star on a canvas of the given bounds, sorted far to near (equal depths by id).
+// Every sample as a star on a canvas of the given bounds, sorted far to near (equal depths by id). The seeds
+// are those of makeStarSeeds for the same samples.
+void projectSamples (const std::vector<SamplePoint>& samples, const std::vector<StarSeed>& seeds,
+                     const ProjectionInput& view, juce::Rectangle<float> bounds, std::vector<ProjectedStar>& out);
 void projectSamples (const std::vector<SamplePoint>& samples, const ProjectionInput& view, juce::Rectangle<float> bounds,
                      std::vector<ProjectedStar>& out);
 

@@ -1,5 +1,6 @@
 #include "views/GalaxyCanvas.h"
 
+#include "views/GalaxyStarStamps.h"
 #include "views/MeriduneImages.h"
 
 using namespace tolvane::galaxy;
@@ -19,23 +20,6 @@ void drawStageBackdrop (juce::Graphics& g, juce::Rectangle<float> area)
     gradient.addColour (0.68, juce::Colour (0xff09111fu));
     g.setGradientFill (gradient);
     g.fillRoundedRectangle (area, 24.0f);
-}
-
-juce::Path makeConstellationStarPath (juce::Point<float> centre, float outerRadius, float innerRadius)
-{
-    juce::Path path;
-    for (int i = 0; i < 8; ++i)
-    {
-        const float angle = (float) i / 8.0f * twoPi - juce::MathConstants<float>::halfPi;
-        const float radius = (i % 2 == 0) ? outerRadius : innerRadius;
-        const juce::Point<float> vertex { centre.x + radius * std::cos (angle), centre.y + radius * std::sin (angle) };
-        if (i == 0)
-            path.startNewSubPath (vertex);
-        else
-            path.lineTo (vertex);
-    }
-    path.closeSubPath();
-    return path;
 }
 
 void fillCircle (juce::Graphics& g, juce::Point<float> centre, float diameter)
@@ -178,13 +162,7 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paint (juce::Graphics& g)
     const auto plot = plotBoundsFor (bounds);
     const float pulse = 0.5f + 0.5f * std::sin (angularPhase (2.4, clockNow));
 
-    drawStageBackdrop (g, bounds);
-    drawAmbientBloom (g, { bounds.getX() + 0.10f * bounds.getWidth(), bounds.getY() + 0.14f * bounds.getHeight() },
-                      0.13f * bounds.getWidth(), warmGlowColour);
-    drawAmbientBloom (g, { bounds.getRight() - 0.14f * bounds.getWidth(), bounds.getY() + 0.18f * bounds.getHeight() },
-                      0.16f * bounds.getWidth(), softGlowColour);
-    drawAmbientBloom (g, { bounds.getCentreX(), bounds.getBottom() - 0.10f * bounds.getHeight() }, 0.18f * bounds.getWidth(),
-                      pinkGlowColour);
+    paintBackdrop (g, bounds);
 
     for (int i = 0; i < 42; ++i)
     {
@@ -206,6 +184,33 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paint (juce::Graphics& g)
 
     g.setColour (frameColour.withAlpha (0.6f));
     g.drawRoundedRectangle (frameBoundsFor (bounds).reduced (0.5f), 22.0f, 1.0f);
+}
+
+// The backdrop and its three ambient glows depend only on the size: rendered once at the context's pixel
+// scale and drawn as an image.
+void TolvaneAudioProcessorEditor::SpaceCanvas::paintBackdrop (juce::Graphics& g, juce::Rectangle<float> bounds) const
+{
+    const float scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int width = (int) std::ceil (bounds.getWidth() * scale), height = (int) std::ceil (bounds.getHeight() * scale);
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (backdropLayer.getWidth() != width || backdropLayer.getHeight() != height)
+    {
+        backdropLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics layer (backdropLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        const auto area = bounds.withZeroOrigin();
+        drawStageBackdrop (layer, area);
+        drawAmbientBloom (layer, { 0.10f * area.getWidth(), 0.14f * area.getHeight() }, 0.13f * area.getWidth(), warmGlowColour);
+        drawAmbientBloom (layer, { area.getRight() - 0.14f * area.getWidth(), 0.18f * area.getHeight() }, 0.16f * area.getWidth(),
+                          softGlowColour);
+        drawAmbientBloom (layer, { area.getCentreX(), area.getBottom() - 0.10f * area.getHeight() }, 0.18f * area.getWidth(),
+                          pinkGlowColour);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (backdropLayer, juce::AffineTransform::scale (1.0f / scale).translated (bounds.getTopLeft()));
 }
 
 void TolvaneAudioProcessorEditor::SpaceCanvas::paintEmptyCloud (juce::Graphics& g, juce::Rectangle<float> plot, double t) const
@@ -239,6 +244,8 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paintEmptyCloud (juce::Graphics& 
     }
 }
 
+// The stars are stamped into a layer at the context's pixel scale, in the projection's far-to-near order,
+// and the layer is drawn once; the selected star is drawn in its turn with the framework's paths.
 void TolvaneAudioProcessorEditor::SpaceCanvas::paintStars (juce::Graphics& g, juce::Rectangle<float> bounds,
                                                            juce::Rectangle<float> plot, float pulse) const
 {
@@ -251,35 +258,65 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paintStars (juce::Graphics& g, ju
     drawAmbientBloom (g, focus + juce::Point<float> (-18.0f, -16.0f), 0.08f * plot.getWidth(), warmGlowColour);
     drawAmbientBloom (g, focus + juce::Point<float> (22.0f, 18.0f), 0.06f * plot.getWidth(), softGlowColour);
 
-    for (const auto& star : stars)
+    const float scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int layerWidth = (int) std::ceil (bounds.getWidth() * scale), layerHeight = (int) std::ceil (bounds.getHeight() * scale);
+    if (layerWidth <= 0 || layerHeight <= 0)
+        return;
+    if (starLayer.getWidth() != layerWidth || starLayer.getHeight() != layerHeight)
+        starLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true, juce::SoftwareImageType());
+    else
+        starLayer.clear (starLayerInk);
+    starLayerInk = {};
+
+    const auto origin = bounds.getTopLeft();
+    const auto stampRange = [&] (size_t begin, size_t end)
     {
-        const float v = star.visibility;
-        if (v <= 0.01f)
-            continue;
-
-        const bool isSelected = star.sampleId == selectedSampleId;
-        const auto p = star.position + pan;
-        const float depthScale = 0.54f + (star.depth + 1.1f) / 2.2f * 0.76f;
-        const float size = isSelected ? 10.0f + 2.0f * pulse
-                                      : (2.8f + 4.8f * hash01 ((int) ((star.sampleId >> 8) & 0xffff))) * depthScale * (0.48f + 0.52f * v);
-
-        if (isSelected || (star.sampleId & 7) == 0)
+        juce::Image::BitmapData pixels (starLayer, juce::Image::BitmapData::readWrite);
+        for (size_t i = begin; i < end; ++i)
         {
-            g.setColour (star.colour.withAlpha (isSelected ? 0.22f * v : 0.08f * v));
-            fillCircle (g, p, size * (isSelected ? 3.4f : 1.8f));
+            const auto& star = stars[i];
+            const float v = star.visibility;
+            if (v <= 0.01f)
+                continue;
+            const auto p = (star.position + pan - origin) * scale;
+            const float depthScale = 0.54f + (star.depth + 1.1f) / 2.2f * 0.76f;
+            const float size = (2.8f + 4.8f * star.sizeHash) * depthScale * (0.48f + 0.52f * v);
+            if ((star.sampleId & 7) == 0)
+                starLayerInk = starLayerInk.getUnion (starStamps.stamp (pixels, StarStamps::Shape::Disc, p, size * 1.8f * scale,
+                                                                        star.colour.withAlpha (0.08f * v).getPixelARGB()));
+            starLayerInk = starLayerInk.getUnion (starStamps.stamp (pixels, StarStamps::Shape::Star, p, size * scale,
+                                                                    star.colour.withAlpha ((0.52f + 0.26f * depthScale) * v).getPixelARGB()));
         }
+    };
 
-        g.setColour (star.colour.withAlpha (isSelected ? 0.98f * v : (0.52f + 0.26f * depthScale) * v));
-        g.fillPath (makeConstellationStarPath (p, 0.58f * size, 0.24f * size));
-
-        if (isSelected)
-        {
-            g.setColour (juce::Colour (0xccffffffu));
-            g.drawEllipse (juce::Rectangle<float> (19.0f, 19.0f).withCentre (p), 1.6f);
-            g.setColour (juce::Colour (0x68ffffffu));
-            g.drawEllipse (juce::Rectangle<float> (30.0f, 30.0f).withCentre (p), 0.9f);
-        }
+    const auto selectedIndex = selected != nullptr ? (size_t) (selected - stars.data()) : stars.size();
+    stampRange (0, selectedIndex);
+    if (selected != nullptr && selected->visibility > 0.01f)
+    {
+        juce::Graphics layer (starLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        starLayerInk = starLayer.getBounds(); // its glow and rings may reach anywhere
+        const float v = selected->visibility;
+        const auto p = selected->position + pan - origin;
+        const float size = 10.0f + 2.0f * pulse;
+        layer.setColour (selected->colour.withAlpha (0.22f * v));
+        fillCircle (layer, p, size * 3.4f);
+        layer.setColour (selected->colour.withAlpha (0.98f * v));
+        layer.fillPath (StarStamps::makeStarPath (p, 0.58f * size, 0.24f * size));
+        layer.setColour (juce::Colour (0xccffffffu));
+        layer.drawEllipse (juce::Rectangle<float> (19.0f, 19.0f).withCentre (p), 1.6f);
+        layer.setColour (juce::Colour (0x68ffffffu));
+        layer.drawEllipse (juce::Rectangle<float> (30.0f, 30.0f).withCentre (p), 0.9f);
     }
+    stampRange (juce::jmin (stars.size(), selectedIndex + 1), stars.size());
+
+    if (starLayerInk.isEmpty())
+        return;
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (starLayer.getClippedImage (starLayerInk),
+                            juce::AffineTransform::translation (starLayerInk.getPosition().toFloat())
+                                .scaled (1.0f / scale)
+                                .translated (origin));
 }
 
 void TolvaneAudioProcessorEditor::SpaceCanvas::paintTexts (juce::Graphics& g) const

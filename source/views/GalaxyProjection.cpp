@@ -58,7 +58,7 @@ struct WorkingPoint
 {
     int64_t sampleId;
     juce::Colour colour;
-    float x, y, depth, visibility, hash;
+    float x, y, depth, visibility, hash, sizeHash;
 };
 
 struct ModeConstants
@@ -70,25 +70,37 @@ constexpr ModeConstants freeMode { 1.0f, 0.18f, 0.04f, 0.92f, 1.12f };
 constexpr ModeConstants frozenMode { 0.10f, 0.015f, 0.0f, 1.0f, 1.04f };
 } // namespace
 
+std::vector<StarSeed> makeStarSeeds (const std::vector<SamplePoint>& samples)
+{
+    std::vector<StarSeed> seeds;
+    seeds.reserve (samples.size());
+    for (const auto& point : samples)
+        seeds.push_back ({ sampleDepthFor3D (point), hash01 (revealHashKey (point.id)), hash01 ((int) ((point.id >> 8) & 0xffff)) });
+    return seeds;
+}
+
 void projectSamples (const std::vector<SamplePoint>& samples, const ProjectionInput& view, juce::Rectangle<float> bounds,
                      std::vector<ProjectedStar>& out)
 {
+    projectSamples (samples, makeStarSeeds (samples), view, bounds, out);
+}
+
+void projectSamples (const std::vector<SamplePoint>& samples, const std::vector<StarSeed>& seeds,
+                     const ProjectionInput& view, juce::Rectangle<float> bounds, std::vector<ProjectedStar>& out)
+{
     out.clear();
-    if (samples.empty())
+    if (samples.empty() || seeds.size() != samples.size())
         return;
 
     const auto plot = plotBoundsFor (bounds);
     const auto count = (double) samples.size();
 
-    std::vector<float> depths;
-    depths.reserve (samples.size());
     double sumX = 0.0, sumY = 0.0, sumZ = 0.0;
-    for (const auto& point : samples)
+    for (size_t i = 0; i < samples.size(); ++i)
     {
-        depths.push_back (sampleDepthFor3D (point));
-        sumX += point.x;
-        sumY += point.y;
-        sumZ += depths.back();
+        sumX += samples[i].x;
+        sumY += samples[i].y;
+        sumZ += seeds[i].depth;
     }
     const auto cx = (float) (sumX / count), cy = (float) (sumY / count), cz = (float) (sumZ / count);
 
@@ -105,7 +117,7 @@ void projectSamples (const std::vector<SamplePoint>& samples, const ProjectionIn
     for (size_t i = 0; i < samples.size(); ++i)
     {
         const auto& point = samples[i];
-        const float dx = point.x - cx, dy = point.y - cy, dz = (depths[i] - cz) * mode.depthScale;
+        const float dx = point.x - cx, dy = point.y - cy, dz = (seeds[i].depth - cz) * mode.depthScale;
         const float x1 = dx * cosY + dz * sinY;
         const float z1 = dz * cosY - dx * sinY;
         const float y2 = dy * cosX - z1 * sinX;
@@ -116,12 +128,12 @@ void projectSamples (const std::vector<SamplePoint>& samples, const ProjectionIn
         const float sx = x3 * p;
         const float sy = y3 * (mode.verticalBase + z2 * mode.verticalSkew) * p;
 
-        const float h = hash01 (revealHashKey (point.id));
+        const float h = seeds[i].revealHash;
         const bool selected = point.id == view.selectedId;
         const float reveal = selected ? 1.0f : smoothStep01 ((view.cloudReveal - 0.52f * h) / 0.48f);
         const float entry = smoothStep01 ((view.pageEntry - 0.34f * (selected ? 0.0f : h)) / 0.66f);
 
-        working.push_back ({ point.id, point.colour, sx, sy, z2, reveal * entry, h });
+        working.push_back ({ point.id, point.colour, sx, sy, z2, reveal * entry, h, seeds[i].sizeHash });
         minX = juce::jmin (minX, sx);
         maxX = juce::jmax (maxX, sx);
         minY = juce::jmin (minY, sy);
@@ -149,7 +161,7 @@ void projectSamples (const std::vector<SamplePoint>& samples, const ProjectionIn
         const juce::Point<float> origin { centre.x + (w.hash - 0.5f) * plot.getWidth() * 0.20f,
                                           centre.y + std::sin (w.hash * juce::MathConstants<float>::twoPi) * plot.getHeight() * 0.08f };
         const auto position = origin + (juce::Point<float> { fittedX, fittedY } - origin) * w.visibility;
-        out.push_back ({ w.sampleId, position, w.colour, w.depth, w.visibility });
+        out.push_back ({ w.sampleId, position, w.colour, w.depth, w.visibility, w.sizeHash });
     }
 
     std::sort (out.begin(), out.end(), [] (const ProjectedStar& a, const ProjectedStar& b)

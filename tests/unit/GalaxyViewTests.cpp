@@ -713,3 +713,68 @@ TEST (GalaxySnapshots, EmptyStatesAndAFullCloud)
     EXPECT_NE (Access::pan (h.canvas), juce::Point<float>());
     saveSnapshot (h.canvas, "galaxy-500-zoomed-panned");
 }
+
+//============================================================================== star stamps
+namespace
+{
+// The largest channel difference of two pictures of the same size, and the brightness each adds to a
+// ground colour.
+std::pair<int, double> compareImages (const juce::Image& a, const juce::Image& b, juce::Colour ground, double& inkA)
+{
+    const int groundSum = ground.getRed() + ground.getGreen() + ground.getBlue();
+    int worst = 0;
+    double inkB = 0.0;
+    inkA = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto pa = a.getPixelAt (x, y), pb = b.getPixelAt (x, y);
+            worst = juce::jmax (worst, std::abs (pa.getRed() - pb.getRed()), std::abs (pa.getGreen() - pb.getGreen()),
+                                std::abs (pa.getBlue() - pb.getBlue()));
+            inkA += pa.getRed() + pa.getGreen() + pa.getBlue() - groundSum;
+            inkB += pb.getRed() + pb.getGreen() + pb.getBlue() - groundSum;
+        }
+    return { worst, inkB };
+}
+} // namespace
+
+TEST (GalaxyStarStamps, AStampedStarMatchesTheFrameworksFill)
+{
+    galaxy::StarStamps stamps;
+    const juce::Colour ground (0xff0b1223u);
+    struct Case
+    {
+        juce::Point<float> centre;
+        float size;
+        galaxy::StarStamps::Shape shape;
+        int tolerance; // channel levels: equal on the quarter-pixel grid; off it a stamp may sit up to 1/8 px away
+    };
+    for (const auto& c : { Case { { 20.25f, 20.5f }, 7.5f, galaxy::StarStamps::Shape::Star, 1 },
+                           Case { { 21.0f, 19.75f }, 12.0f, galaxy::StarStamps::Shape::Star, 1 },
+                           Case { { 20.0f, 20.0f }, 15.0f, galaxy::StarStamps::Shape::Disc, 1 },
+                           Case { { 20.37f, 19.9f }, 5.3f, galaxy::StarStamps::Shape::Star, 32 },
+                           Case { { -1.0f, 39.5f }, 9.0f, galaxy::StarStamps::Shape::Star, 1 } })
+    {
+        const auto colour = juce::Colour (0xffa3e635u).withAlpha (0.7f);
+        juce::Image filled (juce::Image::ARGB, 40, 40, true), stamped (juce::Image::ARGB, 40, 40, true);
+        filled.clear (filled.getBounds(), ground);
+        stamped.clear (stamped.getBounds(), ground);
+        {
+            juce::Graphics g (filled);
+            g.setColour (colour);
+            if (c.shape == galaxy::StarStamps::Shape::Star)
+                g.fillPath (galaxy::StarStamps::makeStarPath (c.centre, 0.58f * c.size, 0.24f * c.size));
+            else
+                g.fillEllipse (juce::Rectangle<float> (c.size, c.size).withCentre (c.centre));
+        }
+        {
+            juce::Image::BitmapData pixels (stamped, juce::Image::BitmapData::readWrite);
+            stamps.stamp (pixels, c.shape, c.centre, c.size, colour.getPixelARGB());
+        }
+        double inkFilled = 0.0;
+        const auto [worst, inkStamped] = compareImages (filled, stamped, ground, inkFilled);
+        EXPECT_LE (worst, c.tolerance) << c.centre.toString() << " size " << c.size;
+        EXPECT_GT (inkFilled, 0.0);
+        EXPECT_NEAR (inkStamped, inkFilled, inkFilled * 0.03) << c.centre.toString() << " size " << c.size;
+    }
+}
