@@ -576,6 +576,8 @@ public:
     void runFullTimelineGeneration (DrumBank bank, bool variation);
     void applyGrooveGenerationResult (const GrooveGenerationResult& result, bool variation);
     void applyGrooveGenerationResult (DrumBank bank, const GrooveGenerationResult& result, bool variation);
+    // True on the worker while it serves a request that a later state apply has overtaken.
+    bool isGrooveResultStale() const;
 
     // A run's kit: writes the result's sample ids, levels, decays and tones from the library; a fresh groove
     // also records the kit in the kit history (newest first, at most 40 kits).
@@ -1082,6 +1084,7 @@ private:
 
     tolvane::PersistentLibrarySettings libraryStateBaseline; // the settings last loaded, restored or saved
     std::atomic<bool> sampleAnalysisCacheUnsaved { false };
+    std::set<juce::String> sampleAnalysisCacheWrittenPaths; // the entries this instance last wrote to the cache file
 
     std::atomic<uint64_t> sampleLibraryRevision { 0 };
     std::atomic<bool> sampleScanInProgress { false };
@@ -1094,6 +1097,10 @@ private:
     std::atomic<int> generationBank { 0 };
     std::atomic<bool> generationVariation { false };
     std::atomic<bool> generationFullTimeline { false };
+    // Every state apply counts itself; a generation requested before the latest one is stale when it finishes.
+    juce::CriticalSection stateApplyLock; // held by a state apply and by the apply of a generated groove
+    std::atomic<uint64_t> stateApplySerial { 0 };
+    std::atomic<uint64_t> generationRequestStateSerial { 0 }, servedRequestStateSerial { 0 };
     GrooveCandidateSource grooveCandidateSource = tolvane::makeProceduralCandidateSource();
 
     // Beatbox capture. The audio thread writes the capture buffer only while beatboxBufferWriting is set, which it

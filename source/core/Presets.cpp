@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/StateValues.h"
+#include "library/LibraryFiles.h"
 
 #include <clocale>
 #include <cwctype>
@@ -13,11 +14,31 @@ namespace
     const juce::Identifier presetNameKey ("presetName");
     const juce::String presetExtension (".meridunepreset");
     constexpr int maxFilesPerStem = 999;
+    constexpr int maxStemBytes = 120;              // leaves room for a number, the extension and a save's temporary name
+    constexpr size_t maxPresetBytes = 4u << 20;
 
-    // The name a preset file is listed under: its stored name, or else its file name.
+    // Preset files are read only when they are regular files of a sane size: a pipe or a device in the
+    // folder would block or never end.
+    bool readPresetFile (const juce::File& file, juce::String& text)
+    {
+        juce::MemoryBlock data;
+        juce::String reason;
+        if (! loadRegularFile (file, maxPresetBytes, data, reason))
+            return false;
+
+        text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), static_cast<int> (data.getSize()));
+        return true;
+    }
+
+    // The name a preset file is listed under: its stored name, or else its file name. Empty for a file that
+    // is no preset to read.
     juce::String listedPresetName (const juce::File& file)
     {
-        if (auto xml = state::parseStateXml (file.loadFileAsString()))
+        juce::String text;
+        if (! readPresetFile (file, text))
+            return {};
+
+        if (auto xml = state::parseStateXml (text))
         {
             const auto stored = juce::ValueTree::fromXml (*xml).getProperty (presetNameKey).toString().trim();
             if (stored.isNotEmpty())
@@ -25,6 +46,23 @@ namespace
         }
 
         return file.getFileNameWithoutExtension();
+    }
+
+    // The longest start of the text of at most maxBytes UTF-8 bytes, cut between characters.
+    juce::String firstUtf8Bytes (const juce::String& text, int maxBytes)
+    {
+        const auto start = text.getCharPointer();
+        auto end = start;
+
+        for (auto next = start; ! next.isEmpty();)
+        {
+            ++next;
+            if (next.getAddress() - start.getAddress() > maxBytes)
+                break;
+            end = next;
+        }
+
+        return { start, end };
     }
 
     // Letters and digits of every script: the framework's test knows only those of the C locale here, so the
@@ -66,9 +104,12 @@ namespace
         return files;
     }
 
+    // The temporary file is hidden and has another extension, so a save cut short never lists a broken preset.
     bool writePresetFile (const juce::XmlElement& xml, const juce::File& target)
     {
-        juce::TemporaryFile temporary (target);
+        const auto hiddenName = "." + target.getFileNameWithoutExtension() + "-"
+                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".saving";
+        juce::TemporaryFile temporary (target, target.getSiblingFile (hiddenName));
         return xml.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
     }
 
@@ -124,7 +165,7 @@ juce::String TolvaneAudioProcessor::sanitizePresetNameForFile (const juce::Strin
         }
     }
 
-    stem = stem.trimCharactersAtStart ("-").trimCharactersAtEnd ("-");
+    stem = firstUtf8Bytes (stem.trimCharactersAtStart ("-"), maxStemBytes).trimCharactersAtEnd ("-");
     return stem.isEmpty() ? juce::String ("Meridune-Preset") : stem;
 }
 
@@ -201,13 +242,20 @@ bool TolvaneAudioProcessor::loadUserPreset (const juce::String& name, juce::Stri
     if (file == juce::File())
         file = presetFile (folder, sanitizePresetNameForFile (name), 1);
 
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         error = "Preset file was not found.";
         return false;
     }
 
-    return applyPresetText (file.loadFileAsString(), error);
+    juce::String text;
+    if (! readPresetFile (file, text))
+    {
+        error = "Preset file was invalid.";
+        return false;
+    }
+
+    return applyPresetText (text, error);
 }
 
 // The reader of a preset file's text: anything that is not a state is refused and changes nothing.

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/StateValues.h"
+#include "library/LibraryFiles.h"
 #include "library/SampleAnalysis.h"
 #include "library/SampleScan.h"
 
@@ -118,6 +119,10 @@ void TolvaneAudioProcessor::readSampleState (const juce::ValueTree& state)
         sampleContentOverrides.clear();
     }
 
+    // However long the lists a chunk holds, reading stays linear: folders go through a set and are capped,
+    // and the history keeps only the entries it can show.
+    SampleFolderListBuilder folders (sampleFolders);
+
     for (const auto& child : library)
     {
         const auto path = readText (child, pathKey);
@@ -140,7 +145,7 @@ void TolvaneAudioProcessor::readSampleState (const juce::ValueTree& state)
             if (juce::File::isAbsolutePath (path))
             {
                 const juce::ScopedWriteLock lock (libraryLock);
-                sampleFolders.addIfNotAlreadyThere (path);
+                folders.add (path);
             }
         }
         else if (child.hasType (favouriteType))
@@ -151,7 +156,8 @@ void TolvaneAudioProcessor::readSampleState (const juce::ValueTree& state)
         else if (child.hasType (historyType))
         {
             const juce::ScopedWriteLock lock (libraryLock);
-            if (std::find (sampleHistory.begin(), sampleHistory.end(), path) == sampleHistory.end())
+            if (sampleHistory.size() < maxSampleHistory
+                && std::find (sampleHistory.begin(), sampleHistory.end(), path) == sampleHistory.end())
                 sampleHistory.push_back (path);
         }
         else if (child.hasType (overrideType))

@@ -123,6 +123,10 @@ void TolvaneAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool in
     if (! isStateTree (tree))
         return;
 
+    // A generated groove is never written into the state that replaces the one it was made for.
+    const juce::ScopedLock stateLock (stateApplyLock);
+    ++stateApplySerial;
+
     auto copy = tree.createCopy();
     migrateLegacyPanModeState (copy);
 

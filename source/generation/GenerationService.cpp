@@ -29,6 +29,7 @@ void TolvaneAudioProcessor::requestGrooveGeneration (DrumBank bank, bool variati
 
     const auto fullTimeline = readRaw (globalParameterRefs.fullTimelineGeneration, 0.0f) > 0.5f && ! isShadowBank (bank);
     generationFullTimeline.store (fullTimeline);
+    generationRequestStateSerial.store (stateApplySerial.load());
 
     if (grooveGenerationThread != nullptr)
     {
@@ -56,6 +57,7 @@ void TolvaneAudioProcessor::serveOutstandingGrooveGenerations (const juce::Threa
             break;
 
         const auto bank = generationBank.load() == 1 ? DrumBank::Shadow : DrumBank::Core;
+        servedRequestStateSerial.store (generationRequestStateSerial.load());
         runRequestedGeneration (bank, generationVariation.load(), generationFullTimeline.load());
         generationCompletedSerial.store (serial);
     }
@@ -70,6 +72,13 @@ void TolvaneAudioProcessor::runRequestedGeneration (DrumBank bank, bool variatio
         runFullTimelineGeneration (bank, variation);
     else
         runGrooveGeneration (bank, variation);
+}
+
+// Only the worker's results can be overtaken: the run on the caller's own thread sees every state applied before it.
+bool TolvaneAudioProcessor::isGrooveResultStale() const
+{
+    return grooveGenerationThread != nullptr && juce::Thread::getCurrentThread() == grooveGenerationThread.get()
+           && servedRequestStateSerial.load() != stateApplySerial.load();
 }
 
 void TolvaneAudioProcessor::randomizeGroove (bool variation)                 { runGrooveGeneration (DrumBank::Core, variation); }

@@ -401,8 +401,7 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
             queue.pop_front();
     }
 
-    const auto slot = normalizePatternSlot (getActivePatternSlot());
-    patternStepGrids[idx (bankIndex (bank))][idx (slot)].store (static_cast<int> (grid));
+    result.stepGrid = static_cast<int> (grid);
 
     applyGrooveGenerationResult (bank, result, variation);
 }
@@ -443,7 +442,15 @@ void TolvaneAudioProcessor::applyGrooveGenerationResult (DrumBank bank, const Gr
     if (! messageLock.lockWasGained())
         return;
 
+    // A state applied since the request replaced the project the groove was made for: it is dropped.
+    const juce::ScopedLock stateLock (stateApplyLock);
+    if (isGrooveResultStale())
+        return;
+
     const auto slot = normalizePatternSlot (getActivePatternSlot());
+
+    if (result.stepGrid >= 0)
+        patternStepGrids[idx (bankIndex (bank))][idx (slot)].store (result.stepGrid);
 
     if (result.hasMacroState)
         setGrooveMacroState (bank, slot, result.macroState);

@@ -41,6 +41,7 @@ struct GrooveGenerationResult
     bool hasMacroState = false;
     bool assignSamples = false;
     bool shapeSounds = true;
+    int stepGrid = -1; // the PatternStepGrid the slot takes with the groove; -1 keeps the slot's grid
 };
 
 // Hits: a step whose velocity is above 0.001. Grids are lane-major hit flags (16 x lane + step).

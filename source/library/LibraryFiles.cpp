@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "core/StateValues.h"
+#include "library/SampleFileWalk.h"
 
 #include <cmath>
 #include <limits>
@@ -365,6 +366,7 @@ bool readLibraryStateTree (const juce::ValueTree& tree, PersistentLibrarySetting
     settings.overrides.clear();
 
     const int lastMap = getMidiOutputMapChoices().size() - 1;
+    SampleFolderListBuilder folders (settings.folders);
 
     for (const auto& child : tree)
     {
@@ -394,7 +396,7 @@ bool readLibraryStateTree (const juce::ValueTree& tree, PersistentLibrarySetting
         {
             folderRead = true;
             if (juce::File::isAbsolutePath (path))
-                settings.folders.addIfNotAlreadyThere (path);
+                folders.add (path);
         }
         else if (child.getType() == favouriteType)
         {
@@ -466,6 +468,106 @@ PersistentLibrarySettings mergeLibrarySettings (const PersistentLibrarySettings&
 }
 
 //============================================================================== files
+
+bool loadRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, juce::String& reason)
+{
+    data.reset();
+    const auto limit = juce::File::descriptionOfSizeInBytes (static_cast<juce::int64> (maxBytes));
+
+    if (! isRegularFile (file))
+    {
+        reason = "it is not a regular file";
+        return false;
+    }
+
+    if (file.getSize() > static_cast<juce::int64> (maxBytes))
+    {
+        reason = "it is larger than " + limit;
+        return false;
+    }
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+    {
+        reason = "it could not be opened";
+        return false;
+    }
+
+    // A file that grows while it is read is cut off one byte past the limit.
+    in.readIntoMemoryBlock (data, static_cast<ssize_t> (maxBytes) + 1);
+    if (data.getSize() > maxBytes)
+    {
+        data.reset();
+        reason = "it is larger than " + limit;
+        return false;
+    }
+
+    return true;
+}
+
+juce::String describeUnreadableDocument (const void* data, size_t size, bool gzipped)
+{
+    if (data == nullptr || size == 0)
+        return "it is empty";
+
+    juce::String text;
+    if (gzipped)
+    {
+        text = decompressGzipText (data, size, maxSampleAnalysisCacheTextBytes);
+        if (text.isEmpty())
+            return "it is not gzip-compressed UTF-8 text";
+    }
+    else
+    {
+        text = textFromUtf8 (data, size);
+        if (text.isEmpty())
+            return "it is not UTF-8 text";
+    }
+
+    if (state::parseStateXml (text) == nullptr)
+        return "it is not well-formed XML";
+
+    return "its root element or version is not one this program reads";
+}
+
+bool moveUnreadableFileAside (const juce::File& file, const juce::String& reason)
+{
+    const auto stem = file.getFileName() + ".unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    auto aside = file.getSiblingFile (stem);
+    for (int n = 2; aside.exists() && n < 1000; ++n)
+        aside = file.getSiblingFile (stem + "-" + juce::String (n));
+
+    if (aside.exists() || ! file.moveFileTo (aside))
+    {
+        // Every later save meets the same file: it is reported once per run.
+        static juce::CriticalSection lock;
+        static std::set<juce::String> reported;
+        const juce::ScopedLock scoped (lock);
+        if (reported.insert (file.getFullPathName()).second)
+            juce::Logger::writeToLog ("Tolvane Meridune: " + file.getFullPathName() + " cannot be read (" + reason
+                                      + ") nor moved aside; it is left as it is and nothing is saved over it.");
+        return false;
+    }
+
+    juce::Logger::writeToLog ("Tolvane Meridune: " + file.getFullPathName() + " cannot be read (" + reason
+                              + "); it was kept as " + aside.getFileName() + ".");
+    return true;
+}
+
+SampleFolderListBuilder::SampleFolderListBuilder (juce::StringArray& target) : folders (target)
+{
+    for (const auto& folder : folders)
+        seen.insert (folder);
+}
+
+bool SampleFolderListBuilder::add (const juce::String& path)
+{
+    if (folders.size() >= maxSampleFolders || ! seen.insert (path).second)
+        return false;
+
+    folders.add (path);
+    return true;
+}
 
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
 {

@@ -85,6 +85,34 @@ PersistentLibrarySettings mergeLibrarySettings (const PersistentLibrarySettings&
 
 //============================================================================== files
 
+// Reads a whole file only when it is a regular file (links followed) of at most maxBytes: a pipe or a device
+// could block or never end. On failure, reason says why.
+bool loadRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, juce::String& reason);
+
+// Why bytes that a reader refused are not one of this program's documents, for the log line that keeps them.
+juce::String describeUnreadableDocument (const void* data, size_t size, bool gzipped);
+
+// A library-state or cache file that cannot be read is moved aside to "<name>.unreadable-<time>" before
+// anything is written in its place, and the reason is logged. False when it could not be moved: the caller
+// must then leave it alone.
+bool moveUnreadableFileAside (const juce::File& file, const juce::String& reason);
+
+// The sample-folder list read from a state or a file: unique full paths, at most maxSampleFolders of them,
+// found in constant time however long the list.
+class SampleFolderListBuilder
+{
+public:
+    static constexpr int maxSampleFolders = 1024;
+
+    explicit SampleFolderListBuilder (juce::StringArray& target);
+    // False when the folder was already there or the list is full.
+    bool add (const juce::String& path);
+
+private:
+    juce::StringArray& folders;
+    std::set<juce::String> seen;
+};
+
 // Writes the bytes to a temporary file beside the target, flushes it and moves it over the target; a
 // failure at any step leaves the previous file as it was.
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size);

@@ -13,8 +13,6 @@ using namespace tolvane;
 
 namespace
 {
-    constexpr size_t maxSampleHistory = 18;
-
     const SamplePoint* findPoint (const std::vector<SamplePoint>& points, int64_t id)
     {
         for (const auto& point : points)

@@ -30,42 +30,90 @@ namespace
     constexpr const char* cacheFileName = "sample-analysis-cache.xml.gz";
     constexpr const char* libraryStateFileName = "library-state.xml";
 
+    constexpr size_t maxLibraryStateBytes = 64u * 1024u * 1024u;
+
+    juce::File legacyFile (const char* name)
+    {
+        return productFolder ("Pelsinor").getChildFile (name);
+    }
+
     // The current file, else the legacy one when only that exists.
     juce::File existingFileOrLegacy (const juce::File& current, const char* name)
     {
-        if (current.existsAsFile())
+        if (current.exists())
             return current;
-        const auto legacy = productFolder ("Pelsinor").getChildFile (name);
+        const auto legacy = legacyFile (name);
         return legacy.existsAsFile() ? legacy : juce::File();
     }
 
-    // Serialises every read-modify-write of the library-state file: instances in this process share the
+    // Serialises every read-modify-write of the two library files: instances in this process share the
     // critical section, other processes the user's inter-process lock.
-    juce::CriticalSection& libraryStateFileLock()
+    juce::CriticalSection& libraryFilesLock()
     {
         static juce::CriticalSection lock;
         return lock;
     }
 
-    struct LibraryStateFileGuard
+    struct LibraryFilesGuard
     {
-        LibraryStateFileGuard() : local (libraryStateFileLock()) { held = other.enter (2000); }
-        ~LibraryStateFileGuard() { if (held) other.exit(); }
+        LibraryFilesGuard() : local (libraryFilesLock()) { held = other.enter (2000); }
+        ~LibraryFilesGuard() { if (held) other.exit(); }
 
         const juce::ScopedLock local;
         juce::InterProcessLock other { "TolvaneMeridune-library-state" };
         bool held = false;
 
-        JUCE_DECLARE_NON_COPYABLE (LibraryStateFileGuard)
+        JUCE_DECLARE_NON_COPYABLE (LibraryFilesGuard)
     };
 
-    PersistentLibrarySettings readLibraryStateFile (const juce::File& file, bool& readable, bool& folderRead)
+    bool readLibraryStateFile (const juce::File& file, PersistentLibrarySettings& settings, bool& folderRead, juce::String& reason)
     {
-        PersistentLibrarySettings settings;
         juce::MemoryBlock data;
-        readable = file.existsAsFile() && file.loadFileAsData (data)
-                   && readLibraryStateData (data.getData(), data.getSize(), settings, folderRead);
-        return readable ? settings : PersistentLibrarySettings();
+        if (! loadRegularFile (file, maxLibraryStateBytes, data, reason))
+            return false;
+
+        if (readLibraryStateData (data.getData(), data.getSize(), settings, folderRead))
+            return true;
+
+        reason = describeUnreadableDocument (data.getData(), data.getSize(), false);
+        settings = PersistentLibrarySettings();
+        return false;
+    }
+
+    bool readCacheFile (const juce::File& file, SampleAnalysisCacheMap& cache, SampleContentPrototypeBank& bank, juce::String& reason)
+    {
+        juce::MemoryBlock data;
+        if (! loadRegularFile (file, maxSampleAnalysisCacheTextBytes, data, reason))
+            return false;
+
+        if (readSampleAnalysisCacheData (data.getData(), data.getSize(), cache, bank))
+            return true;
+
+        reason = describeUnreadableDocument (data.getData(), data.getSize(), true);
+        return false;
+    }
+
+    // What a save builds on: the current file as it is now, else the legacy file. A current file that cannot
+    // be read is moved aside first; false when that fails, and then nothing may be written.
+    template <typename Read>
+    bool readForMerge (const juce::File& current, const char* name, Read&& read)
+    {
+        juce::String reason;
+
+        if (current.exists())
+            return read (current, reason) || moveUnreadableFileAside (current, reason);
+
+        if (const auto legacy = legacyFile (name); legacy.existsAsFile())
+            read (legacy, reason);
+
+        return true;
+    }
+
+    // With nothing to keep, the current file goes, unless a legacy file exists: the loader would then read
+    // that instead, so an empty current file is written.
+    bool mustKeepEmptyFile (const char* name)
+    {
+        return legacyFile (name).exists();
     }
 }
 
@@ -94,16 +142,12 @@ TolvaneAudioProcessor::SampleFeatures TolvaneAudioProcessor::readSampleFeaturesF
 void TolvaneAudioProcessor::loadPersistentSampleAnalysisCache()
 {
     const auto file = existingFileOrLegacy (getPersistentSampleAnalysisCacheFile(), cacheFileName);
-    if (file == juce::File() || file.getSize() > static_cast<juce::int64> (maxSampleAnalysisCacheTextBytes))
-        return;
-
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    if (file == juce::File())
         return;
 
     SampleAnalysisCacheMap cache;
     auto bank = makeResetSampleContentPrototypeBank();
-    if (! readSampleAnalysisCacheData (data.getData(), data.getSize(), cache, bank))
+    if (juce::String reason; ! readCacheFile (file, cache, bank, reason))
         return;
 
     const juce::ScopedWriteLock lock (libraryLock);
@@ -111,30 +155,56 @@ void TolvaneAudioProcessor::loadPersistentSampleAnalysisCache()
     sampleContentPrototypes = bank;
 }
 
+// Merges with the file as it is now: other instances' entries stay, and only entries this instance wrote
+// and has since dropped leave the file. A file is deleted only when nothing is left in it.
 void TolvaneAudioProcessor::savePersistentSampleAnalysisCache()
 {
-    bool hasEntries = false;
-    juce::ValueTree tree;
+    SampleAnalysisCacheMap mine;
+    auto bank = makeResetSampleContentPrototypeBank();
     {
         const juce::ScopedReadLock lock (libraryLock);
-        hasEntries = ! sampleAnalysisCache.empty();
-        if (hasEntries)
-            tree = makeSampleAnalysisCacheTree (sampleAnalysisCache, sampleContentPrototypes);
+        mine = sampleAnalysisCache;
+        bank = sampleContentPrototypes;
     }
 
+    const LibraryFilesGuard guard;
     const auto file = getPersistentSampleAnalysisCacheFile();
+
+    SampleAnalysisCacheMap merged;
+    auto diskBank = makeResetSampleContentPrototypeBank();
+    if (! readForMerge (file, cacheFileName, [&] (const juce::File& source, juce::String& reason)
+                        { return readCacheFile (source, merged, diskBank, reason); }))
+        return;
+
+    for (const auto& path : sampleAnalysisCacheWrittenPaths)
+        if (mine.count (path) == 0)
+            merged.erase (path);
+    for (const auto& [path, entry] : mine)
+        merged[path] = entry;
+
+    if (std::none_of (bank.begin(), bank.end(), [] (const auto& prototype) { return prototype.valid; }))
+        bank = diskBank;
+
     file.getParentDirectory().createDirectory();
 
-    if (! hasEntries)
+    bool written = false;
+    if (merged.empty() && ! mustKeepEmptyFile (cacheFileName))
     {
-        if (file.deleteFile())
-            sampleAnalysisCacheUnsaved.store (false);
-        return;
+        written = ! file.exists() || file.deleteFile();
+    }
+    else
+    {
+        const auto data = compressSampleAnalysisCache (makeSampleAnalysisCacheTree (merged, bank));
+        written = ! data.isEmpty() && replaceFileAtomically (file, data.getData(), data.getSize());
     }
 
-    const auto data = compressSampleAnalysisCache (tree);
-    if (! data.isEmpty() && replaceFileAtomically (file, data.getData(), data.getSize()))
+    if (written)
+    {
+        sampleAnalysisCacheWrittenPaths.clear();
+        for (const auto& entry : mine)
+            sampleAnalysisCacheWrittenPaths.insert (entry.first);
         sampleAnalysisCacheUnsaved.store (false);
+    }
 }
 
 //============================================================================== library state
@@ -164,7 +234,7 @@ PersistentLibrarySettings TolvaneAudioProcessor::capturePersistentLibrarySetting
 
 void TolvaneAudioProcessor::adoptRestoredLibrarySettings()
 {
-    const juce::ScopedLock lock (libraryStateFileLock());
+    const juce::ScopedLock lock (libraryFilesLock());
     libraryStateBaseline = capturePersistentLibrarySettings();
 }
 
@@ -174,10 +244,9 @@ void TolvaneAudioProcessor::loadPersistentLibraryState()
 
     auto settings = capturePersistentLibrarySettings();
     bool folderRead = false;
-    juce::MemoryBlock data;
+    juce::String reason;
 
-    if (file == juce::File() || ! file.loadFileAsData (data)
-        || ! readLibraryStateData (data.getData(), data.getSize(), settings, folderRead))
+    if (file == juce::File() || ! readLibraryStateFile (file, settings, folderRead, reason))
     {
         adoptRestoredLibrarySettings();
         return;
@@ -212,22 +281,24 @@ void TolvaneAudioProcessor::loadPersistentLibraryState()
 // instances never undo each other's changes and settings restored from a project never reach the file.
 void TolvaneAudioProcessor::savePersistentLibraryState()
 {
-    const LibraryStateFileGuard guard;
+    const LibraryFilesGuard guard;
 
     const auto mine = capturePersistentLibrarySettings();
     const auto file = getPersistentLibraryStateFile();
 
-    bool readable = false, folderRead = false;
-    const auto source = existingFileOrLegacy (file, libraryStateFileName);
-    const auto onDisk = source == juce::File() ? PersistentLibrarySettings() : readLibraryStateFile (source, readable, folderRead);
+    PersistentLibrarySettings onDisk;
+    if (! readForMerge (file, libraryStateFileName, [&onDisk] (const juce::File& source, juce::String& reason)
+                        { bool folderRead = false; return readLibraryStateFile (source, onDisk, folderRead, reason); }))
+        return;
+
     const auto merged = mergeLibrarySettings (onDisk, libraryStateBaseline, mine);
 
     file.getParentDirectory().createDirectory();
 
     bool written = false;
-    if (merged.isEmpty())
+    if (merged.isEmpty() && ! mustKeepEmptyFile (libraryStateFileName))
     {
-        written = file.deleteFile();
+        written = ! file.exists() || file.deleteFile();
     }
     else if (const auto xml = makeLibraryStateTree (merged).createXml())
     {

@@ -24,6 +24,7 @@ enum class SampleContentType : int
 constexpr int numSampleCategories = 15;
 constexpr int numSampleContentTypes = 22;
 constexpr int sampleEmbeddingSize = 16;
+constexpr size_t maxSampleHistory = 18; // samples the history keeps, newest first
 
 // Twenty analysis values of a sample plus its 16-value embedding.
 struct SampleFeatures

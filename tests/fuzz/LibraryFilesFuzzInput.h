@@ -62,6 +62,11 @@ namespace libraryfuzz
                 const auto text = tolvane::makeLibraryStateTree (settings).createXml()->toString();
                 check (tolvane::readLibraryStateData (text.toRawUTF8(), text.getNumBytesAsUTF8(), again, ignored));
                 check (again == settings);
+                check (settings.folders.size() <= tolvane::SampleFolderListBuilder::maxSampleFolders);
+            }
+            else
+            {
+                check (settings == tolvane::PersistentLibrarySettings()); // a refused file changes nothing
             }
             return;
         }

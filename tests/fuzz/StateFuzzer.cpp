@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    if (size > (4u << 20) + 1)
         return 0;
 
     if (! statefuzz::runInput (processor(), data, size))

@@ -32,14 +32,16 @@ TEST_F (GrooveApply, AssignsDecodedSamplesOnlyToLanesWhoseSoundIsFree)
     EXPECT_EQ (p.getAssignedSampleId (DrumBank::Core, 3), clap.id);
     EXPECT_NE (p.getLaneSampleAssignment (DrumBank::Core, 2).sample, nullptr);
 
-    // A variation's result assigns nothing; a fresh run keeps every lane's sample until kits are chosen.
+    // A variation's result assigns nothing; a fresh run gives lanes only samples of the library.
     result.assignSamples = false;
     result.sampleId[2] = clap.id;
     p.applyGrooveGenerationResult (DrumBank::Core, result, true);
     EXPECT_EQ (p.getAssignedSampleId (DrumBank::Core, 2), snare.id);
 
     p.randomizeGroove (false);
-    EXPECT_EQ (p.getAssignedSampleId (DrumBank::Core, 0), kick.id);
-    EXPECT_EQ (p.getAssignedSampleId (DrumBank::Core, 2), snare.id);
-    EXPECT_EQ (p.getAssignedSampleId (DrumBank::Core, 3), clap.id);
+    for (const int lane : { 0, 2, 3 })
+    {
+        const auto id = p.getAssignedSampleId (DrumBank::Core, lane);
+        EXPECT_TRUE (id == kick.id || id == snare.id || id == clap.id) << lane;
+    }
 }

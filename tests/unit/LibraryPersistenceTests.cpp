@@ -162,7 +162,9 @@ TEST (AnalysisCacheFile, RoundTripIsExact)
     for (size_t i = 0; i < bank.size(); ++i)
         EXPECT_EQ (bank[i].valid, i == static_cast<size_t> (SampleContentType::Cymbal)) << i;
 
-    // An empty cache deletes the file, prototypes or not.
+    // Once the entries are ones it wrote itself (as its first scan does), an empty cache deletes the file,
+    // prototypes or not.
+    q.savePersistentSampleAnalysisCache();
     Access::clearCache (q);
     q.savePersistentSampleAnalysisCache();
     EXPECT_FALSE (currentFile ("sample-analysis-cache.xml.gz").exists());
@@ -432,4 +434,149 @@ TEST (SampleScan, SecondScanOfAnUnchangedFolderDecodesNothing)
         EXPECT_EQ (second[i].contentType, first[i].contentType);
         EXPECT_EQ (second[i].features.centroid, first[i].features.centroid);
     }
+}
+
+//============================================================================== keeping the user's files
+namespace
+{
+    std::set<juce::String> cacheFilePaths()
+    {
+        SampleAnalysisCacheMap cache;
+        auto bank = makeResetSampleContentPrototypeBank();
+        juce::MemoryBlock data;
+        if (currentFile ("sample-analysis-cache.xml.gz").loadFileAsData (data))
+            readSampleAnalysisCacheData (data.getData(), data.getSize(), cache, bank);
+
+        std::set<juce::String> paths;
+        for (const auto& entry : cache)
+            paths.insert (entry.first);
+        return paths;
+    }
+
+    juce::Array<juce::File> unreadableCopies (const char* name)
+    {
+        return supportFolder ("Tolvane Meridune").findChildFiles (juce::File::findFiles, false, juce::String (name) + ".unreadable-*");
+    }
+}
+
+// Removing a folder or favourite after an upgrade must not let the untouched legacy file bring it back.
+TEST (LibraryStateFile, RemovedSettingsStayRemovedAfterALegacyUpgrade)
+{
+    CleanLibraryFiles clean;
+    const auto folder = someFolder ("legacy kit");
+    legacyFile ("library-state.xml").getParentDirectory().createDirectory();
+    ASSERT_TRUE (legacyFile ("library-state.xml").replaceWithText (libraryStateText (
+        "<FOLDER path=\"" + folder + "\"/><FAVOURITE path=\"/fav.wav\"/>", "PELSINOR_LIBRARY_STATE")));
+    writeGzipText (legacyFile ("sample-analysis-cache.xml.gz"),
+                   "<TOLVANE_MERIDUNE_SAMPLE_ANALYSIS_CACHE version=\"4\"><ENTRY path=\"/gone.wav\"/></TOLVANE_MERIDUNE_SAMPLE_ANALYSIS_CACHE>");
+    const auto legacyText = legacyFile ("library-state.xml").loadFileAsString();
+
+    {
+        Processor p;
+        Access::stopScanThread (p);
+        ASSERT_EQ (p.getSampleFolders(), juce::StringArray { folder });
+
+        SamplePoint favourite;
+        favourite.id = sampleIdFromPath ("/fav.wav");
+        favourite.path = "/fav.wav";
+        Access::setPoints (p, { favourite });
+        p.toggleSampleFavourite (favourite.id);
+        p.removeSampleFolder (folder);
+        p.savePersistentSampleAnalysisCache(); // as the first scan does
+        Access::clearCache (p);
+        p.savePersistentSampleAnalysisCache();
+    }
+
+    Processor q;
+    Access::stopScanThread (q);
+    EXPECT_TRUE (q.getSampleFolders().isEmpty());
+    EXPECT_TRUE (fileSettings().favourites.empty());
+    EXPECT_TRUE (Access::cache (q).empty());
+    EXPECT_EQ (legacyFile ("library-state.xml").loadFileAsString(), legacyText);
+}
+
+// A file that cannot be read is kept byte for byte beside the new one, never overwritten.
+TEST (LibraryStateFile, AnUnreadableFileIsMovedAsideBeforeASave)
+{
+    CleanLibraryFiles clean;
+    const auto folder = someFolder ("kit");
+    const auto head = libraryStateText ("<FOLDER path=\"" + folder + "\"/><FAVOURITE path=\"/a.wav\"/><FAVOURITE path=\"/b.wav\"/>"
+                                        "<FAVOURITE path=\"/c.wav\"/><FAVOURITE path=\"/d.wav\"/><FAVOURITE path=\"/caf@@");
+    const auto withByte = [&head] (const char* byte)
+    {
+        juce::MemoryOutputStream text;
+        text << head.upToFirstOccurrenceOf ("@@", false, false) << byte << ".wav\"/><EXPORT_SETTINGS midiOutputChannel=\"5\"/>"
+             << head.fromFirstOccurrenceOf ("@@", false, false);
+        return text.getMemoryBlock();
+    };
+
+    // Only the one byte makes it unreadable: with an "e" in its place it holds everything.
+    const auto readable = withByte ("e");
+    PersistentLibrarySettings intact;
+    bool folderRead = false;
+    ASSERT_TRUE (readLibraryStateData (readable.getData(), readable.getSize(), intact, folderRead));
+    ASSERT_EQ (intact.favourites.size(), 5u);
+    ASSERT_EQ (intact.midiOutputChannel, 5);
+
+    const auto bytes = withByte ("\xe9"); // Latin-1, not UTF-8
+    currentFile ("library-state.xml").getParentDirectory().createDirectory();
+    ASSERT_TRUE (currentFile ("library-state.xml").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const juce::MemoryBlock badCache ("\x1f\x8b not really gzip", 18);
+    ASSERT_TRUE (currentFile ("sample-analysis-cache.xml.gz").replaceWithData (badCache.getData(), badCache.getSize()));
+
+    Processor p;
+    Access::stopScanThread (p);
+    EXPECT_TRUE (p.getSampleFolders().isEmpty());
+
+    p.setMidiOutputChannel (3);
+    Access::setCacheEntry (p, "/new.wav", makeEntry (1));
+    p.savePersistentSampleAnalysisCache();
+
+    for (const auto& [name, original] : { std::pair { "library-state.xml", bytes }, std::pair { "sample-analysis-cache.xml.gz", badCache } })
+    {
+        SCOPED_TRACE (name);
+        const auto copies = unreadableCopies (name);
+        ASSERT_EQ (copies.size(), 1);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (copies[0].loadFileAsData (kept));
+        EXPECT_EQ (kept, original);
+    }
+
+    EXPECT_EQ (fileSettings().midiOutputChannel, 3);
+    EXPECT_EQ (cacheFilePaths(), std::set<juce::String> { "/new.wav" });
+
+    // The next save finds a readable file and keeps no further copy.
+    p.setMidiOutputChannel (4);
+    EXPECT_EQ (unreadableCopies ("library-state.xml").size(), 1);
+}
+
+// Two instances sharing one home: each save merges with the file and never removes what it did not write.
+TEST (AnalysisCacheFile, InstancesKeepEachOthersEntries)
+{
+    CleanLibraryFiles clean;
+    Processor first, second;
+    Access::stopScanThread (first);
+    Access::stopScanThread (second);
+
+    Access::setCacheEntry (first, "/first/kick.wav", makeEntry (1));
+    first.savePersistentSampleAnalysisCache();
+    Access::setCacheEntry (second, "/second/snare.wav", makeEntry (2));
+    second.savePersistentSampleAnalysisCache();
+    EXPECT_EQ (cacheFilePaths(), (std::set<juce::String> { "/first/kick.wav", "/second/snare.wav" }));
+
+    // An instance whose cache is empty (a project without folders) deletes nothing of the others'.
+    Access::clearCache (second);
+    second.savePersistentSampleAnalysisCache();
+    EXPECT_EQ (cacheFilePaths(), std::set<juce::String> { "/first/kick.wav" });
+
+    Processor third;
+    Access::stopScanThread (third);
+    third.savePersistentSampleAnalysisCache();
+    EXPECT_EQ (cacheFilePaths(), std::set<juce::String> { "/first/kick.wav" });
+
+    // The entries an instance wrote and then dropped leave the file; with none left, the file goes.
+    Access::clearCache (first);
+    first.savePersistentSampleAnalysisCache();
+    EXPECT_FALSE (currentFile ("sample-analysis-cache.xml.gz").exists());
 }

@@ -1,5 +1,10 @@
 #include "StateTestSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
+
 using namespace tolvane;
 using namespace statetest;
 using Access = StateTestAccess;
@@ -208,8 +213,6 @@ TEST (Presets, FailuresReportTheirMessageAndChangeNothing)
     presets.folder.deleteFile();
 
     presets.folder.createDirectory();
-    EXPECT_FALSE (p.saveCurrentPreset (juce::String::repeatedString ("Long", 80), error)); // no such file name
-    EXPECT_EQ (error, "Could not write the preset file.");
     EXPECT_EQ (p.getCurrentPresetName(), "-- init --");
 
     EXPECT_FALSE (p.loadUserPreset ("Nothing Here", error));
@@ -224,4 +227,88 @@ TEST (Presets, FailuresReportTheirMessageAndChangeNothing)
     EXPECT_EQ (error, "Preset file was invalid.");
 
     EXPECT_TRUE (chunkOf (p) == before);
+}
+
+// A name of any length saves: its file stem is cut at a character boundary, and names that then share a
+// stem take numbered files. A save's temporary file is never listed.
+TEST (Presets, LongNamesSaveUnderAShortenedFile)
+{
+    PresetFolder presets;
+    Processor p;
+    juce::String error;
+
+    const auto drum = juce::String::fromUTF8 ("\xe9\xbc\x93"), sound = juce::String::fromUTF8 ("\xe9\x9f\xb3");
+    const auto first = juce::String::repeatedString (drum, 75);                                    // 225 bytes
+    const auto second = juce::String::repeatedString (drum, 40) + juce::String::repeatedString (sound, 35);
+
+    setVelocity (p, 0.3f);
+    ASSERT_TRUE (p.saveCurrentPreset (first, error)) << error;
+    setVelocity (p, 0.7f);
+    ASSERT_TRUE (p.saveCurrentPreset (second, error)) << error;
+    EXPECT_EQ (p.getCurrentPresetName(), second);
+
+    const auto stem = Processor::sanitizePresetNameForFile (first);
+    EXPECT_EQ (stem, juce::String::repeatedString (drum, 40));
+    EXPECT_TRUE (presets.folder.getChildFile (stem + ".meridunepreset").existsAsFile());
+    EXPECT_TRUE (presets.folder.getChildFile (stem + "-2.meridunepreset").existsAsFile());
+    EXPECT_EQ (Processor::sanitizePresetNameForFile (juce::String::repeatedString ("ab", 100)).getNumBytesAsUTF8(), 120u);
+
+    presets.folder.getChildFile ("." + stem + "-1a2b.saving").replaceWithText ("<PARAMETERS presetName=\"Half\"/>");
+    EXPECT_EQ (p.getUserPresetNames(), juce::StringArray (second, first)); // sorted: the second differs first, by a lower character
+
+    ASSERT_TRUE (p.loadUserPreset (first, error)) << error;
+    EXPECT_FLOAT_EQ (velocity (p), 0.3f);
+    EXPECT_EQ (p.getCurrentPresetName(), first);
+    ASSERT_TRUE (p.loadUserPreset (second, error)) << error;
+    EXPECT_FLOAT_EQ (velocity (p), 0.7f);
+}
+
+// A pipe, a link to a device or an oversized file in the preset folder is neither listed nor read.
+TEST (Presets, OnlyRegularFilesOfSaneSizeAreRead)
+{
+    PresetFolder presets;
+    Processor p;
+    juce::String error;
+    ASSERT_TRUE (p.saveCurrentPreset ("Good", error)) << error;
+
+    ASSERT_EQ (::mkfifo (presets.folder.getChildFile ("Pipe.meridunepreset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (presets.folder.getChildFile ("Zero.meridunepreset"), true));
+    {
+        juce::FileOutputStream huge (presets.folder.getChildFile ("Huge.meridunepreset"));
+        huge << "<PARAMETERS presetName=\"Huge\">";
+        for (int i = 0; i < 5 * 1024; ++i)
+            huge << juce::String::repeatedString (" ", 1024);
+        huge << "</PARAMETERS>";
+    }
+
+    // Reading a pipe or /dev/zero never returns: the whole run is cut off rather than left hanging.
+    juce::WaitableEvent finished;
+    juce::StringArray names;
+    std::vector<std::pair<bool, juce::String>> loads;
+    auto worker = std::thread ([&]
+    {
+        names = p.getUserPresetNames();
+        for (const auto* name : { "Pipe", "Zero", "Huge" })
+        {
+            juce::String message;
+            const auto loaded = p.loadUserPreset (name, message);
+            loads.emplace_back (loaded, message);
+        }
+        finished.signal();
+    });
+
+    if (! finished.wait (3000))
+    {
+        std::fprintf (stderr, "Reading the preset folder hung on a pipe or device.\n");
+        std::_Exit (1);
+    }
+    worker.join();
+
+    EXPECT_EQ (names, juce::StringArray { "Good" });
+    ASSERT_EQ (loads.size(), 3u);
+    for (const auto& [loaded, message] : loads)
+    {
+        EXPECT_FALSE (loaded);
+        EXPECT_EQ (message, "Preset file was invalid.");
+    }
 }
