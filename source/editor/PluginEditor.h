@@ -243,6 +243,7 @@ private:
     void configureShadowBlend();
     void configureSliderValueOverlays();
     void installViewCallbacks();
+    void installBridgeCallbacks();
     void attachSlider (juce::Slider& slider, const juce::String& parameterId);
     void attachComboBox (SearchableComboBox& box, const juce::String& parameterId);
     void configureAttachedChoice (SearchableComboBox& box, const juce::StringArray& choices,
