@@ -564,6 +564,7 @@ void TolvaneAudioProcessorEditor::updateCommandBridgeState()
     commandBridgeCanvas->setPanMode (audioProcessor.getPanMode());
     std::vector<CommandBridgeCanvas::LaneState> lanes;
     const auto& descriptors = TolvaneAudioProcessor::getLaneDescriptors();
+    const auto bridgeTarget = shadowLayerShown ? spaceTargetBank : DrumBank::Core;
     for (int bankIndex = 0; bankIndex < (shadowLayerShown ? 2 : 1); ++bankIndex)
     {
         const auto bank = static_cast<DrumBank> (bankIndex);
@@ -576,8 +577,20 @@ void TolvaneAudioProcessorEditor::updateCommandBridgeState()
             state.bank = bank;
             state.lane = lane;
             state.laneName = descriptors[(size_t) lane].name;
-            state.accent = descriptors[(size_t) lane].colour;
-            state.selected = lane == selected && bank == spaceTargetBank;
+            state.sampleName = audioProcessor.getAssignedSampleName (bank, lane);
+            state.accent = laneAccentColourForLane (lane);
+            if (bank == DrumBank::Shadow)
+                state.accent = state.accent.interpolatedWith (juce::Colour (0xffefe7ddu), 0.3f);
+            state.selected = lane == selected && bank == bridgeTarget;
+            state.level = audioProcessor.getLaneSnapshot (bank, lane).level;
+            const auto sampleId = audioProcessor.getAssignedSampleId (bank, lane);
+            SamplePoint point;
+            state.hasSample = sampleId > 0;
+            if (sampleId > 0 && audioProcessor.findSamplePointById (sampleId, point))
+            {
+                state.stereoBias = point.features.stereoBias;
+                state.stereoWidth = point.features.stereoWidth;
+            }
             state.pan = placement.pan;
             state.depth = placement.depth;
             state.elevationDegrees = placement.elevation;

@@ -136,6 +136,8 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
 
 TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
 {
+    // The panel reports the device state as it goes; it must find this editor whole.
+    standaloneSettingsPanel.reset();
     setLookAndFeel (nullptr);
     stopTimer();
 
@@ -180,6 +182,7 @@ void TolvaneAudioProcessorEditor::visibilityChanged()
 
 void TolvaneAudioProcessorEditor::parentHierarchyChanged()
 {
+    adoptStandaloneWindowTitleStrip();
     resized();
 }
 
@@ -204,9 +207,50 @@ void TolvaneAudioProcessorEditor::installViewCallbacks()
         updateOnboardingState();
     };
 
-    // A bridge drag is one undo step.
-    commandBridgeCanvas->onLaneDragStarted = [this] (DrumBank, int) { audioProcessor.beginUndoTransaction(); };
-    commandBridgeCanvas->onLaneDragEnded = [this] (DrumBank, int) { audioProcessor.endUndoTransaction(); };
+    installBridgeCallbacks();
+}
+
+// A press selects a lane (a double click auditions it); a drag places it and is one undo step, counted
+// among the open gestures so that a window closed mid-drag still ends it.
+void TolvaneAudioProcessorEditor::installBridgeCallbacks()
+{
+    commandBridgeCanvas->onLaneSelected = [this] (DrumBank bank, int lane, bool doubleClick)
+    {
+        if (! tolvane::isValidLane (lane))
+            return;
+        spaceTargetBank = bank;
+        audioProcessor.setSelectedLane (bank, lane);
+        if (doubleClick)
+            audioProcessor.auditionLane (bank, lane, 0.95f);
+        updateCommandBridgeState();
+        updatePageState();
+        repaint();
+    };
+    commandBridgeCanvas->onLaneDragStarted = [this] (DrumBank, int)
+    {
+        ++openGestureTransactions;
+        audioProcessor.beginUndoTransaction();
+    };
+    commandBridgeCanvas->onLaneDragEnded = [this] (DrumBank, int)
+    {
+        if (openGestureTransactions > 0)
+        {
+            --openGestureTransactions;
+            audioProcessor.endUndoTransaction();
+        }
+    };
+    commandBridgeCanvas->onLaneMoved = [this] (DrumBank bank, int lane, float pan, float depth, bool rear)
+    {
+        if (! tolvane::isValidLane (lane))
+            return;
+        spaceTargetBank = bank;
+        audioProcessor.setSelectedLane (bank, lane);
+        audioProcessor.setLanePanValue (bank, lane, pan);
+        audioProcessor.setLaneDepthValue (bank, lane, depth);
+        if (audioProcessor.getPanMode() == TolvaneAudioProcessor::PanMode::Binaural)
+            audioProcessor.setLaneRearHemisphere (bank, lane, rear);
+        updateCommandBridgeState();
+    };
 }
 
 // A click on a star auditions it on the galaxy's target lane; a double click loads it there.

@@ -204,6 +204,7 @@ public:
     static juce::URL getMakerWebsiteUrl();
     static juce::String getMakerWebsiteHostName();
     juce::StandaloneFilterWindow* findStandaloneWindow() const;
+    void adoptStandaloneWindowTitleStrip();
     juce::String getStandaloneInputDeviceName() const;
     void setStandaloneSettingsVisible (bool visible);
     void toggleStandaloneSettingsPanel();
@@ -243,6 +244,7 @@ private:
     void configureShadowBlend();
     void configureSliderValueOverlays();
     void installViewCallbacks();
+    void installBridgeCallbacks();
     void attachSlider (juce::Slider& slider, const juce::String& parameterId);
     void attachComboBox (SearchableComboBox& box, const juce::String& parameterId);
     void configureAttachedChoice (SearchableComboBox& box, const juce::StringArray& choices,

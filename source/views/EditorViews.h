@@ -1,45 +1,12 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "views/CommandBridgeCanvas.h"
 #include "views/GalaxyCanvas.h"
 #include "views/SampleFolderLists.h"
 
 // The editor's child views. The galaxy and its lists live in their own headers; the other forms here hold
 // each view's interface (callbacks and setters) and keep what they are given, drawing only a plain panel.
-
-class TolvaneAudioProcessorEditor::CommandBridgeCanvas : public juce::Component
-{
-public:
-    struct LaneState
-    {
-        DrumBank bank = DrumBank::Core;
-        int lane = 0;
-        juce::String laneName, sampleName;
-        juce::Colour accent;
-        bool selected = false, hasSample = false;
-        float pan = 0.0f, depth = 0.0f, elevationDegrees = 0.0f;
-        bool rearHemisphere = false;
-        float level = 0.0f, stereoBias = 0.0f, stereoWidth = 0.0f, triggerVelocity = 0.0f;
-        uint32_t triggerSerial = 0;
-    };
-
-    std::function<void (DrumBank, int lane, bool doubleClick)> onLaneSelected;
-    std::function<void (DrumBank, int lane)> onLaneDragStarted, onLaneDragEnded;
-    std::function<void (DrumBank, int lane, float pan, float depth, bool rear)> onLaneMoved;
-
-    void setLanes (std::vector<LaneState> newLanes, bool shadowShown);
-    void setPanMode (TolvaneAudioProcessor::PanMode mode);
-    void setPageEntryProgress (float progress);
-
-    TolvaneAudioProcessor::PanMode getPanMode() const noexcept { return panMode; }
-    const std::vector<LaneState>& getLanes() const noexcept { return lanes; }
-
-private:
-    std::vector<LaneState> lanes;
-    bool shadowLayerShown = false;
-    TolvaneAudioProcessor::PanMode panMode = TolvaneAudioProcessor::PanMode::Stereo;
-    float pageEntryProgress = 1.0f;
-};
 
 class TolvaneAudioProcessorEditor::OnboardingOverlay : public juce::Component
 {
@@ -62,13 +29,23 @@ public:
     std::function<void()> onAudioStateCommitted, onRestartTutorial;
     std::function<void (bool visible)> onVisibilityChanged;
 
-    void resized() override;
-    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
     void visibilityChanged() override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    juce::Rectangle<int> getCardBounds() const noexcept { return cardBounds; }
+    static juce::Rectangle<int> computeCardBounds (juce::Rectangle<int> panelBounds);
 
 private:
+    juce::AudioDeviceManager& deviceManager;
     juce::AudioDeviceSelectorComponent deviceSelector;
-    juce::TextButton restartTutorialButton { "RESTART TUTORIAL" };
+    juce::TextButton testButton { "TEST" }, closeButton { "CLOSE" }, restartTutorialButton { "RESTART TUTORIAL" };
+    juce::Rectangle<int> cardBounds;
+    int dividerY = 0;
+
+    friend struct EditorTestAccess;
 };
 
 class TolvaneAudioProcessorEditor::StandaloneWindowDragHandle : public juce::Component
