@@ -508,9 +508,6 @@ TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
     EXPECT_TRUE (allFinite (twice));
     EXPECT_GT (twice.getMagnitude (0, 512), 0.0f);
 }
-     EXPECT_EQ (allocations, 0);
-     EXPECT_TRUE (allFinite (block));
- }
 
 // Speakers and spectral filters in all three slots, with a speaker change halfway: the load requests, the engine
 // swaps and the spectral frames neither allocate nor lock on the audio thread.
