@@ -16,7 +16,18 @@ for _ in $(seq 1 60); do
         exit 1
     fi
     if xwininfo -root -tree 2>/dev/null | grep -q '"Tolvane Meridune"'; then
-        echo "window shown"
+        sleep 1
+        id=$(xwininfo -root -tree | awk '/"Tolvane Meridune"/ { print $1; exit }')
+        info=$(xwininfo -id "$id")
+        width=$(echo "$info" | awk '/Width:/ { print $2 }')
+        height=$(echo "$info" | awk '/Height:/ { print $2 }')
+        # The editor's own strip is the only title strip: the window is the editor's default size in the
+        # framework's 4 px resize border, with at most its 30 px muted-input notice (no 26 px title bar).
+        if [ "$width" != 1128 ] || { [ "$height" != 748 ] && [ "$height" != 778 ]; }; then
+            echo "window is ${width}x${height}, expected 1128 x 748 or 778 (a second title bar?)" >&2
+            exit 1
+        fi
+        echo "window shown at ${width}x${height}"
         exit 0
     fi
     sleep 0.5

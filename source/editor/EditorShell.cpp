@@ -222,6 +222,32 @@ juce::StandaloneFilterWindow* TolvaneAudioProcessorEditor::findStandaloneWindow(
     return findParentComponentOfClass<juce::StandaloneFilterWindow>();
 }
 
+// The utility strip is the stand-alone window's title strip: the framework's own title bar, its buttons and
+// its "Options" button go, so the window shows one strip with one close button.
+void TolvaneAudioProcessorEditor::adoptStandaloneWindowTitleStrip()
+{
+    if (! isStandaloneShellVisible())
+        return;
+
+    auto* window = findStandaloneWindow();
+    if (window == nullptr)
+        return;
+
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->setVisible (false);
+
+    if (window->getTitleBarHeight() > 0 || window->isUsingNativeTitleBar())
+    {
+        // The window lays its content out again on the way; the editor keeps its own size.
+        const auto width = getWidth(), height = getHeight();
+        window->setUsingNativeTitleBar (false);
+        window->setTitleBarButtonsRequired (0, false);
+        window->setTitleBarHeight (0);
+        setSize (width, height);
+    }
+}
+
 juce::String TolvaneAudioProcessorEditor::getStandaloneInputDeviceName() const
 {
     if (auto* window = findStandaloneWindow())

@@ -136,6 +136,8 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
 
 TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
 {
+    // The panel reports the device state as it goes; it must find this editor whole.
+    standaloneSettingsPanel.reset();
     setLookAndFeel (nullptr);
     stopTimer();
 
@@ -180,6 +182,7 @@ void TolvaneAudioProcessorEditor::visibilityChanged()
 
 void TolvaneAudioProcessorEditor::parentHierarchyChanged()
 {
+    adoptStandaloneWindowTitleStrip();
     resized();
 }
 

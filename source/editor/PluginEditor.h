@@ -204,6 +204,7 @@ public:
     static juce::URL getMakerWebsiteUrl();
     static juce::String getMakerWebsiteHostName();
     juce::StandaloneFilterWindow* findStandaloneWindow() const;
+    void adoptStandaloneWindowTitleStrip();
     juce::String getStandaloneInputDeviceName() const;
     void setStandaloneSettingsVisible (bool visible);
     void toggleStandaloneSettingsPanel();

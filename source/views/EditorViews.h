@@ -29,13 +29,23 @@ public:
     std::function<void()> onAudioStateCommitted, onRestartTutorial;
     std::function<void (bool visible)> onVisibilityChanged;
 
-    void resized() override;
-    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
     void visibilityChanged() override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    juce::Rectangle<int> getCardBounds() const noexcept { return cardBounds; }
+    static juce::Rectangle<int> computeCardBounds (juce::Rectangle<int> panelBounds);
 
 private:
+    juce::AudioDeviceManager& deviceManager;
     juce::AudioDeviceSelectorComponent deviceSelector;
-    juce::TextButton restartTutorialButton { "RESTART TUTORIAL" };
+    juce::TextButton testButton { "TEST" }, closeButton { "CLOSE" }, restartTutorialButton { "RESTART TUTORIAL" };
+    juce::Rectangle<int> cardBounds;
+    int dividerY = 0;
+
+    friend struct EditorTestAccess;
 };
 
 class TolvaneAudioProcessorEditor::StandaloneWindowDragHandle : public juce::Component

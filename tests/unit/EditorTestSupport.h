@@ -20,6 +20,11 @@ struct EditorTestAccess
         return count + (e.shadowBlendAttachment != nullptr ? 1u : 0u);
     }
 
+    static std::unique_ptr<Editor::StandaloneSettingsPanel>& settingsPanel (Editor& e) { return e.standaloneSettingsPanel; }
+    static juce::Component* dragHandle (Editor& e) { return e.standaloneDragHandle.get(); }
+    static juce::TextButton& panelCloseButton (Editor::StandaloneSettingsPanel& p) { return p.closeButton; }
+    static juce::TextButton& panelRestartButton (Editor::StandaloneSettingsPanel& p) { return p.restartTutorialButton; }
+
     static void setClock (Editor& e, std::function<double()> clock) { e.refreshClock = std::move (clock); }
     static uint64_t repaints (Editor& e) { return e.windowRepaintCount; }
     static uint64_t relayouts (Editor& e) { return e.refreshRelayoutCount; }
