@@ -545,7 +545,7 @@ TEST (Allocation, SpeakerAndSpectralSlotsAllocateNothingAndTakeNoLock)
 
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (locks, 0);
-    EXPECT_EQ (LabTestAccess::runtime (p, 0).impulseResponseLoads, 2);
+    EXPECT_EQ (LabTestAccess::impulseResponseLoads (p, 0), 2);
     EXPECT_GT (LabTestAccess::runtime (p, 0).convolution.getCurrentIRSize(), 64);
     EXPECT_TRUE (allFinite (block));
 }

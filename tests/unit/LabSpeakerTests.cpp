@@ -144,7 +144,6 @@ TEST (LabSpeakers, ResponseLoadsOncePerSpeakerAndAgainAfterATargetChange)
     setParameter (p, "lab_enable", 1.0f);
     const auto loop = makeDrumLoop (rate, 0.5);
     juce::AudioBuffer<float> block (2, 256);
-    auto& runtime = LabTestAccess::runtime (p, 0);
     auto runBlocks = [&] (int count)
     {
         for (int b = 0; b < count; ++b)
@@ -153,15 +152,15 @@ TEST (LabSpeakers, ResponseLoadsOncePerSpeakerAndAgainAfterATargetChange)
 
     configureSlot (p, 0, LabEffectType::PhoneSpeaker, LabTarget::Topline, LabRoutingMode::Insert, 0.6f, 0.3f, 0.8f);
     runBlocks (4);
-    EXPECT_EQ (runtime.impulseResponseLoads, 1);
+    EXPECT_EQ (LabTestAccess::impulseResponseLoads (p, 0), 1);
 
     configureSlot (p, 0, LabEffectType::TinySpeaker, LabTarget::Topline, LabRoutingMode::Insert, 0.6f, 0.3f, 0.8f);
     runBlocks (40);
-    EXPECT_EQ (runtime.impulseResponseLoads, 2);
+    EXPECT_EQ (LabTestAccess::impulseResponseLoads (p, 0), 2);
 
     configureSlot (p, 0, LabEffectType::TinySpeaker, LabTarget::Shells, LabRoutingMode::Insert, 0.6f, 0.3f, 0.8f);
     runBlocks (4);
-    EXPECT_EQ (runtime.impulseResponseLoads, 3);
+    EXPECT_EQ (LabTestAccess::impulseResponseLoads (p, 0), 3);
     EXPECT_TRUE (allFinite (block));
 }
 

@@ -9,6 +9,11 @@ struct LabTestAccess
 
     static tolvane::LabSlotRuntime& runtime (Processor& p, int slot) { return p.labSlotRuntime (slot); }
     static tolvane::LabSlotRuntime& outgoingRuntime (Processor& p, int slot) { return p.labSlotVoices[static_cast<size_t> (slot)].outgoing(); }
+    // Impulse-response loads of a slot over both its runtimes (a switch hands the slot to a fresh runtime).
+    static int impulseResponseLoads (Processor& p, int slot)
+    {
+        return runtime (p, slot).impulseResponseLoads + outgoingRuntime (p, slot).impulseResponseLoads;
+    }
     static Processor::LabSlotParameterRefs& refs (Processor& p, int slot) { return p.labSlotParameterRefs[static_cast<size_t> (slot)]; }
     static Processor::RawParameter& labEnableRef (Processor& p) { return p.globalParameterRefs.labEnable; }
 
