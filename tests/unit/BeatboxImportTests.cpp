@@ -6,7 +6,7 @@ namespace
 {
 juce::File tempFile (const juce::String& name)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("meridune-import-" + name);
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("meridune-import-" + juce::String (static_cast<int> (::getpid())) + "-" + name);
 }
 
 std::unique_ptr<Processor> preparedAt48k()
@@ -52,7 +52,7 @@ TEST (BeatboxImport, SixtySecondStereoFileKeepsWhatTheBufferHolds)
     EXPECT_TRUE (p->hasBeatboxCapture());
     EXPECT_FLOAT_EQ (p->getBeatboxCaptureProgress(), 1.0f);
     EXPECT_FALSE (p->consumeBeatboxAutoGenerateRequest());
-    EXPECT_EQ (p->getBeatboxCaptureStatusText(), "Imported beatbox audio: meridune-import-long.wav");
+    EXPECT_EQ (p->getBeatboxCaptureStatusText(), "Imported beatbox audio: " + file.getFileName());
     EXPECT_NEAR (BeatboxTestAccess::captureSample (*p, 0), 0.3f, 1.0e-3f);
     EXPECT_NEAR (BeatboxTestAccess::captureSample (*p, 2303999), 0.3f, 1.0e-3f);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include "PlaybackTestSupport.h"
 
 #include <cmath>
@@ -152,7 +154,7 @@ inline bool writeWav (const juce::File& file, double sampleRate, const std::vect
 // Puts a mono take into the processor as an imported file.
 inline bool importTake (Processor& p, const std::vector<float>& take, double sampleRate, const juce::String& name = "take.wav")
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("meridune-beatbox-" + name);
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("meridune-beatbox-" + juce::String (static_cast<int> (::getpid())) + "-" + name);
     const bool ok = writeWav (file, sampleRate, { take }) && p.importBeatboxAudioFile (file);
     file.deleteFile();
     return ok;
