@@ -45,6 +45,23 @@ namespace
     {
         LockCounter() : ScopedThreadCount (countLocksOnThisThread, countedLocks) {}
     };
+
+    // Lab blocks of a loop, with the allocations and locks they make added up.
+    struct CountedLabBlocks
+    {
+        long allocations = 0, locks = 0;
+
+        void run (labtest::Processor& p, const labtest::DrumLoop& loop, int firstBlock, int count, juce::AudioBuffer<float>& block)
+        {
+            const AllocationCounter allocationCounter;
+            const LockCounter lockCounter;
+            const auto n = block.getNumSamples();
+            for (int b = firstBlock; b < firstBlock + count; ++b)
+                labtest::runLabBlock (p, loop, (b * n) % (loop.length() - n), n, block);
+            allocations += allocationCounter.count();
+            locks += lockCounter.count();
+        }
+    };
 }
 
 #if MERIDUNE_COUNT_ALLOCATIONS
@@ -391,7 +408,7 @@ TEST (Allocation, LabPassAllocatesNothingAndTakesNoLock)
     prepare (p, 48000.0, 256);
     const auto loop = makeDrumLoop (48000.0, 1.0);
     juce::AudioBuffer<float> block (2, 256);
-    long allocations = 0, locks = 0;
+    CountedLabBlocks counted;
 
     for (int half = 0; half < 2; ++half)
     {
@@ -403,16 +420,11 @@ TEST (Allocation, LabPassAllocatesNothingAndTakesNoLock)
         configureSlot (p, 1, LabEffectType::RotarySpin, LabTarget::Topline, LabRoutingMode::Insert, 0.6f, 0.8f, 1.0f);
         configureSlot (p, 2, LabEffectType::PhaseSweep, LabTarget::Shells, LabRoutingMode::Parallel, 0.9f, 0.5f, 0.7f);
 
-        const AllocationCounter allocationCounter;
-        const LockCounter lockCounter;
-        for (int b = 0; b < 1000; ++b)
-            runLabBlock (p, loop, (b * 256) % (loop.length() - 256), 256, block);
-        allocations += allocationCounter.count();
-        locks += lockCounter.count();
+        counted.run (p, loop, 0, 1000, block);
     }
 
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (counted.allocations, 0);
+    EXPECT_EQ (counted.locks, 0);
     EXPECT_GT (p.getLabVisualState (1).energy, 0.0f);
 }
 
@@ -477,7 +489,7 @@ TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
     const auto& effects = delayPitchSliceEffects();
     juce::AudioBuffer<float> block (2, 256);
     constexpr LabTarget targets[] { LabTarget::FullKit, LabTarget::Shells, LabTarget::Topline };
-    long allocations = 0, locks = 0;
+    CountedLabBlocks counted;
 
     for (int b = 0; b < 2000; ++b)
     {
@@ -490,14 +502,10 @@ TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
                                0.7f, 0.9f);
             }
 
-        const AllocationCounter allocationCounter;
-        const LockCounter lockCounter;
-        runLabBlock (p, loop, (b * 256) % (loop.length() - 256), 256, block);
-        allocations += allocationCounter.count();
-        locks += lockCounter.count();
+        counted.run (p, loop, b, 1, block);
     }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (counted.allocations, 0);
+    EXPECT_EQ (counted.locks, 0);
 
     // The host hands over twice the prepared block: the pass runs in stretches.
     configureSlot (p, 0, LabEffectType::HazeDelay, LabTarget::FullKit, LabRoutingMode::Insert, 1.0f, 1.0f, 1.0f);
@@ -524,27 +532,21 @@ TEST (Allocation, SpeakerAndSpectralSlotsAllocateNothingAndTakeNoLock)
     setParameter (p, "lab_enable", 1.0f);
     configureSlot (p, 1, LabEffectType::SpectralFilter, LabTarget::Shells, LabRoutingMode::Insert, 0.9f, 0.7f, 1.0f);
     configureSlot (p, 2, LabEffectType::SpectralFilter, LabTarget::Topline, LabRoutingMode::Parallel, 0.8f, 0.5f, 0.8f);
-    long allocations = 0, locks = 0;
+    CountedLabBlocks counted;
 
     for (auto speaker : { LabEffectType::PhoneSpeaker, LabEffectType::Gramophone })
     {
         configureSlot (p, 0, speaker, LabTarget::FullKit, LabRoutingMode::Insert, 0.7f, 0.4f, 0.9f);
         for (int b = 0; b < 600; ++b)
         {
-            {
-                const AllocationCounter allocationCounter;
-                const LockCounter lockCounter;
-                runLabBlock (p, loop, (b * 256) % (loop.length() - 256), 256, block);
-                allocations += allocationCounter.count();
-                locks += lockCounter.count();
-            }
+            counted.run (p, loop, b, 1, block);
             if (b % 50 == 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the loader prepares the response meanwhile
         }
     }
 
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (counted.allocations, 0);
+    EXPECT_EQ (counted.locks, 0);
     EXPECT_EQ (LabTestAccess::impulseResponseLoads (p, 0), 2);
     EXPECT_GT (LabTestAccess::runtime (p, 0).convolution.getCurrentIRSize(), 64);
     EXPECT_TRUE (allFinite (block));
