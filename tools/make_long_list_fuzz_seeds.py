@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Writes fuzz seeds that hold long lists (tens of thousands of entries), for runs with a large -max_len.
 
-    python3 tools/make_long_list_fuzz_seeds.py OUT
-OUT/state gets a host chunk and a preset text for the state fuzzer, OUT/library a library-state file and an
+    python3 tools/make_long_list_fuzz_seeds.py OUT [COUNT]
+COUNT entries per list (default 40000; 10000 keeps each seed under libFuzzer's 2 s timeout in the instrumented
+build on a busy machine). OUT/state gets a host chunk and a preset text for the state fuzzer, OUT/library a library-state file and an
 analysis-cache text for the library fuzzer; pass either folder as an extra corpus to its fuzz script."""
 import os
 import struct
 import sys
 
 out = sys.argv[1] if len(sys.argv) > 1 else "build-fuzz/long-seeds"
-count = 40000
+count = int(sys.argv[2]) if len(sys.argv) > 2 else 40000
 
 library = "".join('<FOLDER path="/samples/f%d"/><HISTORY path="/samples/h%d.wav"/>' % (i // 2, i % 20000) for i in range(count))
 library += "".join('<FAVOURITE path="/samples/fav%d.wav"/>' % i for i in range(count // 8))
