@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // The framework's own step of its message loop (the modal loop is not compiled in).
@@ -319,7 +320,8 @@ TEST (GrooveGenerationRequests, DestroyingTheProcessorDuringARunReturns)
     ASSERT_TRUE (started->wait (10000));
 
     // The run finishes after the destructor has asked the worker to stop; its groove is dropped.
-    juce::Thread::launch ([release] { juce::Thread::sleep (50); release->signal(); });
+    std::thread releaser ([release] { juce::Thread::sleep (50); release->signal(); });
     p.reset();
+    releaser.join();
     SUCCEED();
 }
