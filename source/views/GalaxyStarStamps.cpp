@@ -66,11 +66,21 @@ void blendGroupsOfFour (juce::PixelARGB* pixels, const uint8_t* coverage, int co
 // A premultiplied colour over count pixels at full coverage.
 void blendSolid (juce::PixelARGB* pixels, int count, juce::PixelARGB colour)
 {
-    static constexpr uint8_t full[4] = { 0xff, 0xff, 0xff, 0xff };
-    const int groups = count & ~3;
-    for (int i = 0; i < groups; i += 4)
-        blendGroupsOfFour (pixels + i, full, 4, colour);
-    for (int i = groups; i < count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i source = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) colour.getNativeARGB()), zero);
+    const __m128i keep = _mm_set1_epi16 ((short) (0x100 - colour.getAlpha()));
+    auto* bytes = reinterpret_cast<uint8_t*> (pixels);
+    for (; i + 4 <= count; i += 4, bytes += 16)
+    {
+        const __m128i dest = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes));
+        const __m128i low = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (dest, zero), keep), 8));
+        const __m128i high = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dest, zero), keep), 8));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < count; ++i)
         pixels[i].blend (colour);
 }
 } // namespace
@@ -81,8 +91,8 @@ void blendDisc (juce::Image::BitmapData& target, juce::Point<float> centre, floa
     if (! (radius > 0.0f) || colour.getAlpha() == 0 || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
         return;
 
-    // Coverage from sixteen sample lines per row, each covering its exact horizontal share of a pixel.
-    constexpr int lines = 16;
+    // Coverage from four sample lines per row, each covering its exact horizontal share of a pixel.
+    constexpr int lines = 4;
     const int y0 = juce::jmax (0, (int) std::floor (centre.y - radius));
     const int y1 = juce::jmin (target.height, (int) std::ceil (centre.y + radius));
     const float radiusSquared = radius * radius;
@@ -167,14 +177,14 @@ juce::Path StarStamps::makeStarPath (juce::Point<float> centre, float outerRadiu
     return path;
 }
 
-uint32_t StarStamps::maskFor (Shape shape, int sizeEighths, int subX, int subY)
+const StarStamps::Mask& StarStamps::maskFor (Shape shape, int sizeEighths, int subX, int subY)
 {
     const auto index = ((size_t) sizeEighths * 2 + (size_t) shape) * 16 + (size_t) (subX * 4 + subY);
     if (index >= masks.size())
         masks.resize (index + 1);
     auto& mask = masks[index];
     if (mask.ready)
-        return (uint32_t) index;
+        return mask;
 
     const float size = (float) sizeEighths / 8.0f;
     const float reach = shape == Shape::Star ? 0.58f * size : 0.5f * size;
@@ -192,77 +202,76 @@ uint32_t StarStamps::maskFor (Shape shape, int sizeEighths, int subX, int subY)
             g.fillEllipse (juce::Rectangle<float> (size, size).withCentre (centre));
     }
 
-    mask.left = mask.top = -half;
-    mask.width = (extent + 6) & ~3; // at least three zero columns after the shape, so spans run in whole fours
-    mask.height = extent;
-    mask.offset = pool.size();
+    mask.left = mask.top = (int16_t) -half;
+    mask.width = mask.height = (uint16_t) extent;
+    mask.offset = (uint32_t) pool.size();
     mask.ready = true;
-    pool.resize (pool.size() + (size_t) (extent * 4 + mask.width * extent), 0);
 
-    auto* spans = pool.data() + mask.offset;
-    auto* coverage = spans + extent * 4;
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    pool.resize (pool.size() + (size_t) extent * 2);
     for (int y = 0; y < extent; ++y)
     {
-        int first = mask.width, end = 0;
+        int first = extent, end = 0;
         for (int x = 0; x < extent; ++x)
-        {
-            const auto level = *data.getPixelPointer (x, y);
-            coverage[y * mask.width + x] = level;
-            if (level != 0)
+            if (*data.getPixelPointer (x, y) != 0)
             {
                 first = juce::jmin (first, x);
                 end = x + 1;
             }
-        }
-        const uint16_t span[2] = { (uint16_t) (first < end ? first : 0), (uint16_t) (first < end ? first + ((end - first + 3) & ~3) : 0) };
-        std::memcpy (spans + y * 4, span, sizeof (span));
+        const int groups = first < end ? (end - first + 3) / 4 : 0;
+        pool[mask.offset + (size_t) y * 2] = (uint8_t) (groups > 0 ? first : 0);
+        pool[mask.offset + (size_t) y * 2 + 1] = (uint8_t) groups;
+        for (int x = first; x < first + 4 * groups; ++x)
+            pool.push_back (x < extent ? *data.getPixelPointer (x, y) : 0);
     }
-    return (uint32_t) index;
+    return mask;
 }
 
 void StarStamps::add (Shape shape, juce::Point<float> centre, float size, juce::PixelARGB colour)
 {
     const int sizeEighths = juce::roundToInt (size * 8.0f);
-    if (sizeEighths <= 0 || ! std::isfinite (centre.x) || ! std::isfinite (centre.y)
-        || std::abs (centre.x) > 1.0e6f || std::abs (centre.y) > 1.0e6f)
+    if (sizeEighths <= 0 || sizeEighths > 8 * 200 || ! std::isfinite (centre.x) || ! std::isfinite (centre.y)
+        || std::abs (centre.x) > 30000.0f || std::abs (centre.y) > 30000.0f)
         return;
 
     // Quarter-pixel places: the whole pixel and the quarter within it.
     const auto quartersX = (int) std::lround (centre.x * 4.0f), quartersY = (int) std::lround (centre.y * 4.0f);
-    const auto index = maskFor (shape, sizeEighths, quartersX & 3, quartersY & 3);
-    const auto& mask = masks[index];
-    queue.push_back ({ index, (quartersX >> 2) + mask.left, (quartersY >> 2) + mask.top, colour });
+    const auto& mask = maskFor (shape, sizeEighths, quartersX & 3, quartersY & 3);
+    queue.push_back ({ mask.offset, (int16_t) ((quartersX >> 2) + mask.left), (int16_t) ((quartersY >> 2) + mask.top),
+                       mask.width, mask.height, colour });
 }
 
 void StarStamps::blendRows (juce::Image::BitmapData& target, const Queued& shape, int firstRow, int endRow) const
 {
-    const auto& mask = masks[shape.mask];
-    const auto* spans = pool.data() + mask.offset;
-    const auto* coverageRows = spans + mask.height * 4;
-    const int y0 = juce::jmax (firstRow, shape.y), y1 = juce::jmin (endRow, shape.y + mask.height);
+    const auto* rows = pool.data() + shape.offset;
+    const auto* coverage = rows + shape.height * 2;
+    const int y0 = juce::jmax (firstRow, (int) shape.y), y1 = juce::jmin (endRow, shape.y + shape.height);
+    for (int y = shape.y; y < y0; ++y)
+        coverage += 4 * rows[(y - shape.y) * 2 + 1];
+
     for (int y = y0; y < y1; ++y)
     {
-        uint16_t span[2];
-        std::memcpy (span, spans + (y - shape.y) * 4, sizeof (span));
-        const int first = span[0], end = span[1];
-        const auto* coverage = coverageRows + (y - shape.y) * mask.width;
+        const int first = rows[(y - shape.y) * 2], count = 4 * rows[(y - shape.y) * 2 + 1];
         auto* line = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (y));
-        if (shape.x + first >= 0 && shape.x + end <= target.width)
+        const int x = shape.x + first;
+        if (x >= 0 && x + count <= target.width)
         {
-            blendGroupsOfFour (line + shape.x + first, coverage + first, end - first, shape.colour);
-            continue;
+            blendGroupsOfFour (line + x, coverage, count, shape.colour);
         }
-        const int x0 = juce::jmax (0, shape.x + first), x1 = juce::jmin (target.width, shape.x + end);
-        if (x0 < x1)
-            blendScalar (line + x0, coverage + (x0 - shape.x), x1 - x0, shape.colour);
+        else
+        {
+            const int x0 = juce::jmax (0, x), x1 = juce::jmin (target.width, x + count);
+            if (x0 < x1)
+                blendScalar (line + x0, coverage + (x0 - x), x1 - x0, shape.colour);
+        }
+        coverage += count;
     }
 }
 
 void StarStamps::flush (juce::Image::BitmapData& target)
 {
     jassert (target.pixelFormat == juce::Image::ARGB && target.pixelStride == 4);
-    constexpr int bandRows = 32; // about 140 kB of a 1060 px wide image
+    constexpr int bandRows = 16; // about 70 kB of a 1060 px wide image
     const int bands = (target.height + bandRows - 1) / bandRows;
     if (bands <= 0 || target.width <= 0)
     {
@@ -273,11 +282,10 @@ void StarStamps::flush (juce::Image::BitmapData& target)
     // A counting sort of the queue into the bands each shape reaches, keeping its order within a band.
     const auto bandRange = [&] (const Queued& shape)
     {
-        const auto& mask = masks[shape.mask];
-        if (shape.x >= target.width || shape.x + mask.width <= 0 || shape.y >= target.height || shape.y + mask.height <= 0)
+        if (shape.x >= target.width || shape.x + shape.width <= 0 || shape.y >= target.height || shape.y + shape.height <= 0)
             return std::pair<int, int> { 0, 0 };
-        return std::pair<int, int> { juce::jmax (0, shape.y) / bandRows,
-                                     (juce::jmin (target.height, shape.y + mask.height) - 1) / bandRows + 1 };
+        return std::pair<int, int> { juce::jmax (0, (int) shape.y) / bandRows,
+                                     (juce::jmin (target.height, shape.y + shape.height) - 1) / bandRows + 1 };
     };
     bandStarts.assign ((size_t) bands + 1, 0);
     for (const auto& shape : queue)
@@ -315,8 +323,8 @@ juce::Rectangle<int> StarStamps::stamp (juce::Image::BitmapData& target, Shape s
     add (shape, centre, size, colour);
     if (queue.empty())
         return {};
-    const auto& mask = masks[queue.front().mask];
-    const auto touched = juce::Rectangle<int> (queue.front().x, queue.front().y, mask.width, mask.height)
+    const auto& queued = queue.front();
+    const auto touched = juce::Rectangle<int> (queued.x, queued.y, queued.width, queued.height)
                              .getIntersection ({ target.width, target.height });
     flush (target);
     return touched;

@@ -31,23 +31,25 @@ public:
     static juce::Path makeStarPath (juce::Point<float> centre, float outerRadius, float innerRadius);
 
 private:
-    // A mask lives in the pool at offset: per row the columns [first, end) with any coverage, widened to whole
-    // groups of four (two 16-bit numbers), then the coverage rows, width bytes each and zero outside the shape.
+    // A mask lives in the pool at offset: per row, the first column with coverage and the number of groups of
+    // four columns from there (a byte each), then each row's coverage for those groups.
     struct Mask
     {
-        int left = 0, top = 0, width = 0, height = 0; // relative to the whole-pixel centre; width a multiple of 4
-        size_t offset = 0;
+        int16_t left = 0, top = 0; // relative to the whole-pixel centre
+        uint16_t width = 0, height = 0;
+        uint32_t offset = 0;
         bool ready = false;
     };
 
     struct Queued
     {
-        uint32_t mask;
-        int x, y; // top-left pixel of the mask in the image
+        uint32_t offset;     // the mask's place in the pool
+        int16_t x, y;        // top-left pixel of the mask in the image
+        uint16_t width, height;
         juce::PixelARGB colour;
     };
 
-    uint32_t maskFor (Shape shape, int sizeEighths, int subX, int subY);
+    const Mask& maskFor (Shape shape, int sizeEighths, int subX, int subY);
     void blendRows (juce::Image::BitmapData& target, const Queued& shape, int firstRow, int endRow) const;
 
     std::vector<Mask> masks; // indexed by size, shape and sub-pixel place
@@ -55,6 +57,7 @@ private:
     std::vector<Queued> queue;
     std::vector<uint32_t> bandStarts, bandEntries; // the queue sorted into bands of rows, order kept
 };
+
 // A filled disc blended into an ARGB image, anti-aliased (a premultiplied colour, image pixels).
 void blendDisc (juce::Image::BitmapData& target, juce::Point<float> centre, float radius, juce::PixelARGB colour);
 // The ambient bloom of drawAmbientBloom (five discs of radius r x k / 5 at alpha 0.028 x (k / 5)^2) blended into

@@ -812,7 +812,7 @@ TEST (GalaxyStarStamps, QueuedShapesBlendInTheirOrderAcrossBandsAndEdges)
 
 TEST (GalaxyStarStamps, ABlendedBloomMatchesTheFrameworksBloom)
 {
-    // Whole, clipped by an edge, and small: the discs of drawAmbientBloom, each pixel within a level of the
+    // Whole, clipped by an edge, and small: the discs of drawAmbientBloom, each pixel within two levels of the
     // framework's and the glow as bright within a few per cent (their edges are anti-aliased differently).
     const juce::Colour ground (0xff0b1223u);
     struct Case
@@ -838,7 +838,7 @@ TEST (GalaxyStarStamps, ABlendedBloomMatchesTheFrameworksBloom)
         }
         double inkDrawn = 0.0;
         const auto [worst, inkBlended] = compareImages (drawn, blended, ground, inkDrawn);
-        EXPECT_LE (worst, 10) << c.centre.toString() << " radius " << c.radius;
+        EXPECT_LE (worst, 20) << c.centre.toString() << " radius " << c.radius;
         EXPECT_GT (inkDrawn, 0.0);
         EXPECT_NEAR (inkBlended, inkDrawn, inkDrawn * 0.05) << c.centre.toString() << " radius " << c.radius;
     }
