@@ -171,7 +171,7 @@ void paintCellLook (juce::Graphics& g, juce::Rectangle<float> cell, const CellLo
         {
             g.setColour (colours::bassNoteText);
             g.setFont (noteFont);
-            drawText (g, tolvane::bassNoteLabel (look.note), inner, juce::Justification::centred, 0.85f);
+            drawText (g, tolvane::midiNoteWithOctaveLabel (look.note), inner, juce::Justification::centred, 0.85f);
         }
     }
     g.setColour (look.outline);
