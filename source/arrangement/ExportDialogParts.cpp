@@ -160,10 +160,38 @@ void chooseExportFolder (juce::Component& dialog, std::unique_ptr<juce::FileChoo
                           std::move (answer));
 }
 
-void closeEnclosingDialog (juce::Component& content)
+void setUpFolderAndCloseButtons (juce::Component& dialog, juce::TextButton& setFolder, juce::TextButton& openFolder,
+                                 juce::TextButton& close, std::unique_ptr<juce::FileChooser>& holder,
+                                 TolvaneAudioProcessor& processor, const ExportDesktopServices& desktop,
+                                 std::function<void()> refreshFolder, StatusSink status)
 {
-    if (auto* window = content.findParentComponentOfClass<juce::DialogWindow>())
-        window->exitModalState (0);
+    setFolder.setButtonText ("SET FOLDER");
+    openFolder.setButtonText ("OPEN FOLDER");
+    close.setButtonText ("CLOSE");
+
+    setFolder.onClick = [&dialog, &holder, &processor, &desktop, refreshFolder, status]
+    {
+        chooseExportFolder (dialog, holder, processor, desktop, [refreshFolder, status]
+        {
+            refreshFolder();
+            status ("Export folder updated.");
+        });
+    };
+    openFolder.onClick = [&processor, &desktop] { revealExportFolder (processor, desktop); };
+    close.onClick = [&dialog]
+    {
+        if (auto* window = dialog.findParentComponentOfClass<juce::DialogWindow>())
+            window->exitModalState (0);
+    };
+}
+
+void placeFromLeft (juce::Rectangle<int> row, std::initializer_list<RowItem> items)
+{
+    for (const auto& item : items)
+    {
+        item.component->setBounds (row.removeFromLeft (item.width));
+        row.removeFromLeft (item.gapAfter);
+    }
 }
 
 void exportMidiToTile (TolvaneAudioProcessor& processor, ExportFileTile& tile, const StatusSink& status)

@@ -42,8 +42,22 @@ void chooseExportFolder (juce::Component& dialog, std::unique_ptr<juce::FileChoo
                          TolvaneAudioProcessor& processor, const ExportDesktopServices& desktop,
                          std::function<void()> onFolderTaken);
 
-// Ends the modal state of the dialog window around the content, if there is one.
-void closeEnclosingDialog (juce::Component& content);
+// SET FOLDER (the folder choice above, then refreshFolder and "Export folder updated."), OPEN FOLDER and
+// CLOSE (ends the modal state of the dialog window around the content, if there is one): texts and handlers.
+// desktop is read at each click.
+void setUpFolderAndCloseButtons (juce::Component& dialog, juce::TextButton& setFolder, juce::TextButton& openFolder,
+                                 juce::TextButton& close, std::unique_ptr<juce::FileChooser>& holder,
+                                 TolvaneAudioProcessor& processor, const ExportDesktopServices& desktop,
+                                 std::function<void()> refreshFolder, StatusSink status);
+
+// Places each component from the left of row with its width, then skips the gap after it.
+struct RowItem
+{
+    juce::Component* component;
+    int width;
+    int gapAfter;
+};
+void placeFromLeft (juce::Rectangle<int> row, std::initializer_list<RowItem> items);
 
 // EXPORT MIDI: the file onto the tile and its name into the status line, or the error into the status line.
 void exportMidiToTile (TolvaneAudioProcessor& processor, ExportFileTile& tile, const StatusSink& status);

@@ -32,25 +32,14 @@ ExportDialogContent::ExportDialogContent (TolvaneAudioProcessor& owner) : proces
     const auto status = [this] (const juce::String& text) { refreshStatus (text); };
     setUpMidiOutputControls (processor, midiOutputToggle, midiMapBox, midiChannelBox, status, nullptr);
 
-    setFolderButton.setButtonText ("SET FOLDER");
-    openFolderButton.setButtonText ("OPEN FOLDER");
+    setUpFolderAndCloseButtons (*this, setFolderButton, openFolderButton, closeButton, folderChooser, processor, desktop,
+                                [this] { refreshFolderLabel(); }, status);
     renderMixButton.setButtonText ("RENDER MIX");
     renderStemsButton.setButtonText ("RENDER STEMS");
     exportMidiButton.setButtonText ("EXPORT MIDI");
-    closeButton.setButtonText ("CLOSE");
-    setFolderButton.onClick = [this]
-    {
-        chooseExportFolder (*this, folderChooser, processor, desktop, [this]
-        {
-            refreshFolderLabel();
-            refreshStatus ("Export folder updated.");
-        });
-    };
-    openFolderButton.onClick = [this] { revealExportFolder (processor, desktop); };
     renderMixButton.onClick = [this] { exportFullMix(); };
     renderStemsButton.onClick = [this] { exportStems(); };
     exportMidiButton.onClick = [this] { exportMidi(); };
-    closeButton.onClick = [this] { closeEnclosingDialog (*this); };
 
     styleDialogButtons ({ &setFolderButton, &openFolderButton, &renderMixButton, &renderStemsButton, &exportMidiButton,
                           &closeButton },
@@ -222,26 +211,15 @@ void ExportDialogContent::resized()
 
     auto inner = topCard.reduced (16, 14);
     inner.removeFromTop (14 + 8);
-    auto row = inner.removeFromTop (30);
-    midiOutputToggle.setBounds (row.removeFromLeft (150));
-    row.removeFromLeft (10);
-    midiMapBox.setBounds (row.removeFromLeft (148));
-    row.removeFromLeft (10);
-    midiChannelBox.setBounds (row.removeFromLeft (88));
-    row.removeFromLeft (10);
-    setFolderButton.setBounds (row.removeFromLeft (92));
-    row.removeFromLeft (8);
-    openFolderButton.setBounds (row.removeFromLeft (104));
+    placeFromLeft (inner.removeFromTop (30), { { &midiOutputToggle, 150, 10 }, { &midiMapBox, 148, 10 },
+                                               { &midiChannelBox, 88, 10 }, { &setFolderButton, 92, 8 },
+                                               { &openFolderButton, 104, 0 } });
     folderLabel.setBounds (inner.removeFromTop (22));
 
     auto lower = lowerCard.reduced (16, 14);
     lower.removeFromTop (14 + 8);
-    auto buttons = lower.removeFromTop (42);
-    renderMixButton.setBounds (buttons.removeFromLeft (132));
-    buttons.removeFromLeft (10);
-    renderStemsButton.setBounds (buttons.removeFromLeft (132));
-    buttons.removeFromLeft (10);
-    exportMidiButton.setBounds (buttons.removeFromLeft (132));
+    placeFromLeft (lower.removeFromTop (42), { { &renderMixButton, 132, 10 }, { &renderStemsButton, 132, 10 },
+                                               { &exportMidiButton, 132, 0 } });
 
     lower.removeFromTop (12);
     auto tiles = lower.removeFromTop (156);

@@ -41,21 +41,10 @@ MidiDialogContent::MidiDialogContent (TolvaneAudioProcessor& owner) : processor 
     setUpMidiOutputControls (processor, midiOutputToggle, midiMapBox, midiChannelBox, status,
                              [this] { refreshCustomRoutingState(); });
 
-    setFolderButton.setButtonText ("SET FOLDER");
-    openFolderButton.setButtonText ("OPEN FOLDER");
+    setUpFolderAndCloseButtons (*this, setFolderButton, openFolderButton, closeButton, folderChooser, processor, desktop,
+                                [this] { refreshFolderLabel(); }, status);
     exportMidiButton.setButtonText ("EXPORT MIDI");
-    closeButton.setButtonText ("CLOSE");
-    setFolderButton.onClick = [this]
-    {
-        chooseExportFolder (*this, folderChooser, processor, desktop, [this]
-        {
-            refreshFolderLabel();
-            refreshStatus ("Export folder updated.");
-        });
-    };
-    openFolderButton.onClick = [this] { revealExportFolder (processor, desktop); };
     exportMidiButton.onClick = [this] { exportMidi(); };
-    closeButton.onClick = [this] { closeEnclosingDialog (*this); };
     styleDialogButtons ({ &setFolderButton, &openFolderButton, &exportMidiButton, &closeButton }, { &exportMidiButton });
 
     styleDialogLabel (folderLabel, dimTextColour, juce::Font (11.0f));
@@ -163,16 +152,9 @@ void MidiDialogContent::resized()
 
     auto inner = topCard.reduced (14, 12);
     inner.removeFromTop (14 + 8);
-    auto row = inner.removeFromTop (30);
-    midiOutputToggle.setBounds (row.removeFromLeft (136));
-    row.removeFromLeft (10);
-    midiMapBox.setBounds (row.removeFromLeft (128));
-    row.removeFromLeft (10);
-    midiChannelBox.setBounds (row.removeFromLeft (80));
-    row.removeFromLeft (10);
-    setFolderButton.setBounds (row.removeFromLeft (84));
-    row.removeFromLeft (8);
-    openFolderButton.setBounds (row.removeFromLeft (96));
+    placeFromLeft (inner.removeFromTop (30), { { &midiOutputToggle, 136, 10 }, { &midiMapBox, 128, 10 },
+                                               { &midiChannelBox, 80, 10 }, { &setFolderButton, 84, 8 },
+                                               { &openFolderButton, 96, 0 } });
 
     inner.removeFromTop (8);
     folderLabel.setBounds (inner.removeFromTop (20));
