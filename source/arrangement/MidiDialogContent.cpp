@@ -1,8 +1,8 @@
 #include "arrangement/ExportDialogParts.h"
 #include "arrangement/ExportDialogs.h"
 
+#include "editor/EditorDrawing.h"
 #include "views/EditorPalette.h"
-#include "views/SequencerText.h"
 
 using namespace tolvane::palette;
 using namespace tolvane::exportdialog;
@@ -72,7 +72,7 @@ MidiDialogContent::MidiDialogContent (TolvaneAudioProcessor& owner) : processor 
         {
             processor.setCustomMidiOutputNote (i, box.getSelectedId() - 1, isBass);
             refreshStatus (customMidiTargetName (i) + " routed to "
-                           + tolvane::midiNoteWithOctaveLabel (processor.getCustomMidiOutputNote (i, isBass)) + ".");
+                           + midiNoteWithOctaveLabel (processor.getCustomMidiOutputNote (i, isBass)) + ".");
         };
     }
 
@@ -134,7 +134,7 @@ juce::StringArray MidiDialogContent::buildMidiNoteChoices()
 {
     juce::StringArray items;
     for (int note = 0; note < 128; ++note)
-        items.add (tolvane::midiNoteWithOctaveLabel (note) + " (" + juce::String (note) + ")");
+        items.add (midiNoteWithOctaveLabel (note) + " (" + juce::String (note) + ")");
     return items;
 }
 
