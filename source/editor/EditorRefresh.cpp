@@ -117,6 +117,10 @@ void TolvaneAudioProcessorEditor::timerCallback()
     // 7: generation pending.
     const bool generationPending = audioProcessor.isGrooveGenerationPending();
 
+    // 12: the LAB slot controls follow their effects.
+    for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
+        updateLabSlotControls (slot);
+
     // 9: ORBIT lane focus; a changed focus lays the lane strip out again.
     const int coreLane = audioProcessor.getSelectedLane (DrumBank::Core);
     const int shadowLane = audioProcessor.getSelectedLane (DrumBank::Shadow);
@@ -259,7 +263,7 @@ void TolvaneAudioProcessorEditor::timerCallback()
     if (currentPage == LAB)
     {
         hashFlag (hash, audioProcessor.isLabEnabled());
-        hashCombine (hash, -1);
+        hashCombine (hash, getHoveredLabSlot());
         for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
         {
             const auto s = (size_t) slot;
