@@ -105,3 +105,9 @@ float labCloudArcEndAngle (float value) noexcept;
 // Ripple k (0, 1) of a slot's cloud: how far through its cycle it is, 0..1, formed in double so the rings
 // keep their pace however long the clock has run.
 float labCloudRipplePhase (double clockSeconds, int slotIndex, int ripple) noexcept;
+
+// Meter position of a linear gain: 0 at 1e-5 or below, else -60..0 dB mapped onto 0..1, clamped.
+float inputMeterPosition (float gain) noexcept;
+
+// A MIDI note's pitch class and octave, note 60 = "C3".
+juce::String midiNoteWithOctaveLabel (int note);
