@@ -25,6 +25,12 @@ struct PortalPixel
     float D (float k) const noexcept { return std::exp (-k * r * r); }
 };
 
+// The hash of the grid cell a pixel lies in, the -1..1 range cut into columns x rows blocks.
+inline float cellHash (const PortalPixel& p, float columns, float rows, float seed) noexcept
+{
+    return H (std::floor ((1.0f + p.x) * columns), std::floor ((1.0f + p.y) * rows), seed);
+}
+
 // A colour chain from palette position 4, blended step by step.
 struct Ink
 {

@@ -48,10 +48,19 @@ struct CacheEntry
     juce::uint32 builtAt = 0;
 };
 
+// One entry per Lab slot, shared by every editor of the process; released when the framework shuts down.
+struct PortalCache : private juce::DeletedAtShutdown
+{
+    ~PortalCache() override { clearSingletonInstance(); }
+
+    std::array<CacheEntry, 3> entries;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (PortalCache)
+};
+
 std::array<CacheEntry, 3>& cacheEntries()
 {
-    static std::array<CacheEntry, 3> entries;
-    return entries;
+    return PortalCache::getInstance()->entries;
 }
 
 bool differ (float a, float b, float epsilon) noexcept { return std::abs (a - b) > epsilon; }
@@ -67,6 +76,8 @@ bool needsRebuild (const CacheEntry& entry, const PortalRequest& request,
            || differ (entry.visual.movement, visual.movement, 0.03f);
 }
 } // namespace
+
+JUCE_IMPLEMENT_SINGLETON (PortalCache)
 
 float hash21 (float x, float y, float seed) noexcept
 {

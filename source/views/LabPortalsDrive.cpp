@@ -95,7 +95,7 @@ void portalBitRift (PortalCanvas& c)
     const float cells = 6.0f * f.b + 5.0f, seed = f.cellSeed (4.0f * f.b + 2.0f), scan = f.wave (8.0);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
-        const float f3 = H (std::floor ((1.0f + p.x) * cells), std::floor ((1.0f + p.y) * cells), seed);
+        const float f3 = cellHash (p, cells, cells, seed);
         const float f4 = W (32.0f * p.y - scan);
         const float B = sat (0.72f * f3 + 0.16f * f4), K = std::pow (sat (f4), 3.0f);
         const auto ink = f.ground().to (f.p0, 0.56f * B).to (f.p1, 0.34f * K).to (f.p3, 0.14f * f.P + 0.1f * f3);
@@ -138,7 +138,7 @@ void portalGrainSpill (PortalCanvas& c)
     const float cells = 9.0f * f.a + 4.0f, seed = f.cellSeed (5.0f * f.b + 3.0f), smear = f.wave (2.0 * f.b + 1.0);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
-        const float f3 = H (std::floor ((1.0f + p.x) * cells), std::floor ((1.0f + p.y) * cells), seed);
+        const float f3 = cellHash (p, cells, cells, seed);
         const float f4 = W (10.0f * (p.x - p.y) + smear);
         const float B = sat (0.16f * (1.0f - p.r) + 0.58f * f3 + 0.22f * f4), K = f3 * f3;
         const auto ink = f.ground().to (f.p0, 0.54f * B).to (f.p1, 0.28f * K + 0.18f * f4).to (f.p3, 0.14f * f.P + 0.14f * K);

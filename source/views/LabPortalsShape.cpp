@@ -109,7 +109,7 @@ void portalStepSweep (PortalCanvas& c)
     const float sweep = f.wave (2.0 * f.b + 2.4);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
-        const float f3 = H (std::floor ((1.0f + p.x) * columns), std::floor ((1.0f + p.y) * rows), seed);
+        const float f3 = cellHash (p, columns, rows, seed);
         const float f4 = T (p.y * (10.0f * f.b + 10.0f) - sweep);
         const float B = sat (0.1f * (1.0f - p.r) + 0.48f * f3 + 0.22f * f4), K = std::pow (sat (f4), 2.2f);
         const auto ink = f.ground().to (f.p0, 0.56f * B).to (f.p1, 0.22f * K + 0.16f * f3).to (f.p3, 0.14f * f.P + 0.16f * K);

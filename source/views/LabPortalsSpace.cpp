@@ -138,7 +138,7 @@ void portalSliceVault (PortalCanvas& c)
     const float roll = f.wave (6.0 * f.b + 5.0);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
-        const float f3 = H (std::floor ((1.0f + p.x) * columns), std::floor ((1.0f + p.y) * rows), seed);
+        const float f3 = cellHash (p, columns, rows, seed);
         const float f4 = T (p.y * (12.0f * f.a + 10.0f) - roll);
         const float B = sat (0.12f * (1.0f - p.r) + 0.56f * f3 + 0.22f * f4), K = std::pow (sat (f4), 2.4f);
         const auto ink = f.ground().to (f.p0, 0.58f * B).to (f.p1, 0.24f * K + 0.18f * f3).to (f.p3, 0.16f * f.P + 0.16f * K);

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <functional>
-#include <iostream>
 
 using namespace tolvane::portal;
 using LabEffectType = TolvaneAudioProcessor::LabEffectType;
@@ -175,9 +174,24 @@ TEST (LabPortalImage, DiscOnlyWithTheActivityAndMixScaling)
 
 TEST (LabPortalImage, EveryRecipeIsFiniteAndKeepsItsPicture)
 {
-    // Fixed after looking at the contact sheet of all 58 portals.
-    const juce::uint64 expected[58] {};
-    juce::String table;
+    // Fixed after looking at the contact sheet of all 58 portals (index = effect type).
+    const juce::uint64 expected[58] {
+        0xeede403cc13752c1ull, 0xde4630891776aaecull, 0x6076a5a643efcd76ull, 0x824b8c211d7d75dull,
+        0xc8ba313313f4b5eull, 0xed97296b091433c5ull, 0xc86716698da48c20ull, 0xd5cf8f3b0ba2870bull,
+        0x1336ca6396a44d7dull, 0x48c879af7089316bull, 0xee54a21aa23eca7full, 0xa1c99d17bf77487bull,
+        0x26df12170ac6a56bull, 0xafa60a8c9da74e13ull, 0x8e7556b0ff49d26dull, 0x3375aec1d83f9323ull,
+        0xeab6fb3c64246cc5ull, 0x223d8c42e85952ebull, 0xe61e25561898ddcaull, 0xca847049264f81c7ull,
+        0x4eb9b9371c7e192full, 0x47d6343dd93661cfull, 0xaeba574b2c0e8738ull, 0xc968b008d77039b4ull,
+        0xa825960d02104a65ull, 0x18e395b86189f8b2ull, 0x8c5d9391192ad84dull, 0x344f7aee50c86abbull,
+        0x1b351ec45ba4ccd0ull, 0x17b16cd88644835full, 0x899e1c1fb44dc20bull, 0x5b169bdeebe123cfull,
+        0x19b9d21473f701b9ull, 0x37cd7e359437a56aull, 0x74e1b0c975a0dba5ull, 0x3fdd2800bea4ff3aull,
+        0xb483b5e5c39af106ull, 0x42a4470ee91be3e4ull, 0xf514506c16506a51ull, 0x1daa1d0a120e9ab1ull,
+        0x49d88cf1cd68de41ull, 0x21df063b7624d1ddull, 0xfb0ae4dffd007955ull, 0x6192be6400b45c00ull,
+        0x44dd60b15a5b7b56ull, 0xbef0104258c3bb67ull, 0xfccf938059a401f8ull, 0xf77a437715880ebull,
+        0xf047e48f6a942f0full, 0xfa3887f65fb2f301ull, 0x69cdcd958a734070ull, 0x6c801d6c9ae9a733ull,
+        0x4fefbe7f00ede884ull, 0xb37cd2f1b5587a78ull, 0xb2fb6c666a0398c0ull, 0xf311065775879724ull,
+        0xb528dc79236b0b43ull, 0x90b7faa6c6fd62aull,
+    };
     for (int type = 0; type < 58; ++type)
     {
         for (auto [a, b, c] : { std::tuple { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f }, { 0.37f, 0.81f, 0.5f } })
@@ -186,14 +200,8 @@ TEST (LabPortalImage, EveryRecipeIsFiniteAndKeepsItsPicture)
             r.visual = { a, b, c, 1.0f - a };
             EXPECT_EQ (buildLabPortal (r, fixedTime).nonFinitePixels, 0) << type;
         }
-        const auto sum = checksum (makeLabPortalTexture (request (type), fixedTime));
-        table << "0x" << juce::String::toHexString ((juce::int64) sum) << "ull, ";
-        if (expected[type] != 0)
-        {
-            EXPECT_EQ (sum, expected[type]) << type;
-        }
+        EXPECT_EQ (checksum (makeLabPortalTexture (request (type), fixedTime)), expected[type]) << type;
     }
-    std::cout << table << std::endl;
 }
 
 TEST (LabPortalImage, OffIsAFaintVeilTowardTheSecondColour)
