@@ -84,9 +84,9 @@ public:
     static float nameTagWidth (const juce::String& laneName);
     // A node's own tag place: below the node when it lies below the listener, else above; Shadow 10 px lower.
     static juce::Rectangle<float> preferredNameTag (const NodeVisual& node, juce::Point<float> listener);
-    // Places every node's tag at its own place or, where that would cover a tag placed before, at the nearest
-    // free place around it (inside area when one is free there): the selected lane first, then Core before
-    // Shadow, then by lane. No two tags overlap.
+    // Places every node's tag at its own place or, where tags would meet, at the nearest free place around it
+    // (inside area when one is free there): tags that meet no other keep their places, then the selected lane,
+    // Core before Shadow, then by lane. No two tags overlap.
     static void layoutNameTags (std::vector<NodeVisual>& nodes, juce::Point<float> listener, juce::Rectangle<float> area);
     // One step of the flash decay; true when a flash changed.
     bool decayPulses();

@@ -130,8 +130,26 @@ void Canvas::layoutNameTags (std::vector<NodeVisual>& nodes, juce::Point<float> 
         return list;
     }();
 
+    // Tags whose own places meet no other tag's own place keep them; the others are placed around those.
     std::vector<juce::Rectangle<float>> placed;
+    std::vector<NodeVisual*> crowded;
     for (auto* node : order)
+    {
+        const auto own = preferredNameTag (*node, listener);
+        const bool alone = std::none_of (nodes.begin(), nodes.end(), [&] (const NodeVisual& other)
+                                         { return &other != node && preferredNameTag (other, listener).intersects (own); });
+        if (alone)
+        {
+            node->tag = own;
+            placed.push_back (own);
+        }
+        else
+        {
+            crowded.push_back (node);
+        }
+    }
+
+    for (auto* node : crowded)
     {
         const auto own = preferredNameTag (*node, listener);
         const float outward = node->position.y > listener.y ? 1.0f : -1.0f;

@@ -586,11 +586,24 @@ TEST (CommandBridgeTags, CrowdedPlacementsGetTagsThatNeverOverlap)
             << c.name << ": the selected lane keeps its own place";
     }
 
-    // Spread lanes keep their own places.
+    // Spread lanes: a tag that meets no other at its own place keeps it; the others move clear.
     auto spread = makeCanvas (spreadLanes (false));
     const auto listener = Canvas::getListenerPosition (stageOf (*spread), spread->getViewMode());
-    for (const auto& node : laidOutNodes (*spread))
-        EXPECT_EQ (node.tag, Canvas::preferredNameTag (node, listener)) << node.state.laneName;
+    const auto nodes = laidOutNodes (*spread);
+    int kept = 0;
+    for (const auto& node : nodes)
+    {
+        const auto own = Canvas::preferredNameTag (node, listener);
+        const bool alone = std::none_of (nodes.begin(), nodes.end(), [&] (const Canvas::NodeVisual& other)
+                                         { return &other != &node && Canvas::preferredNameTag (other, listener).intersects (own); });
+        if (alone)
+        {
+            EXPECT_EQ (node.tag, own) << node.state.laneName;
+            ++kept;
+        }
+    }
+    EXPECT_GT (kept, 0);
+    EXPECT_EQ (overlappingTagPairs (nodes, false, listener), 0);
 }
 
 //============================================================================== over the real editor
