@@ -482,7 +482,10 @@ TEST (LibraryStateFile, RemovedSettingsStayRemovedAfterALegacyUpgrade)
         Access::setPoints (p, { favourite });
         p.toggleSampleFavourite (favourite.id);
         p.removeSampleFolder (folder);
-        p.savePersistentSampleAnalysisCache(); // as the first scan does
+        // The scan the constructor may have started before it was stopped drops the missing file's entry
+        // without writing it: hold it again, as the first scan does, and write it.
+        Access::setCacheEntry (p, "/gone.wav", makeEntry (1));
+        p.savePersistentSampleAnalysisCache();
         Access::clearCache (p);
         p.savePersistentSampleAnalysisCache();
     }
