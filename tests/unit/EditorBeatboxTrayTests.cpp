@@ -239,6 +239,8 @@ TEST_F (EditorFixture, CooperativeDeviceIsSwitchedOnOnceAndSaysSo)
 // A take that finishes while a generation runs is transcribed after the generation's result, once.
 TEST_F (EditorFixture, TakeFinishedDuringGenerationIsTranscribedOnceOnTheFirstTickAfterIt)
 {
+    // Only the test's ticks refresh: the window's own timer would otherwise tick while the generation drains.
+    Access::stopRefreshTimer (*editor);
     Access::setStandaloneInput (*editor, pluginHost());
     ASSERT_TRUE (beatboxtest::importTake (*processor, beatboxtest::makeTake (44100.0, 120.0, 1, beatboxtest::backbeatGroove()), 44100.0));
     tick();

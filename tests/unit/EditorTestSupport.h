@@ -29,6 +29,7 @@ struct EditorTestAccess
     static uint64_t repaints (Editor& e) { return e.windowRepaintCount; }
     static uint64_t relayouts (Editor& e) { return e.refreshRelayoutCount; }
     static void tick (Editor& e) { e.timerCallback(); }
+    static void stopRefreshTimer (Editor& e) { e.stopTimer(); }
     static void trackDialog (Editor& e, juce::DialogWindow* window) { e.trackDialog (window); }
     static std::vector<juce::DialogWindow*> openDialogs (Editor& e)
     {
