@@ -103,6 +103,7 @@ namespace
 
         int position = 0;
         int64_t frames = 0;
+        const juce::ScopedNoDenormals noDenormals; // as in the audio callback
         for (auto _ : state)
         {
             for (int c = 0; c < 2; ++c)
@@ -131,15 +132,16 @@ namespace
         processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
         processor.setLabEnabled (true);
-        configure (processor, 0, LabEffectType::Crosslash, LabTarget::FullKit, LabRoutingMode::Parallel);
-        configure (processor, 1, LabEffectType::QuackCoil, LabTarget::Shells, LabRoutingMode::Insert);
-        configure (processor, 2, LabEffectType::TopBite, LabTarget::Topline, LabRoutingMode::Parallel);
+        configure (processor, 0, LabEffectType::HaloLift, LabTarget::FullKit, LabRoutingMode::Parallel);
+        configure (processor, 1, LabEffectType::PhaseSweep, LabTarget::Shells, LabRoutingMode::Insert);
+        configure (processor, 2, LabEffectType::GateChapel, LabTarget::Topline, LabRoutingMode::Parallel);
 
         const auto hits = makeHits (static_cast<int> (sampleRate));
         juce::AudioBuffer<float> out (2, blockSize);
         int position = 0;
         int64_t frames = 0;
 
+        const juce::ScopedNoDenormals noDenormals;
         for (auto _ : state)
         {
             for (auto target : { LabTarget::FullKit, LabTarget::Shells, LabTarget::Topline })

@@ -46,12 +46,12 @@ namespace
             const auto delay = delays.at (i);
             const auto inL = left[i];
             const auto inR = right != nullptr ? right[i] : inL;
-            const auto dL = labReadDelay (rt.longDelayA, delay);
-            const auto dR = labReadDelay (rt.longDelayB, delay * (1.0f + 0.04f * b.motionAt (i)));
+            const auto dL = rt.longDelayA.popSample (delay);
+            const auto dR = rt.longDelayB.popSample (delay * (1.0f + 0.04f * b.motionAt (i)));
             const auto fbL = bandPass (b, 0, dR, kHp, kLp) * feedback;
             const auto fbR = bandPass (b, 1, dL, kHp, kLp) * feedback;
-            rt.longDelayA.pushSample (0, 0.22f * inL + fbL);
-            rt.longDelayB.pushSample (0, 0.22f * inR + fbR);
+            rt.longDelayA.pushSample (0.22f * inL + fbL);
+            rt.longDelayB.pushSample (0.22f * inR + fbR);
             left[i] = dL * wet + (b.insert ? inL : 0.0f);
             if (right != nullptr)
                 right[i] = dR * wet + (b.insert ? inR : 0.0f);
@@ -99,15 +99,15 @@ namespace
 
             const auto window = windows.at (i), offset = offsets.at (i);
             const auto r = rt.phase;
-            const auto r2 = std::fmod (0.5f + r, 1.0f);
+            const auto r2 = labWrapUnit (0.5f + r);
             const auto g1 = std::sin (pi * r), g2 = std::sin (pi * r2);
 
             for (int c = 0; c < b.channels; ++c)
             {
                 const auto dry = b.dryInput.getSample (c, i);
-                lines[c]->pushSample (0, dry);
-                const auto t1 = labReadDelay (*lines[c], r * window + offset, false);
-                const auto t2 = labReadDelay (*lines[c], r2 * window + offset);
+                lines[c]->pushSample (dry);
+                const auto t1 = lines[c]->popSample (r * window + offset, false);
+                const auto t2 = lines[c]->popSample (r2 * window + offset);
                 const auto y = shape (c, t1 * g1 + t2 * g2);
                 b.channel (c)[i] = shape.output (dry, y);
                 sum += std::abs (y);
@@ -124,10 +124,12 @@ namespace
         struct Shape
         {
             LabEffectBlock& b;
-            float kHp, kLp, drive, gain, insertGain;
-            float operator() (int c, float taps) const noexcept { return applySoftClip (bandPass (b, c, taps, kHp, kLp), drive) * gain; }
+            float kHp, kLp;
+            LabSoftClip clip;
+            float gain, insertGain;
+            float operator() (int c, float taps) const noexcept { return clip (bandPass (b, c, taps, kHp, kLp)) * gain; }
             float output (float dry, float y) const noexcept { return b.insert ? dry + y * insertGain : y; }
-        } shape { b, b.coef (b.byTarget (420.0f, 280.0f, 220.0f)), b.coef (2400.0f + 2600.0f * b.a), 1.02f + 0.18f * b.a,
+        } shape { b, b.coef (b.byTarget (420.0f, 280.0f, 220.0f)), b.coef (2400.0f + 2600.0f * b.a), LabSoftClip (1.02f + 0.18f * b.a),
                   0.86f + 0.1f * b.a, 0.72f + 0.1f * b.a };
 
         // The ramp crosses the window at twice the pace of time, so each tap plays it backwards at its own pitch (at
@@ -146,11 +148,13 @@ namespace
         struct Shape
         {
             LabEffectBlock& b;
-            float kHp, kLp, level, drive, insertGain;
-            float operator() (int c, float taps) const noexcept { return applySoftClip (bandPass (b, c, taps, kHp, kLp) * level, drive); }
+            float kHp, kLp, level;
+            LabSoftClip clip;
+            float insertGain;
+            float operator() (int c, float taps) const noexcept { return clip (bandPass (b, c, taps, kHp, kLp) * level); }
             float output (float dry, float y) const noexcept { return b.insert ? 0.82f * dry + y * insertGain : y; }
         } shape { b, b.coef (b.byTarget (240.0f, 160.0f, 120.0f)), b.coef (1800.0f + 5200.0f * (1.0f - b.m)), 0.84f + 0.16f * b.a,
-                  1.04f + 0.18f * b.m, 0.3f + 0.34f * b.a };
+                  LabSoftClip (1.04f + 0.18f * b.m), 0.3f + 0.34f * b.a };
 
         const auto grain = grainFor (b.a);
         const auto sum = runSweepingTaps (b, (0.08f + 0.72f * b.m) / std::max (32.0f, grain), b.glide (grainFor (b.a0), grain),
@@ -185,12 +189,12 @@ namespace
             b.advance (rt.phase, rate);
             const auto inL = b.dryInput.getSample (0, i);
             const auto inR = stereo ? b.dryInput.getSample (1, i) : inL;
-            const auto dA = labReadDelay (rt.longDelayA, delay * wobble);
-            const auto dB = labReadDelay (rt.longDelayB, 1.19f * delay / wobble);
+            const auto dA = rt.longDelayA.popSample (delay * wobble);
+            const auto dB = rt.longDelayB.popSample (1.19f * delay / wobble);
             const auto fL = feed (0, inL, dB);
             const auto fR = feed (1, inR, dA);
-            rt.longDelayA.pushSample (0, 0.16f * inL + fL);
-            rt.longDelayB.pushSample (0, 0.16f * inR + fR);
+            rt.longDelayA.pushSample (0.16f * inL + fL);
+            rt.longDelayB.pushSample (0.16f * inR + fR);
 
             const auto yL = 0.64f * fL + dA;
             b.channel (0)[i] = b.insert ? inL + 0.72f * yL : 0.76f * yL;
@@ -277,6 +281,7 @@ namespace
 
     void haloLift (LabEffectBlock& b)
     {
+        const LabSoftClip clip (1.02f + 0.18f * b.a);
         b.copyDryInput();
         runReverb (b, 0.26f + 0.6f * b.a, 0.2f + 0.26f * (1.0f - b.m), 0.72f + 0.22f * b.m);
 
@@ -293,7 +298,7 @@ namespace
             {
                 const auto h = applyOnePoleHighPass (x[i], kHp, rt.filterStateA[c]);
                 const auto u = applyOnePoleLowPass (applyOnePoleHighPass (std::abs (h), kHp40, rt.envelopeState[c]), kLp, rt.filterStateB[c]);
-                const auto y = applySoftClip (h * (0.32f + 0.18f * b.m) + u * (0.44f + 0.86f * b.a), 1.02f + 0.18f * b.a)
+                const auto y = clip (h * (0.32f + 0.18f * b.m) + u * (0.44f + 0.86f * b.a))
                              * (0.74f + 0.1f * b.m);
                 x[i] = b.insert ? b.dryInput.getSample (c, i) + 0.7f * y : y;
                 sum += std::abs (y);
@@ -309,7 +314,7 @@ namespace
         b.copyDryInput();
         const auto kHp = b.coef (220.0f + 280.0f * b.m);
         const auto kLp = b.coef (2600.0f + 2600.0f * (1.0f - b.m));
-        const auto drive = 1.02f + 0.12f * b.a;
+        const LabSoftClip clip (1.02f + 0.12f * b.a);
         const auto insertGain = 0.62f + 0.22f * b.a;
         auto& rt = b.runtime;
         LabDelayLine* lines[] { &rt.longDelayA, &rt.longDelayB };
@@ -324,11 +329,11 @@ namespace
                 const auto stretch = 1.0f + 0.24f * b.motionAt (i);
                 const auto scale = c == 0 ? 1.0f / stretch : stretch;
                 const auto dry = b.dryInput.getSample (c, i);
-                lines[c]->pushSample (0, dry);
-                const auto t1 = labReadDelay (*lines[c], b.sr * (0.006f + 0.012f * a) * scale, false);
-                const auto t2 = labReadDelay (*lines[c], b.sr * (0.012f + 0.022f * a), false);
-                const auto t3 = labReadDelay (*lines[c], b.sr * (0.02f + 0.034f * a) * stretch);
-                const auto y = applySoftClip (bandPass (b, c, 0.52f * t1 + 0.34f * t2 + 0.22f * t3, kHp, kLp), drive);
+                lines[c]->pushSample (dry);
+                const auto t1 = lines[c]->popSample (b.sr * (0.006f + 0.012f * a) * scale, false);
+                const auto t2 = lines[c]->popSample (b.sr * (0.012f + 0.022f * a), false);
+                const auto t3 = lines[c]->popSample (b.sr * (0.02f + 0.034f * a) * stretch);
+                const auto y = clip (bandPass (b, c, 0.52f * t1 + 0.34f * t2 + 0.22f * t3, kHp, kLp));
                 x[i] = b.insert ? dry + y * insertGain : y;
                 sum += std::abs (y);
             }

@@ -51,10 +51,10 @@ namespace
     {
         const auto drive = 4.8f * b.a + 1.4f;
         const auto bias = 0.14f * b.m + 0.03f;
-        const auto rest = 0.84f * std::tanh (bias * drive);
+        const auto rest = 0.84f * labTanh (bias * drive);
         const auto gain = 0.14f * b.a + 0.78f;
         const auto diff = shapeChannels (b, b.coef ((1.0f - b.m) * 4200.0f + 1800.0f), b.coef (28.0f),
-                                         [&] (float x) { return std::tanh ((x + bias) * drive) - rest; },
+                                         [&] (float x) { return labTanh ((x + bias) * drive) - rest; },
                                          [&] (float y) { return y * gain; });
         b.activity = labClamp01 (0.18f * b.a + 0.1f);
         b.movement = labClamp01 (1.8f * b.perProcessedSample (diff) + 0.08f * b.m);
@@ -82,11 +82,11 @@ namespace
     {
         const auto gain = 6.2f * b.a + 1.6f;
         const auto threshold = 0.78f - 0.3f * b.m;
-        const auto drive = 0.38f * b.a + 1.04f;
+        const LabSoftClip clip (0.38f * b.a + 1.04f);
         const auto outGain = 0.08f * b.a + 0.72f;
         const auto diff = shapeChannels (b, b.coef ((1.0f - b.m) * 3600.0f + 2400.0f), b.coef (32.0f),
                                          [&] (float x) { return labWavefoldSample (x * gain, threshold); },
-                                         [&] (float y) { return applySoftClip (y, drive) * outGain; });
+                                         [&] (float y) { return clip (y) * outGain; });
         b.activity = labClamp01 (0.06f * b.m + 0.2f * b.a + 0.12f);
         b.movement = labClamp01 (2.2f * b.perProcessedSample (diff) + 0.1f * b.m);
     }
@@ -98,7 +98,7 @@ namespace
         const auto bits = labBitRiftBits (b.a);
         const auto kTone = b.coef ((1.0f - b.m) * 3200.0f + 1200.0f);
         const auto kDc = b.coef (42.0f);
-        const auto drive = 0.24f * b.a + 1.04f;
+        const LabSoftClip clip (0.24f * b.a + 1.04f);
         const auto outGain = 0.06f * b.m + 0.84f;
         auto& rt = b.runtime;
         float diff = 0.0f;
@@ -118,7 +118,7 @@ namespace
                 const auto held = rt.effectState[c];
                 auto y = labQuantizeToBits (held, bits);
                 y = applyOnePoleHighPass (applyOnePoleLowPass (y, kTone, rt.filterStateB[c]), kDc, rt.filterStateA[c]);
-                y = applySoftClip (y, drive) * outGain;
+                y = clip (y) * outGain;
                 diff += std::abs (y - held);
                 b.channel (c)[i] = y;
             }
@@ -135,7 +135,7 @@ namespace
         const auto kHp = b.coef (2600.0f * b.m + 140.0f);
         const auto kLp = b.coef ((1.0f - b.m) * 4800.0f + 3200.0f);
         const auto dryBlend = (1.0f - b.m) * 0.12f + 0.1f;
-        const auto drive = 0.44f * b.m + 1.08f;
+        const LabSoftClip clip (0.44f * b.m + 1.08f);
         const auto outGain = 0.06f * b.a + 0.82f;
         auto& rt = b.runtime;
         auto phase = rt.phase;
@@ -152,7 +152,7 @@ namespace
                 auto& x = b.channel (c)[i];
                 auto y = applyOnePoleHighPass (0.38f * x * c2 * side + x * c1, kHp, rt.filterStateA[c]);
                 y = applyOnePoleLowPass (y, kLp, rt.filterStateB[c]) + x * dryBlend;
-                y = applySoftClip (y, drive);
+                y = clip (y);
                 diff += std::abs (y - x);
                 x = y * outGain;
             }

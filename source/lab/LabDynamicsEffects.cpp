@@ -51,6 +51,7 @@ namespace
 
     void thumpForge (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.48f * b.a + 1.06f);
         const TransientDetector detector { b.env ((1.0f - b.m) * 0.0022f + 0.0012f), b.env (0.05f * b.m + 0.018f),
                                            b.env (0.018f * b.m + 0.01f), b.env (0.16f * b.m + 0.08f) };
         const auto kHp = b.coef (460.0f * b.m + 90.0f);
@@ -69,7 +70,7 @@ namespace
                 const auto l = applyOnePoleLowPass (x[i], kLp, rt.filterStateB[c]);
                 const auto sustain = juce::jlimit (0.58f, 1.0f, 1.0f - slow * (0.32f * b.a + 0.1f));
                 const auto y = l * (0.22f * b.a + 0.08f) + x[i] * sustain + h * tr * (7.0f * b.a + 5.2f);
-                x[i] = applySoftClip (y, 0.48f * b.a + 1.06f) * (0.08f * b.a + 0.84f);
+                x[i] = clip (y) * (0.08f * b.a + 0.84f);
                 sum += tr;
             }
         }
@@ -94,6 +95,7 @@ namespace
 
     void glueLatch (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.16f * b.a + 1.02f);
         const GainComputer computer { b.coef (180.0f * b.m + 90.0f), b.env ((1.0f - b.m) * 0.012f + 0.004f),
                                       b.env (0.18f * b.m + 0.08f), b.env ((1.0f - b.m) * 0.008f + 0.003f),
                                       b.env (0.16f * b.m + 0.04f), -10.0f * b.a - 20.0f, 3.0f * b.a + 1.8f };
@@ -108,7 +110,7 @@ namespace
             for (int c = 0; c < b.channels; ++c)
             {
                 auto& x = b.channel (c)[i];
-                x = applySoftClip (x * g * makeup, 0.16f * b.a + 1.02f) * (0.04f * b.m + 0.84f);
+                x = clip (x * g * makeup) * (0.04f * b.m + 0.84f);
             }
         }
 
@@ -118,6 +120,7 @@ namespace
 
     void smackPress (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.54f * b.a + 1.1f);
         const GainComputer computer { b.coef (260.0f * b.m + 140.0f), b.env ((1.0f - b.m) * 0.003f + 0.001f),
                                       b.env (0.09f * b.m + 0.036f), b.env ((1.0f - b.m) * 0.0022f + 0.0008f),
                                       b.env (0.08f * b.m + 0.028f), -12.0f * b.a - 28.0f, 8.0f * b.a + 4.0f };
@@ -136,7 +139,7 @@ namespace
                 auto& x = b.channel (c)[i];
                 const auto v = x * g * makeup;
                 const auto crack = applyOnePoleHighPass (v, kCrack, rt.filterStateB[c]);
-                x = 0.86f * applySoftClip (v * (0.06f * b.a + 0.74f) + crack * (0.26f * b.m + 0.1f), 0.54f * b.a + 1.1f);
+                x = 0.86f * clip (v * (0.06f * b.a + 0.74f) + crack * (0.26f * b.m + 0.1f));
             }
         }
 
@@ -146,6 +149,7 @@ namespace
 
     void edgeSplit (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.34f * b.a + 1.04f);
         const TransientDetector detector { b.env ((1.0f - b.a) * 0.0016f + 0.0008f), b.env (0.03f * b.a + 0.012f),
                                            b.env (0.022f * b.m + 0.01f), b.env (0.18f * b.m + 0.08f) };
         const auto kHp = b.coef (3200.0f * b.a + 900.0f);
@@ -162,7 +166,7 @@ namespace
                 const auto h = applyOnePoleHighPass (x[i], kHp, rt.filterStateA[c]);
                 const auto l = applyOnePoleLowPass (x[i], kLp, rt.filterStateB[c]);
                 const auto y = l * (0.46f * b.m + 0.04f) + x[i] * (0.18f * b.m + 0.76f) + h * tr * (7.0f * b.a + 4.0f);
-                x[i] = applySoftClip (y, 0.34f * b.a + 1.04f) * (0.06f * b.m + 0.84f);
+                x[i] = clip (y) * (0.06f * b.m + 0.84f);
                 sum += tr;
             }
         }
@@ -174,6 +178,7 @@ namespace
     // A free-running one-beat ducking cycle kept as a phase 0..1.
     void pumpFiction (LabEffectBlock& b)
     {
+        const LabSoftClip clip (1.08f);
         const auto beatSamples = b.sr * b.beatSeconds;
         const auto step = 1.0f / std::max (32.0f, beatSamples);
         const auto depth = 0.76f * b.a + 0.16f;
@@ -191,7 +196,7 @@ namespace
             for (int c = 0; c < b.channels; ++c)
             {
                 auto& x = b.channel (c)[i];
-                const auto y = applySoftClip (x * g * (0.04f * b.a + 0.96f), 1.08f);
+                const auto y = clip (x * g * (0.04f * b.a + 0.96f));
                 sum += std::abs (x - y);
                 x = y;
             }
@@ -203,6 +208,7 @@ namespace
 
     void transientSoft (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.08f * b.a + 1.02f);
         const auto kLp = b.coef (2200.0f * b.m + 420.0f);
         const auto fastAttack = b.env (0.0004f);
         const TransientDetector detector { fastAttack, b.env ((1.0f - b.m) * 0.04f + 0.012f),
@@ -219,7 +225,7 @@ namespace
                 const auto t = labClamp01 (detector.difference (std::abs (x[i]), rt, c, slow) * (4.0f * b.a + 2.0f));
                 const auto l = applyOnePoleLowPass (x[i], kLp, rt.filterStateB[c]);
                 const auto y = x[i] * (1.0f - t * (0.24f * b.a + 0.46f)) + l * t * (0.34f * b.a + 0.52f);
-                const auto out = applySoftClip (y, 0.08f * b.a + 1.02f);
+                const auto out = clip (y);
                 sum += std::abs (x[i] - out);
                 x[i] = out;
             }
@@ -231,6 +237,8 @@ namespace
 
     void topBite (LabEffectBlock& b)
     {
+        const LabSoftClip innerClip (0.22f * b.a + 1.04f);
+        const LabSoftClip outputClip (0.2f * b.a + 1.04f);
         const auto kHp = b.coef ((1.0f - b.m) * 2600.0f + 2200.0f);
         const auto kLp = b.coef (5000.0f * b.m + 4600.0f);
         const auto fastAttack = b.env (0.0004f);
@@ -246,9 +254,8 @@ namespace
             {
                 const auto band = applyOnePoleLowPass (applyOnePoleHighPass (x[i], kHp, rt.filterStateA[c]), kLp, rt.filterStateB[c]);
                 const auto tr = detector.transient (std::abs (band), rt, c);
-                const auto bite = applySoftClip (band * (2.4f * b.a + 0.4f) + std::abs (band) * tr * (0.8f * b.m + 0.1f),
-                                                 0.22f * b.a + 1.04f);
-                x[i] = applySoftClip (x[i] * (0.88f - 0.06f * b.a) + bite * (0.6f * b.a + 0.16f), 0.2f * b.a + 1.04f);
+                const auto bite = innerClip (band * (2.4f * b.a + 0.4f) + std::abs (band) * tr * (0.8f * b.m + 0.1f));
+                x[i] = outputClip (x[i] * (0.88f - 0.06f * b.a) + bite * (0.6f * b.a + 0.16f));
                 sum += std::abs (bite);
             }
         }

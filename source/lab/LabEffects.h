@@ -8,12 +8,35 @@
 namespace tolvane
 {
 
+// tanh within a few float roundings of std::tanh at a fraction of its cost: a series below 0.3, exp above.
+inline float labTanh (float x) noexcept
+{
+    const auto ax = std::abs (x);
+    if (ax < 0.3f)
+    {
+        const auto x2 = x * x;
+        return x + x * x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f + x2 * (62.0f / 2835.0f
+                                                                                              + x2 * (-1382.0f / 155925.0f)))));
+    }
+    const auto e = std::exp (2.0f * std::min (ax, 10.0f)); // tanh (10) is 1 in float; NaN stays NaN
+    return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
+}
+
 // tanh (x d) / tanh (d) with d at least 1: the Lab effects' shared saturator.
 inline float applySoftClip (float x, float drive) noexcept
 {
     const auto d = std::max (1.0f, drive);
-    return std::tanh (x * d) / std::tanh (d);
+    return labTanh (x * d) / labTanh (d);
 }
+
+// The saturator at a drive held for a block: tanh (d) is found once.
+struct LabSoftClip
+{
+    explicit LabSoftClip (float drive) noexcept : d (std::max (1.0f, drive)), scale (1.0f / labTanh (d)) {}
+    float operator() (float x) const noexcept { return labTanh (x * d) * scale; }
+
+    float d, scale;
+};
 
 float labWavefoldSample (float x, float threshold) noexcept;
 float labQuantizeToBits (float x, int bits) noexcept;
@@ -132,14 +155,6 @@ inline float followEnvelope (float input, float attack, float release, float& st
     return state;
 }
 
-// Reads a delay line d samples behind its newest sample, d clamped to the line. Only the last read of a written
-// sample advances the read position.
-inline float labReadDelay (LabDelayLine& line, float d, bool advance = true) noexcept
-{
-    const auto limit = static_cast<float> (line.getMaximumDelayInSamples() - 1);
-    return line.popSample (0, juce::jlimit (0.0f, limit, d), advance);
-}
-
 // How far a fast envelope of e rises above a slow one. Both attack with kA, but the slow one no faster than the
 // fast one releases: with one shared attack the fast envelope could never rise above the slow one.
 inline float labTransient (float e, float kA, float kFastR, float kSlowR, float& fastState, float& slowState) noexcept
@@ -148,6 +163,9 @@ inline float labTransient (float e, float kA, float kFastR, float kSlowR, float&
     const auto slow = followEnvelope (e, std::max (kA, kFastR), kSlowR, slowState);
     return std::max (0.0f, fast - slow);
 }
+
+// x in 0 .. 2 folded into 0 .. 1, exactly as fmod (x, 1) would.
+inline float labWrapUnit (float x) noexcept { return x >= 1.0f ? x - 1.0f : x; }
 
 inline float labJmap (float t, float low, float high) noexcept { return low + t * (high - low); }
 inline float labClamp01 (float x) noexcept { return juce::jlimit (0.0f, 1.0f, x); }

@@ -9,6 +9,7 @@ namespace
     // Flip-flop octave divider: effectState c holds the previous low-band sample, 2 + c the divider sign.
     void subAnchor (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.24f * b.a + 1.02f);
         const auto kLow = b.coef (220.0f * b.m + 70.0f);
         const auto kSub = b.coef (120.0f * b.m + 56.0f);
         const auto kA = b.env ((1.0f - b.m) * 0.01f + 0.003f);
@@ -32,7 +33,7 @@ namespace
                 previous = low;
                 const auto level = followEnvelope (std::abs (low), kA, kR, rt.auxState[c]);
                 const auto sub = applyOnePoleLowPass (sign * level, kSub, rt.filterStateB[c]);
-                x[i] = applySoftClip (x[i] * (0.94f - 0.06f * b.a) + sub * (0.8f * b.a + 0.22f), 0.24f * b.a + 1.02f);
+                x[i] = clip (x[i] * (0.94f - 0.06f * b.a) + sub * (0.8f * b.a + 0.22f));
                 sum += std::abs (sub);
             }
         }
@@ -43,6 +44,8 @@ namespace
 
     void crosslash (LabEffectBlock& b)
     {
+        const LabSoftClip innerClip (0.4f * b.m + 1.1f);
+        const LabSoftClip outputClip (0.34f * b.a + 1.04f);
         const auto kHp = b.coef (3600.0f * b.m + 1400.0f);
         const auto kLp = b.coef (3200.0f * b.m + 4600.0f);
         auto& rt = b.runtime;
@@ -54,9 +57,9 @@ namespace
             for (int i = 0; i < b.n; ++i)
             {
                 const auto air = applyOnePoleLowPass (applyOnePoleHighPass (x[i], kHp, rt.filterStateA[c]), kLp, rt.envelopeState[c]);
-                const auto body = std::tanh ((x[i] - air) * (3.4f * b.a + 1.3f));
-                const auto s = applySoftClip (air * (2.0f * b.m + 2.8f * b.a + 1.2f), 0.4f * b.m + 1.1f);
-                x[i] = applySoftClip (body * (0.08f * b.a + 0.82f) + s * (0.82f * b.m + 0.18f), 0.34f * b.a + 1.04f);
+                const auto body = labTanh ((x[i] - air) * (3.4f * b.a + 1.3f));
+                const auto s = innerClip (air * (2.0f * b.m + 2.8f * b.a + 1.2f));
+                x[i] = outputClip (body * (0.08f * b.a + 0.82f) + s * (0.82f * b.m + 0.18f));
                 sum += std::abs (s);
             }
         }
@@ -67,6 +70,8 @@ namespace
 
     void quackCoil (LabEffectBlock& b)
     {
+        const LabSoftClip innerClip (0.3f * b.m + 1.05f);
+        const LabSoftClip outputClip (0.24f * b.a + 1.04f);
         const auto kA = b.env ((1.0f - b.a) * 0.004f + 0.001f);
         const auto kR = b.env (0.12f * b.m + 0.03f);
         const auto peakGain = 4.0f * b.m + 1.2f;
@@ -83,8 +88,8 @@ namespace
                 const auto centre = level * (4200.0f * b.a + 900.0f) + 260.0f;
                 const auto band = applyOnePoleLowPass (applyOnePoleHighPass (x[i], b.coef (std::max (80.0f, centre - width)), rt.filterStateA[c]),
                                                        b.coef (centre + width), rt.filterStateB[c]);
-                const auto q = applySoftClip (band * peakGain, 0.3f * b.m + 1.05f);
-                x[i] = applySoftClip (x[i] * (0.72f - 0.18f * b.a) + q * (0.94f * b.a + 0.28f), 0.24f * b.a + 1.04f);
+                const auto q = innerClip (band * peakGain);
+                x[i] = outputClip (x[i] * (0.72f - 0.18f * b.a) + q * (0.94f * b.a + 0.28f));
                 sum += std::abs (q);
             }
         }
@@ -97,6 +102,7 @@ namespace
     // ring (1 + 0.72 x 0.82); it is held below 0.96 so the body rings out instead of growing without bound.
     void bodySmith (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.28f * b.a + 1.04f);
         const auto f = labJmap (b.a, 320.0f, 120.0f);
         const auto ring = 0.6f * b.m + 0.32f;
         const auto loopGain = ring * (1.0f + 0.72f * 0.82f);
@@ -114,14 +120,14 @@ namespace
             auto* x = b.channel (c);
             for (int i = 0; i < b.n; ++i)
             {
-                const auto ra = combsA[c]->popSample (0, delayA);
-                const auto rb = combsB[c]->popSample (0, delayB);
+                const auto ra = combsA[c]->popSample (delayA);
+                const auto rb = combsB[c]->popSample (delayB);
                 const auto body = applyOnePoleLowPass (0.72f * rb * feedback + x[i] * (0.18f * b.a + 0.3f) + ra * feedback,
                                                        kLp, rt.filterStateB[c]);
-                combsA[c]->pushSample (0, body);
-                combsB[c]->pushSample (0, 0.82f * body);
+                combsA[c]->pushSample (body);
+                combsB[c]->pushSample (0.82f * body);
                 const auto mix = 0.88f * ra + 0.62f * rb;
-                x[i] = applySoftClip (x[i] * (0.78f - 0.08f * b.a) + mix * (0.92f * b.a + 0.2f), 0.28f * b.a + 1.04f);
+                x[i] = clip (x[i] * (0.78f - 0.08f * b.a) + mix * (0.92f * b.a + 0.2f));
                 sum += std::abs (mix);
             }
         }
@@ -132,6 +138,7 @@ namespace
 
     void airBoost (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.18f * b.a + 1.04f);
         const auto kHp = b.coef ((1.0f - b.m) * 2200.0f + 1800.0f);
         const auto kSmooth = b.coef (5200.0f * b.m + 3600.0f);
         const auto kA = b.env (0.0008f);
@@ -149,7 +156,7 @@ namespace
                 const auto rect = applyOnePoleLowPass (std::abs (air), kSmooth, rt.filterStateB[c]);
                 const auto drive = std::pow (labClamp01 (level * (0.8f * b.m + 1.2f)), 0.55f);
                 const auto lift = air * (1.1f * b.a + 0.2f) + rect * (0.6f * b.m + 0.1f);
-                const auto out = applySoftClip (lift * (drive * (0.36f * b.a + 0.18f) + 0.08f) + x[i], 0.18f * b.a + 1.04f);
+                const auto out = clip (lift * (drive * (0.36f * b.a + 0.18f) + 0.08f) + x[i]);
                 sum += std::abs (out - x[i]);
                 x[i] = out;
             }
@@ -161,6 +168,7 @@ namespace
 
     void sineLayer (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.18f * b.a + 1.03f);
         const auto f = labSineLayerFrequency (b.target, b.m);
         const auto kA = b.env ((1.0f - b.a) * 0.004f + 0.001f);
         const auto kR = b.env (0.12f * b.a + 0.04f);
@@ -179,7 +187,7 @@ namespace
                 auto& x = b.channel (c)[i];
                 const auto level = std::pow (labClamp01 (followEnvelope (std::abs (x), kA, kR, rt.envelopeState[c]) * follow), curve);
                 const auto s = std::sin (phase + 0.06f * static_cast<float> (c)) * level * toneGain;
-                x = applySoftClip (x * (0.9f - 0.08f * b.a) + s, 0.18f * b.a + 1.03f);
+                x = clip (x * (0.9f - 0.08f * b.a) + s);
                 sum += std::abs (s);
             }
         }

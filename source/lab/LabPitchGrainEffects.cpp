@@ -22,7 +22,7 @@ namespace
         const auto kLp = b.coef (labJmap (b.m, 1700.0f, 6200.0f));
         const auto kLow = b.coef (840.0f * b.m + 420.0f);
         const auto veilGain = 0.16f * b.m + 0.88f;
-        const auto drive = 0.24f * b.a + 1.02f;
+        const LabSoftClip clip (0.24f * b.a + 1.02f);
         const auto outGain = 0.04f * b.a + 0.84f;
         constexpr float spread[] { 0.985f, 1.015f };
         auto& rt = b.runtime;
@@ -37,19 +37,19 @@ namespace
 
             const auto w = windows.at (i);
             const auto p1 = rt.phase;
-            const auto p2 = std::fmod (rt.phase + 0.5f, 1.0f);
+            const auto p2 = labWrapUnit (rt.phase + 0.5f);
             const auto w1 = std::sin (pi * p1), w2 = std::sin (pi * p2);
 
             for (int c = 0; c < b.channels; ++c)
             {
                 auto& x = b.channel (c)[i];
-                lines[c]->pushSample (0, x);
-                const auto t1 = labReadDelay (*lines[c], (p1 * w + 24.0f) * spread[c], false);
-                const auto t2 = labReadDelay (*lines[c], (p2 * w + 24.0f) * spread[c]);
+                lines[c]->pushSample (x);
+                const auto t1 = lines[c]->popSample ((p1 * w + 24.0f) * spread[c], false);
+                const auto t2 = lines[c]->popSample ((p2 * w + 24.0f) * spread[c]);
                 const auto veil = applyOnePoleLowPass (applyOnePoleHighPass (t1 * w1 + t2 * w2, kHp, rt.filterStateA[c]), kLp,
                                                        rt.filterStateB[c]);
                 const auto low = applyOnePoleLowPass (x, kLow, rt.envelopeState[c]);
-                x = applySoftClip (veil * veilGain + 0.18f * low, drive) * outGain;
+                x = clip (veil * veilGain + 0.18f * low) * outGain;
                 sum += std::abs (veil);
             }
         }
@@ -65,7 +65,7 @@ namespace
         const auto kDamp = b.coef ((1.0f - b.m) * 5200.0f + 900.0f);
         const auto kHp = b.coef (220.0f * b.a + 70.0f);
         const auto ringGain = 0.06f * b.m + 0.9f;
-        const auto drive = 0.18f * b.m + 1.02f;
+        const LabSoftClip clip (0.18f * b.m + 1.02f);
         constexpr float detune[] { 0.992f, 1.008f };
         auto& rt = b.runtime;
         LabDelayLine* lines[] { &rt.shortDelayA, &rt.shortDelayB };
@@ -78,10 +78,10 @@ namespace
             {
                 auto& x = b.channel (c)[i];
                 const auto h = applyOnePoleHighPass (x, kHp, rt.filterStateA[c]);
-                const auto ring = labReadDelay (*lines[c], period * detune[c]);
+                const auto ring = lines[c]->popSample (period * detune[c]);
                 const auto damp = applyOnePoleLowPass (ring, kDamp, rt.filterStateB[c]);
-                lines[c]->pushSample (0, 0.3f * h + damp * feedback);
-                x = applySoftClip (ring * ringGain + 0.12f * h, drive);
+                lines[c]->pushSample (0.3f * h + damp * feedback);
+                x = clip (ring * ringGain + 0.12f * h);
                 sum += std::abs (ring);
             }
         }
@@ -95,7 +95,7 @@ namespace
         const auto grain = b.samples (0.064f * b.a + 0.012f, 24.0f, 0.1f);
         const auto reach = juce::jlimit (32.0f + grain, std::max (32.0f + grain, 0.35f * b.sr), b.sr * (0.2f * b.m + 0.035f));
         const auto kDamp = b.coef ((1.0f - b.m) * 5200.0f + 1800.0f);
-        const auto drive = 0.36f * b.m + 1.02f;
+        const LabSoftClip clip (0.36f * b.m + 1.02f);
         const auto outGain = 0.04f * b.a + 0.92f;
         const auto topIncrement = 0.56f * b.m + 0.88f;
         const bool reverses = b.m > 0.62f;
@@ -124,11 +124,11 @@ namespace
             for (int c = 0; c < b.channels; ++c)
             {
                 auto& x = b.channel (c)[i];
-                lines[c]->pushSample (0, x);
-                auto g = labReadDelay (*lines[c], delays[c]);
+                lines[c]->pushSample (x);
+                auto g = lines[c]->popSample (delays[c]);
                 delays[c] = juce::jlimit (12.0f, reach, delays[c] + increments[c]);
                 g = applyOnePoleLowPass (g, kDamp, rt.filterStateB[c]);
-                x = applySoftClip (g * w, drive) * outGain;
+                x = clip (g * w) * outGain;
                 sum += std::abs (x);
             }
             countdown -= 1.0f;
@@ -140,6 +140,8 @@ namespace
 
     void vowelWire (LabEffectBlock& b)
     {
+        const LabSoftClip innerClip (0.24f * b.m + 1.02f);
+        const LabSoftClip outputClip (0.24f * b.a + 1.04f);
         constexpr float firstFormant[] { 320.0f, 430.0f, 650.0f, 450.0f, 300.0f };
         constexpr float secondFormant[] { 900.0f, 1300.0f, 2100.0f, 2300.0f, 2800.0f };
         const auto vowel = labVowelPosition (b.a);
@@ -160,8 +162,8 @@ namespace
                 const auto v1 = applyOnePoleLowPass (applyOnePoleHighPass (x[i], k1lo, rt.filterStateA[c]), k1hi, rt.filterStateB[c]);
                 const auto v2 = applyOnePoleLowPass (applyOnePoleHighPass (x[i], k2lo, rt.envelopeState[c]), k2hi, rt.auxState[c]);
                 auto v = v1 * (2.0f * b.a + 1.0f) + v2 * (1.8f * b.m + 0.6f);
-                v = applySoftClip (0.6f * b.m * v2 + v, 0.24f * b.m + 1.02f);
-                x[i] = applySoftClip (x[i] * ((1.0f - b.a) * 0.18f + 0.32f) + v * (0.18f * b.a + 0.58f), 0.24f * b.a + 1.04f);
+                v = innerClip (0.6f * b.m * v2 + v);
+                x[i] = outputClip (x[i] * ((1.0f - b.a) * 0.18f + 0.32f) + v * (0.18f * b.a + 0.58f));
                 sum += std::abs (v);
             }
         }
@@ -191,6 +193,7 @@ namespace
 
     void chordAsh (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.24f * b.a + 1.02f);
         const auto feedback = labChordAshFeedback (b.m);
         const auto kLp = b.coef (2600.0f * b.m + 1200.0f);
         const auto kHp = b.coef (360.0f * b.m + 160.0f);
@@ -208,12 +211,12 @@ namespace
                 const auto t = b.rampFraction (i);
                 auto tap = [&] (int k, bool advance)
                 {
-                    return labReadDelay (*lines[c], start.d[k] + (end.d[k] - start.d[k]) * t, advance);
+                    return lines[c]->popSample (start.d[k] + (end.d[k] - start.d[k]) * t, advance);
                 };
                 const auto t0 = tap (0, false), t1 = tap (1, false), t2 = tap (2, true);
                 const auto chord = applyOnePoleHighPass (0.62f * t0 + 0.5f * t1 + 0.42f * t2, kHp, rt.filterStateA[c]);
-                lines[c]->pushSample (0, applyOnePoleLowPass (x[i] * (0.2f * b.a + 0.16f) + chord * feedback, kLp, rt.filterStateB[c]));
-                x[i] = b.insert ? applySoftClip (x[i] * (0.82f - 0.08f * b.a) + chord * (0.84f * b.a + 0.22f), 0.24f * b.a + 1.02f)
+                lines[c]->pushSample (applyOnePoleLowPass (x[i] * (0.2f * b.a + 0.16f) + chord * feedback, kLp, rt.filterStateB[c]));
+                x[i] = b.insert ? clip (x[i] * (0.82f - 0.08f * b.a) + chord * (0.84f * b.a + 0.22f))
                                 : chord * (0.1f * b.a + 0.78f);
                 sum += std::abs (chord);
             }
@@ -225,6 +228,7 @@ namespace
 
     void pitchDrop (LabEffectBlock& b)
     {
+        const LabSoftClip clip (0.22f * b.a + 1.03f);
         b.copyDryInput();
         auto depthFor = [&] (float a) { return b.samples (0.04f * a + 0.004f, 10.0f, 0.08f); };
         const auto depths = b.glide (depthFor (b.a0), depthFor (b.a));
@@ -244,9 +248,9 @@ namespace
             {
                 const auto x = b.dryInput.getSample (c, i);
                 const auto k = labTransient (std::abs (x), kA, kFastR, kSlowR, rt.envelopeState[c], rt.auxState[c]) * kick;
-                lines[c]->pushSample (0, x);
-                const auto w = applyOnePoleLowPass (labReadDelay (*lines[c], k * depths.at (i) + 8.0f), kLp, rt.filterStateB[c]);
-                const auto y = applySoftClip (x * (0.64f - 0.08f * b.a) + w * (0.86f * b.a + 0.36f), 0.22f * b.a + 1.03f);
+                lines[c]->pushSample (x);
+                const auto w = applyOnePoleLowPass (lines[c]->popSample (k * depths.at (i) + 8.0f), kLp, rt.filterStateB[c]);
+                const auto y = clip (x * (0.64f - 0.08f * b.a) + w * (0.86f * b.a + 0.36f));
                 out[i] = b.insert ? y : y - x;
                 sum += std::abs (w - x);
             }

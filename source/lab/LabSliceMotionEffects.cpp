@@ -39,8 +39,8 @@ namespace
             for (int c = 0; c < b.channels; ++c)
             {
                 const auto x = b.dryInput.getSample (c, i);
-                lines[c]->pushSample (0, x);
-                auto w = applyOnePoleLowPass (labReadDelay (*lines[c], d), kLp, rt.filterStateB[c]);
+                lines[c]->pushSample (x);
+                auto w = applyOnePoleLowPass (lines[c]->popSample (d), kLp, rt.filterStateB[c]);
                 w = applySoftClip (w, 0.22f * e + 1.02f) * (0.92f - 0.1f * e);
                 b.channel (c)[i] = b.insert ? x * (0.58f - 0.3f * e) + w * (0.58f * e + 0.42f) : w;
                 sum += std::abs (w - x);
@@ -61,7 +61,7 @@ namespace
         const auto repeats = 5.0f * b.m + 1.0f;
         const auto kLp = b.coef (4200.0f * b.m + 1800.0f);
         const auto jitterDepth = 0.2f * b.m + 0.02f;
-        const auto drive = 0.2f * b.m + 1.04f;
+        const LabSoftClip clip (0.2f * b.m + 1.04f);
         auto& rt = b.runtime;
         LabDelayLine* lines[] { &rt.longDelayA, &rt.longDelayB };
         float sum = 0.0f;
@@ -69,17 +69,18 @@ namespace
         for (int i = 0; i < b.n; ++i)
         {
             advanceUnit (rt.phase, 1.0f / cycle);
-            const auto sub = std::fmod (rt.phase * repeats, 1.0f);
+            const auto cycles = rt.phase * repeats;
+            const auto sub = cycles - std::floor (cycles);
             const auto w = std::sin (pi * sub);
             const auto slice = slices.at (i);
 
             for (int c = 0; c < b.channels; ++c)
             {
                 const auto x = b.dryInput.getSample (c, i);
-                lines[c]->pushSample (0, x);
+                lines[c]->pushSample (x);
                 const auto jitter = (b.noise (c) - 0.5f) * slice * jitterDepth;
                 const auto d = juce::jlimit (12.0f, std::max (12.0f, 0.4f * b.sr), 0.18f * rt.phase * beat + sub * slice + 22.0f + jitter);
-                const auto s = applySoftClip (applyOnePoleLowPass (w * labReadDelay (*lines[c], d), kLp, rt.filterStateB[c]), drive);
+                const auto s = clip (applyOnePoleLowPass (w * lines[c]->popSample (d), kLp, rt.filterStateB[c]));
                 b.channel (c)[i] = b.insert ? x * ((1.0f - w) * 0.3f + 0.4f) + s * (0.2f * w + 0.6f) : s;
                 sum += std::abs (s);
             }
@@ -100,7 +101,7 @@ namespace
         const auto mix = labClamp01 (0.72f * b.a + 0.18f);
         const auto smearGain = 0.82f - 0.18f * std::min (0.0f, tilt);
         const auto edgeGain = 0.54f * std::max (0.0f, tilt) + 0.18f;
-        const auto drive = 0.18f * b.a + 1.02f;
+        const LabSoftClip clip (0.18f * b.a + 1.02f);
         auto& rt = b.runtime;
         LabDelayLine* lines[] { &rt.longDelayA, &rt.longDelayB };
         float sum = 0.0f;
@@ -111,13 +112,13 @@ namespace
             for (int c = 0; c < b.channels; ++c)
             {
                 const auto x = b.dryInput.getSample (c, i);
-                lines[c]->pushSample (0, x);
-                const auto t1 = labReadDelay (*lines[c], 0.76f * blur, false);
-                const auto t2 = labReadDelay (*lines[c], 1.34f * blur);
+                lines[c]->pushSample (x);
+                const auto t1 = lines[c]->popSample (0.76f * blur, false);
+                const auto t2 = lines[c]->popSample (1.34f * blur);
                 const auto s = applyOnePoleLowPass (0.58f * t1 + 0.42f * t2, kLp, rt.filterStateB[c]);
                 const auto h = applyOnePoleHighPass (s, kHp, rt.filterStateA[c]);
                 const auto v = s * smearGain + h * edgeGain;
-                const auto y = applySoftClip (x + mix * (v - x), drive);
+                const auto y = clip (x + mix * (v - x));
                 b.channel (c)[i] = y;
                 sum += std::abs (y - x);
             }
@@ -132,7 +133,8 @@ namespace
     // transient) is what enters the loop besides the fed-back echo. Returns the sum of |wet|.
     template <typename Feed>
     float runTransientEcho (LabEffectBlock& b, bool fromDryCopy, LabEffectBlock::Glide delays, float feedback,
-                            float kA, float kFastR, float kSlowR, float kHp, float kLp, float drive, float insertGain, Feed&& feed)
+                            float kA, float kFastR, float kSlowR, float kHp, float kLp, const LabSoftClip& clip, float insertGain,
+                            Feed&& feed)
     {
         auto& rt = b.runtime;
         LabDelayLine* lines[] { &rt.longDelayA, &rt.longDelayB };
@@ -146,10 +148,10 @@ namespace
             {
                 const auto x = in[i];
                 const auto tr = labTransient (std::abs (x), kA, kFastR, kSlowR, rt.envelopeState[c], rt.auxState[c]);
-                const auto echo = labReadDelay (*lines[c], delays.at (i));
-                lines[c]->pushSample (0, feed (c, x, tr) + echo * feedback);
-                const auto w = applySoftClip (applyOnePoleLowPass (applyOnePoleHighPass (echo, kHp, rt.filterStateA[c]), kLp,
-                                                                   rt.filterStateB[c]), drive);
+                const auto echo = lines[c]->popSample (delays.at (i));
+                lines[c]->pushSample (feed (c, x, tr) + echo * feedback);
+                const auto w = clip (applyOnePoleLowPass (applyOnePoleHighPass (echo, kHp, rt.filterStateA[c]), kLp,
+                                                                   rt.filterStateB[c]));
                 out[i] = b.insert ? x + insertGain * w : w;
                 sum += std::abs (w);
             }
@@ -165,7 +167,7 @@ namespace
         const auto sum = runTransientEcho (b, true, b.glide (delayFor (b.a0), delayFor (b.a)),
                                            0.74f * b.m + 0.08f, b.env ((1.0f - b.a) * 0.001f + 0.0005f), b.env (0.024f * b.m + 0.014f),
                                            b.env (0.12f * b.m + 0.07f), b.coef (labAttackCastLowCut (b.target)),
-                                           b.coef (4200.0f * b.m + 1800.0f), 0.22f * b.a + 1.02f, 0.72f,
+                                           b.coef (4200.0f * b.m + 1800.0f), LabSoftClip (0.22f * b.a + 1.02f), 0.72f,
                                            [&] (int, float x, float tr) { return x * tr * boost; });
 
         b.activity = labClamp01 (0.8f * std::sqrt (b.perProcessedSample (sum)) + 0.12f * b.a + 0.1f);
@@ -179,7 +181,7 @@ namespace
         const auto sum = runTransientEcho (b, false, b.glide (delayFor (b.m0), delayFor (b.m)), (1.0f - b.m) * 0.52f + 0.18f,
                                            b.env (0.0004f), b.env (0.024f * b.m + 0.012f), b.env ((1.0f - b.m) * 0.12f + 0.08f),
                                            b.coef (2200.0f * b.m + 1400.0f), b.coef ((1.0f - b.m) * 2200.0f + 4600.0f),
-                                           0.2f * b.a + 1.02f, 0.8f * b.a + 0.5f,
+                                           LabSoftClip (0.2f * b.a + 1.02f), 0.8f * b.a + 0.5f,
                                            [&] (int c, float, float tr) { return (2.0f * b.noise (c) - 1.0f) * tr * boost; });
 
         b.activity = labClamp01 (0.08f * b.m + 0.14f * b.a + 0.1f);
@@ -194,7 +196,7 @@ namespace
         const auto top = 5600.0f * sweep + 1000.0f;
         const auto lowGain = 0.82f - 0.22f * sweep;
         const auto highGain = 0.8f * sweep + 0.2f;
-        const auto drive = 0.14f * sweep + 1.02f;
+        const LabSoftClip clip (0.14f * sweep + 1.02f);
         auto& rt = b.runtime;
         int index = -1;
         float kLp = 0.0f, kHp = 0.0f, sum = 0.0f;
@@ -217,7 +219,7 @@ namespace
                 auto& x = b.channel (c)[i];
                 const auto l = applyOnePoleLowPass (x, kLp, rt.filterStateB[c]);
                 const auto h = applyOnePoleHighPass (x, kHp, rt.filterStateA[c]);
-                const auto y = applySoftClip (l * lowGain + h * highGain, drive);
+                const auto y = clip (l * lowGain + h * highGain);
                 sum += std::abs (y - x);
                 x = y;
             }

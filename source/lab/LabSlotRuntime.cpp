@@ -13,10 +13,10 @@ void LabSlotRuntime::prepare (double newSampleRate, int maximumBlockSize)
     chorus.prepare (spec);
     phaser.prepare (spec);
     convolution.prepare (spec);
-    longDelayA.prepare (spec);
-    longDelayB.prepare (spec);
-    shortDelayA.prepare (spec);
-    shortDelayB.prepare (spec);
+    longDelayA.prepare();
+    longDelayB.prepare();
+    shortDelayA.prepare();
+    shortDelayB.prepare();
     reverb.prepare (spec);
     spectralFilter.prepare (newSampleRate, maximumBlockSize, 2);
     chorus.setMix (1.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Vocabulary.h"
+#include "lab/LabDelayLine.h"
 #include "lab/LabSpectralFilter.h"
 
 #include <array>
@@ -8,8 +9,6 @@
 
 namespace tolvane
 {
-
-using LabDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
 
 // What a slot runs: its effect on a target bus in a routing.
 struct LabSlotConfig

@@ -10,7 +10,7 @@ namespace
     void tapeHeat (LabEffectBlock& b)
     {
         const auto mc = std::pow (labClamp01 (b.m), 0.82f);
-        const auto drive = 2.4f * b.a + 1.12f;
+        const LabSoftClip clip (2.4f * b.a + 1.12f);
         const auto kTop = b.coef (labJmap (mc, 2800.0f, 18000.0f));
         const auto kLow = b.coef (labJmap (mc, 86.0f, 180.0f));
         const auto kHp = b.coef (30.0f * mc + b.byTarget (24.0f, 34.0f, 72.0f));
@@ -25,7 +25,7 @@ namespace
             for (int i = 0; i < b.n; ++i)
             {
                 const auto h = applyOnePoleHighPass (x[i], kHp, rt.filterStateA[c]);
-                const auto s = applySoftClip (h * (1.6f * b.a + 1.0f), drive);
+                const auto s = clip (h * (1.6f * b.a + 1.0f));
                 const auto t = applyOnePoleLowPass (s, kTop, rt.envelopeState[c]);
                 const auto low = applyOnePoleLowPass (h, kLow, rt.filterStateB[c]);
                 const auto y = low * lowMix + t * (0.1f * b.a + 0.88f) + (s - t) * hiss;
@@ -103,8 +103,8 @@ namespace
             {
                 auto* x = b.channel (c);
                 const auto h = applyOnePoleHighPass (x[i], kHp, rt.filterStateA[c]);
-                const auto w = lines[c]->popSample (0, d);
-                lines[c]->pushSample (0, h + juce::jlimit (-1.0f, 1.0f, w * feedback));
+                const auto w = lines[c]->popSample (d);
+                lines[c]->pushSample (h + juce::jlimit (-1.0f, 1.0f, w * feedback));
                 x[i] = (w - 0.42f * h) * outGain;
             }
         }
@@ -114,7 +114,7 @@ namespace
     {
         const auto kHp = b.coef (b.byTarget (360.0f, 250.0f, 180.0f));
         const auto kLp = b.coef (3600.0f * b.m + 5600.0f);
-        const auto drive = 1.9f * b.a + 1.05f;
+        const LabSoftClip clip (1.9f * b.a + 1.05f);
         const auto sideGain = 0.72f * b.a + 0.78f;
         auto& rt = b.runtime;
         auto* left = b.channel (0);
@@ -129,7 +129,7 @@ namespace
             const auto mod = 0.1f * b.m * std::sin (rt.phase) + 1.0f;
             b.advance (rt.phase, 0.18f * b.m + 0.05f);
             side = applyOnePoleLowPass (applyOnePoleHighPass (side, kHp, rt.filterStateA[0]), kLp, rt.filterStateB[0]);
-            side = applySoftClip (side * sideGain * mod, drive);
+            side = clip (side * sideGain * mod);
             left[i] = 0.82f * (mid + side);
             if (right != nullptr)
                 right[i] = 0.82f * (mid - side);
@@ -205,6 +205,7 @@ namespace
         const auto h = 0.74f * b.m + 0.18f;
         const auto kHp = b.coef (2200.0f * h + 700.0f);
         const auto kLp = b.coef (2600.0f * h + 1200.0f);
+        const LabSoftClip clip (0.18f * h + 1.02f);
         auto& rt = b.runtime;
         decltype (rt.longDelayA)* lines[] { &rt.longDelayA, &rt.longDelayB };
         auto phase = rt.phase;
@@ -220,11 +221,11 @@ namespace
                 const auto x = b.dryInput.getSample (c, i);
                 const auto p = 0.5f * rotor[c] + 0.5f;
                 const auto d = p * (18.0f * h + 6.0f) + 10.0f;
-                lines[c]->pushSample (0, x);
-                const auto w = lines[c]->popSample (0, d);
+                lines[c]->pushSample (x);
+                const auto w = lines[c]->popSample (d);
                 const auto band = applyOnePoleLowPass (applyOnePoleHighPass (w, kHp, rt.filterStateA[c]), kLp, rt.filterStateB[c]);
                 const auto g = h * (0.28f * p + 0.18f) + 0.54f;
-                b.channel (c)[i] = b.insert ? applySoftClip (x * ((1.0f - h) * 0.28f + 0.34f) + band * g, 0.18f * h + 1.02f)
+                b.channel (c)[i] = b.insert ? clip (x * ((1.0f - h) * 0.28f + 0.34f) + band * g)
                                             : band * g;
                 sum += std::abs (band);
             }

@@ -21,7 +21,7 @@ namespace
         const auto gLow = juce::jlimit (0.28f, 1.85f, 1.0f - 0.78f * lean * depth);
         const auto gHigh = juce::jlimit (0.28f, 1.85f, 1.0f + 0.82f * lean * depth);
         const auto norm = 1.0f / std::sqrt (0.5f * (gLow * gLow + gHigh * gHigh));
-        const auto drive = 1.18f + 0.36f * b.a;
+        const LabSoftClip clip (1.18f + 0.36f * b.a);
         float energy = 0.0f;
 
         for (int c = 0; c < b.channels; ++c)
@@ -31,7 +31,7 @@ namespace
             {
                 const auto lo = applyOnePoleLowPass (x[i], kCross, b.runtime.envelopeState[c]);
                 const auto hi = x[i] - lo;
-                x[i] = applySoftClip ((lo * gLow + hi * gHigh) * norm, drive);
+                x[i] = clip ((lo * gLow + hi * gHigh) * norm);
                 energy += 0.5f * std::abs (hi - lo);
             }
         }
@@ -48,7 +48,7 @@ namespace
         const auto lpBase = b.byTarget (8200.0f, 9200.0f, 10800.0f);
         const auto dryGain = 0.18f + 0.1f * b.a;
         const auto follow = 0.9f + 0.8f * b.a;
-        const auto drive = 1.08f + 0.3f * b.a;
+        const LabSoftClip clip (1.08f + 0.3f * b.a);
         auto& rt = b.runtime;
         float energy = 0.0f;
 
@@ -65,7 +65,7 @@ namespace
                 auto value = static_cast<float> (xorshift32 (rt.noiseState[c]) >> 8) / 8388607.5f - 1.0f;
                 value = applyOnePoleHighPass (applyOnePoleLowPass (value, kLp, rt.filterStateB[c]), kHp, rt.filterStateA[c]);
                 const auto level = labClamp01 (0.16f + std::abs (x) * follow + 0.18f * lfo);
-                x = applySoftClip (x * dryGain + value * noiseLevel * level, drive);
+                x = clip (x * dryGain + value * noiseLevel * level);
                 energy += std::abs (value) * level;
             }
         }

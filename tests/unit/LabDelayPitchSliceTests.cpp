@@ -404,8 +404,8 @@ TEST (LabDelayPitchSlice, MultiTapEffectsAdvanceEachLineOncePerSample)
         auto& runtime = LabTestAccess::runtime (rig.p, 0);
         for (auto* line : { &runtime.longDelayA, &runtime.longDelayB })
         {
-            line->pushSample (0, 7.0f);
-            EXPECT_EQ (line->popSample (0, 0.0f), 7.0f);
+            line->pushSample (7.0f);
+            EXPECT_EQ (line->popSample (0.0f), 7.0f);
         }
     }
 
