@@ -1,5 +1,5 @@
 // One refresh tick of the editor with nothing changing, and a full paint of the window at its default size.
-#include "editor/PluginEditor.h"
+#include "EditorBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@ namespace
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         TolvaneAudioProcessor processor;
+        editorbench::giveLibrary (processor, true);
         TolvaneAudioProcessorEditor editor (processor);
         editor.selectPage (TolvaneAudioProcessorEditor::ORBIT);
         for (int i = 0; i < 60; ++i)
@@ -24,6 +25,7 @@ namespace
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         TolvaneAudioProcessor processor;
+        editorbench::giveLibrary (processor, true);
         TolvaneAudioProcessorEditor editor (processor);
         editor.selectPage (static_cast<TolvaneAudioProcessorEditor::Page> (state.range (0)));
         for (int i = 0; i < 60; ++i)

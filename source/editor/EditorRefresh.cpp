@@ -144,6 +144,7 @@ void TolvaneAudioProcessorEditor::timerCallback()
     updateGenerationEditLock (generationPending);
     if (spaceCanvas != nullptr)
         spaceCanvas->setScanState (audioProcessor.isSampleLibraryScanning(), audioProcessor.getSampleScanProgress());
+    updateTutorialTick();
     for (auto* rings : { coreCircularSequencer.get(), shadowCircularSequencer.get() })
         if (rings != nullptr)
             rings->setLaneRates (ringLaneRates (audioProcessor, rings->getBank()));

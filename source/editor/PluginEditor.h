@@ -186,15 +186,25 @@ public:
     int getNextPatternSlotToEnable() const;
     int getVisiblePatternSlotCount() const;
 
-    //============================================================================== tutorial flow (its views complete it)
+    //============================================================================== first-run tutorial (Tutorial.cpp, TutorialLayout.cpp)
     void updateOnboardingState();
     void updateOnboardingLayout();
+    void updateTutorialTick();
     void restartTutorial();
     void dismissTutorial (bool markCompleted);
     void advanceTutorial();
     void retreatTutorial();
     void restoreTutorialTransientState();
     void updateTutorialDemoAudition();
+
+    //============================================================================== sample folder intake (LibraryIntake.cpp)
+    // The existing folders among dragged or chosen paths, full paths in order, each once.
+    static juce::StringArray normalizedDirectoryPathsFromDrag (const juce::StringArray& paths);
+    bool addSampleFoldersFromPaths (const juce::StringArray& paths);
+    // The "Add Sample Folder" chooser of "ADD FOLDER" and "ADD DRUM LIBRARY".
+    void openSampleFolderChooser();
+    // Stands in for the platform's folder chooser when set (tests); given the function that takes the folder.
+    std::function<void (std::function<void (const juce::File&)> folderChosen)> sampleFolderChooserLauncher;
 
     //============================================================================== dialogs, menu and stand-alone shell
     void openRenderDialog();
@@ -244,6 +254,7 @@ private:
     void configureShadowBlend();
     void configureSliderValueOverlays();
     void installViewCallbacks();
+    void installOnboardingCallbacks();
     void installBridgeCallbacks();
     void attachSlider (juce::Slider& slider, const juce::String& parameterId);
     void attachComboBox (SearchableComboBox& box, const juce::String& parameterId);
@@ -260,6 +271,8 @@ private:
     LaneBankControls& laneControls (DrumBank bank) noexcept { return laneStrips[(size_t) tolvane::bankIndex (bank)]; }
     juce::Slider* getVisibleLaneKnob (int knobIndex);
     double readClock() const;
+    void holdTutorialStepState();
+    void showPageDirectly (Page page);
 
     //============================================================================== 1-3 processor, look-and-feel, tooltips
     TolvaneAudioProcessor& audioProcessor;
@@ -413,7 +426,8 @@ private:
     bool tutorialActive = false, tutorialAwaitingLibrary = false, tutorialCompleted = false,
          tutorialStateCaptured = false, tutorialShadowWasEnabled = false, tutorialDemoActive = false,
          sceneStoreArmed = false, sceneClearArmed = false;
-    int patternCopySourceSlot = -1, tutorialStepIndex = 0, tutorialDemoAuditionKey = -1;
+    int patternCopySourceSlot = -1, tutorialStepIndex = 0;
+    juce::int64 tutorialDemoAuditionKey = -1; // cycle x 10 + window of step 1's last demo audition
     double tutorialDemoStartTime = 0.0;
 
     //============================================================================== 57 refresh state
@@ -503,5 +517,11 @@ juce::Colour patternColourForSlot (int slot);
 
 float staggeredPageEntryReveal (float reveal, int index, float delay, float duration);
 
-bool loadTutorialCompletedFlag();
+//============================================================================== "ui-state.xml" (UiStateFile.cpp)
 juce::File getEditorUiStateFile();
+// False for a missing, empty, malformed or oversized file; never writes.
+bool readTutorialCompletedFlag (const juce::File& file);
+// Replaces the file whole through a temporary beside it; false (the old file kept) when that fails.
+bool writeTutorialCompletedFlag (const juce::File& file, bool completed);
+bool loadTutorialCompletedFlag();
+bool saveTutorialCompletedFlag (bool completed);
