@@ -7,43 +7,44 @@
 
 namespace
 {
+    using Editor = TolvaneAudioProcessorEditor;
+
+    // An editor showing the tutorial step with this id (a library and an unfinished tutorial), or the
+    // empty-library screen for 0, after a second of refresh.
+    std::unique_ptr<Editor> editorAtStep (TolvaneAudioProcessor& processor, int stepId)
+    {
+        if (stepId > 0)
+            editorbench::giveLibrary (processor, false);
+        auto editor = std::make_unique<Editor> (processor);
+        for (int i = 1; i < stepId; ++i)
+        {
+            processor.setShadowEnabled (false); // NEXT on step 20 then moves on without the demo
+            editor->advanceTutorial();
+        }
+        for (int i = 0; i < 60; ++i)
+            editor->timerCallback();
+        return editor;
+    }
+
     void tutorialTick (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         TolvaneAudioProcessor processor;
-        editorbench::giveLibrary (processor, false);
-        TolvaneAudioProcessorEditor editor (processor);
-        for (int i = 1; i < state.range (0); ++i)
-        {
-            processor.setShadowEnabled (false); // NEXT on step 20 then moves on without the demo
-            editor.advanceTutorial();
-        }
-        for (int i = 0; i < 60; ++i)
-            editor.timerCallback();
+        auto editor = editorAtStep (processor, (int) state.range (0));
 
         for (auto _ : state)
-            editor.updateTutorialTick();
+            editor->updateTutorialTick();
     }
 
     void onboardingOverlayPaint (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         TolvaneAudioProcessor processor;
-        const bool emptyScreen = state.range (0) == 0;
-        if (! emptyScreen)
-            editorbench::giveLibrary (processor, false);
-        TolvaneAudioProcessorEditor editor (processor);
-        for (int i = 1; i < state.range (0); ++i)
-        {
-            processor.setShadowEnabled (false); // NEXT on step 20 then moves on without the demo
-            editor.advanceTutorial();
-        }
-        for (int i = 0; i < 60; ++i)
-            editor.timerCallback();
+        auto editor = editorAtStep (processor, (int) state.range (0));
 
-        auto* overlay = dynamic_cast<TolvaneAudioProcessorEditor::OnboardingOverlay*> (editor.getChildComponent (editor.getNumChildComponents() - 1));
-        for (int i = 0; overlay == nullptr && i < editor.getNumChildComponents(); ++i)
-            overlay = dynamic_cast<TolvaneAudioProcessorEditor::OnboardingOverlay*> (editor.getChildComponent (i));
+        Editor::OnboardingOverlay* overlay = nullptr;
+        for (int i = 0; overlay == nullptr && i < editor->getNumChildComponents(); ++i)
+            overlay = dynamic_cast<Editor::OnboardingOverlay*> (editor->getChildComponent (i));
         if (overlay == nullptr || overlay->getWidth() != 1120 || overlay->getHeight() != 740)
         {
             state.SkipWithError ("no overlay at 1120 x 740");
