@@ -124,14 +124,27 @@ void TolvaneAudioProcessorEditor::OnboardingOverlay::setTutorialState (bool acti
                                                                        std::vector<juce::Rectangle<float>> highlights,
                                                                        bool backEnabled, const DemoCursorState& pointer)
 {
+    auto holes = mergeTutorialHighlightRects (highlights, 3.0f);
+    if (holes.empty() && ! anchor.isEmpty())
+        holes.push_back (anchor);
+
+    // The editor hands the state over at every tick; a still step costs no layout and no repaint here (the
+    // window's own refresh keeps the card's grain moving).
+    const auto sameCursor = [] (const DemoCursorState& a, const DemoCursorState& b)
+    {
+        return a.visible == b.visible && a.pressed == b.pressed && a.showTrail == b.showTrail
+               && a.clickPulse == b.clickPulse && a.position == b.position && a.trailStart == b.trailStart;
+    };
+    if (active == tutorialActive && title == titleText && body == bodyText && progress == progressText
+        && anchor == anchorBounds && holes == highlightRects && backEnabled == canGoBack && sameCursor (pointer, demoCursor))
+        return;
+
     tutorialActive = active;
     titleText = title;
     bodyText = body;
     progressText = progress;
     anchorBounds = anchor;
-    highlightRects = mergeTutorialHighlightRects (highlights, 3.0f);
-    if (highlightRects.empty() && ! anchor.isEmpty())
-        highlightRects.push_back (anchor);
+    highlightRects = std::move (holes);
     canGoBack = backEnabled;
     demoCursor = pointer;
     resized();
