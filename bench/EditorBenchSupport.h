@@ -1,9 +1,9 @@
-// A returning user for editor benchmarks: HOME points at a private temporary folder for the process (so no
-// benchmark reads or writes the real user's files), the library lists one empty folder and the first-run
-// tutorial is either finished or waiting to run.
+// Editor benchmarks run with HOME pointing at a private temporary folder of the process, so none reads or
+// writes the real user's files (the tutorial flag among them).
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "unit/SampleTestSupport.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -29,12 +29,11 @@ inline const juce::File& benchHome()
 // Every benchmark of the program, editor or not, runs in the private HOME from its start.
 inline const bool benchHomeInPlace = ! benchHome().getFullPathName().isEmpty();
 
-// Lists one empty folder in the library and records whether the tutorial was finished.
+// Lists one folder in the library, which is never scanned, and records whether the tutorial was finished.
 inline void giveLibrary (TolvaneAudioProcessor& processor, bool tutorialFinished)
 {
-    const auto library = benchHome().getChildFile ("library");
-    library.createDirectory();
-    processor.addSampleFolder (library);
+    SampleLibraryTestAccess::stopScanThread (processor);
+    SampleLibraryTestAccess::setFolders (processor, juce::StringArray { benchHome().getChildFile ("library").getFullPathName() });
     saveTutorialCompletedFlag (tutorialFinished);
 }
 } // namespace editorbench

@@ -1,5 +1,5 @@
-// The first run's cost per frame: one tutorial tick (the held state, the overlay's layout and step 1's
-// audition check) and one paint of the overlay over a window of 1120 x 740, at each tutorial step.
+// The first run's cost per frame: the tutorial's part of one refresh tick (the held state, the overlay's
+// layout and step 1's audition check) and one paint of the overlay over a window of 1120 x 740, at each tutorial step.
 #include "EditorBenchSupport.h"
 #include "views/EditorViews.h"
 
@@ -33,7 +33,10 @@ namespace
         auto editor = editorAtStep (processor, (int) state.range (0));
 
         for (auto _ : state)
-            editor->updateTutorialTick();
+        {
+            editor->updateOnboardingState();
+            editor->updateTutorialDemoAudition();
+        }
     }
 
     void onboardingOverlayPaint (benchmark::State& state)

@@ -201,20 +201,7 @@ void TolvaneAudioProcessorEditor::showPageDirectly (Page page)
     resized();
 }
 
-//============================================================================== the tick, NEXT, BACK, SKIP, Restart
-void TolvaneAudioProcessorEditor::updateTutorialTick()
-{
-    if (tutorialActive && tutorialDemoActive && readClock() - tutorialDemoStartTime >= tutorialShadowDemoEndSeconds)
-    {
-        tutorialDemoActive = false;
-        if (++tutorialStepIndex >= tutorialStepCount)
-            dismissTutorial (true);
-    }
-
-    updateOnboardingState();
-    updateTutorialDemoAudition();
-}
-
+//============================================================================== NEXT, BACK, SKIP, Restart
 void TolvaneAudioProcessorEditor::advanceTutorial()
 {
     if (! tutorialActive || tutorialDemoActive)

@@ -16,7 +16,7 @@ struct TutorialStepDescriptor
 
 constexpr int tutorialStepCount = 26;
 constexpr double tutorialDemoCycleSeconds = 4.1;
-constexpr double tutorialShadowDemoSwitchSeconds = 0.6, tutorialShadowDemoEndSeconds = 0.92;
+constexpr double tutorialShadowDemoSwitchSeconds = 0.6;
 
 // The step at an index clamped to 0..25.
 const TutorialStepDescriptor& getTutorialStepDescriptor (int index) noexcept;
