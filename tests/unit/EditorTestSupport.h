@@ -146,18 +146,12 @@ struct EditorTestAccess
     {
         return name == "BACK" ? o.backButton : name == "NEXT" ? o.nextButton : o.skipButton;
     }
-    static bool tutorialActive (Editor& e) { return e.tutorialActive; }
     static bool tutorialWaiting (Editor& e) { return e.tutorialAwaitingLibrary; }
     static bool tutorialCompleted (Editor& e) { return e.tutorialCompleted; }
-    static bool tutorialDemoActive (Editor& e) { return e.tutorialDemoActive; }
-    static int tutorialStep (Editor& e) { return e.tutorialStepIndex; }
-    static void setTutorialStep (Editor& e, int index) { e.tutorialStepIndex = index; }
     static bool galaxyDockOpen (Editor& e) { return e.galaxyDockOpen; }
     static bool beatboxTrayOpen (Editor& e) { return e.beatboxTrayOpen; }
     static bool shadowLayerShown (Editor& e) { return e.shadowLayerShown; }
     static TolvaneAudioProcessor::DrumBank spaceTargetBank (Editor& e) { return e.spaceTargetBank; }
-    static void setSpaceTargetBank (Editor& e, TolvaneAudioProcessor::DrumBank bank) { e.spaceTargetBank = bank; }
-    static std::vector<TolvaneAudioProcessor::SamplePoint>& visibleSamples (Editor& e) { return e.visibleSamples; }
     static juce::TextButton& addFolderButton (Editor& e) { return e.addFolderButton; }
     static juce::TextButton& tabButton (Editor& e, Editor::Page page)
     {
