@@ -32,6 +32,14 @@ struct EditorTestAccess
     static uint64_t relayouts (Editor& e) { return e.refreshRelayoutCount; }
     static void tick (Editor& e) { e.timerCallback(); }
     static void trackDialog (Editor& e, juce::DialogWindow* window) { e.trackDialog (window); }
+    static std::vector<juce::DialogWindow*> openDialogs (Editor& e)
+    {
+        std::vector<juce::DialogWindow*> windows;
+        for (auto& dialog : e.openDialogs)
+            if (dialog != nullptr)
+                windows.push_back (dialog.getComponent());
+        return windows;
+    }
     static juce::int64 selectedSample (Editor& e) { return e.selectedSampleId; }
     static bool editLocked (Editor& e) { return e.generationEditLocked; }
     static void setOrbitViewMode (Editor& e, int mode) { e.orbitViewMode = mode; }
