@@ -118,6 +118,11 @@ struct EditorTestAccess
     static const std::vector<Editor::CommandBridgeCanvas::LaneState>& bridgeLanes (Editor& e) { return e.commandBridgeCanvas->getLanes(); }
     static juce::Label& elevationLabel (Editor& e) { return e.elevationLabel; }
     static juce::Label& movementLabel (Editor& e, size_t i) { return e.movementLabels[i]; }
+    static juce::TextButton& favouritesFilterButton (Editor& e) { return e.spaceFilterFavoritesButton; }
+    static juce::TextButton& favouriteButton (Editor& e) { return e.favoriteSelectedButton; }
+    static Editor::SearchableComboBox& contentOverrideBox (Editor& e) { return e.sampleContentOverrideBox; }
+    static juce::TextEditor& searchField (Editor& e) { return e.sampleSearchEditor; }
+    static const juce::StringArray& folderPanelFolders (Editor& e) { return e.folderListPanel->getFolders(); }
 
     // Children drawn over another child by design: the lane toggles on their pad, the bridge HUD on the
     // bridge stage, each knob's value label over its caption. Pairs of (upper, lower).
