@@ -1,8 +1,7 @@
 // Refresh ticks of the editor at 1120 x 740 with the Shadow bank on, all 16 lanes holding library samples and a
 // library of 2,000 points: a tick with nothing changing on each page, a tick in which every lane's sample, lock
 // and selection changed on ORBIT (layout included, painting not), and a full paint of the window.
-#include "editor/PluginEditor.h"
-#include "unit/SampleTestSupport.h"
+#include "EditorBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +48,7 @@ namespace
             }
             SampleLibraryTestAccess::setPoints (processor, points);
             SampleLibraryTestAccess::setFolders (processor, { folder.root.getFullPathName() });
+            saveTutorialCompletedFlag (true); // a returning user: no tutorial over the pages
             if (auto* shadow = processor.getValueTreeState().getParameter ("shadow_enable"))
                 shadow->setValueNotifyingHost (1.0f);
             assignKit (0);

@@ -3,33 +3,7 @@
 #include "views/EditorViews.h"
 
 // The editor's lifecycle: construction in its fixed order, the callbacks it installs on its child views,
-// the first-run tutorial flags and destruction.
-
-juce::File getEditorUiStateFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile ("Library")
-        .getChildFile ("Application Support")
-        .getChildFile ("Tolvane Meridune")
-        .getChildFile ("ui-state.xml");
-}
-
-bool loadTutorialCompletedFlag()
-{
-    const auto file = getEditorUiStateFile();
-    if (! file.existsAsFile())
-        return false;
-
-    const auto xml = juce::parseXML (file);
-    if (xml == nullptr)
-        return false;
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return false;
-
-    return (bool) tree.getProperty ("tutorialComplete", false);
-}
+// the first-run tutorial's start and destruction.
 
 TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner), audioProcessor (owner)
@@ -101,9 +75,7 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
     if (tutorialActive)
         captureTutorialTransientState();
 
-    onboardingOverlay->onBack = [this] { retreatTutorial(); };
-    onboardingOverlay->onNext = [this] { advanceTutorial(); };
-    onboardingOverlay->onSkip = [this] { dismissTutorial (true); };
+    installOnboardingCallbacks();
 
     configureLaneStrips (DrumBank::Core);
     configureLaneStrips (DrumBank::Shadow);
@@ -138,6 +110,10 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
 
 TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
 {
+    // A tutorial still running gives the user's Shadow switch back; the next editor must not take the
+    // value the tutorial forced for the user's own.
+    restoreTutorialTransientState();
+
     // The panel reports the device state as it goes; it must find this editor whole.
     standaloneSettingsPanel.reset();
     setLookAndFeel (nullptr);
@@ -186,15 +162,6 @@ void TolvaneAudioProcessorEditor::parentHierarchyChanged()
 {
     adoptStandaloneWindowTitleStrip();
     resized();
-}
-
-void TolvaneAudioProcessorEditor::captureTutorialTransientState()
-{
-    if (tutorialStateCaptured)
-        return;
-
-    tutorialShadowWasEnabled = audioProcessor.isShadowEnabled();
-    tutorialStateCaptured = true;
 }
 
 void TolvaneAudioProcessorEditor::installViewCallbacks()
@@ -291,94 +258,3 @@ double TolvaneAudioProcessorEditor::readClock() const
 {
     return refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes() * 0.001;
 }
-
-//============================================================================== tutorial flow
-// The tutorial's steps and overlay belong to the onboarding view; these forms keep its flags consistent.
-
-void TolvaneAudioProcessorEditor::updateOnboardingState()
-{
-    if (audioProcessor.getSampleFolders().isEmpty() && (tutorialActive || tutorialDemoActive))
-    {
-        tutorialActive = false;
-        tutorialDemoActive = false;
-        if (currentPage != GALAXY)
-        {
-            currentPage = GALAXY;
-            updateTabStates();
-            updatePageState();
-            resized();
-        }
-    }
-
-    updateOnboardingLayout();
-}
-
-void TolvaneAudioProcessorEditor::updateOnboardingLayout()
-{
-    if (onboardingOverlay != nullptr)
-    {
-        onboardingOverlay->setBounds (getLocalBounds());
-        onboardingOverlay->toFront (false);
-    }
-}
-
-void TolvaneAudioProcessorEditor::restoreTutorialTransientState()
-{
-    if (! tutorialStateCaptured)
-        return;
-
-    tutorialDemoActive = false;
-    if (auto* parameter = audioProcessor.getValueTreeState().getParameter ("shadow_enable"))
-        parameter->setValueNotifyingHost (tutorialShadowWasEnabled ? 1.0f : 0.0f);
-    shadowLayerShown = tutorialShadowWasEnabled;
-    tutorialStateCaptured = false;
-}
-
-void TolvaneAudioProcessorEditor::restartTutorial()
-{
-    restoreTutorialTransientState();
-    tutorialCompleted = tutorialActive = tutorialAwaitingLibrary = tutorialDemoActive = false;
-    tutorialStepIndex = 0;
-    tutorialDemoAuditionKey = -1;
-
-    if (! audioProcessor.getSampleFolders().isEmpty())
-    {
-        tutorialActive = true;
-        captureTutorialTransientState();
-    }
-    else
-    {
-        tutorialAwaitingLibrary = true;
-    }
-
-    updateOnboardingState();
-    repaint();
-}
-
-void TolvaneAudioProcessorEditor::dismissTutorial (bool markCompleted)
-{
-    tutorialActive = tutorialAwaitingLibrary = tutorialDemoActive = false;
-    restoreTutorialTransientState();
-    if (markCompleted)
-        tutorialCompleted = true;
-
-    updateOnboardingState();
-    repaint();
-}
-
-void TolvaneAudioProcessorEditor::advanceTutorial()
-{
-    if (! tutorialActive || tutorialDemoActive)
-        return;
-
-    if (++tutorialStepIndex > 25)
-        dismissTutorial (true);
-}
-
-void TolvaneAudioProcessorEditor::retreatTutorial()
-{
-    if (tutorialActive && ! tutorialDemoActive && tutorialStepIndex > 0)
-        --tutorialStepIndex;
-}
-
-void TolvaneAudioProcessorEditor::updateTutorialDemoAudition() {}

@@ -195,7 +195,7 @@ public:
     int getHoveredLabSlot() const;
     juce::String getHoveredLabSlotSummary (int slot) const;
 
-    //============================================================================== tutorial flow (its views complete it)
+    //============================================================================== first-run tutorial (Tutorial.cpp, TutorialLayout.cpp)
     void updateOnboardingState();
     void updateOnboardingLayout();
     void restartTutorial();
@@ -204,6 +204,15 @@ public:
     void retreatTutorial();
     void restoreTutorialTransientState();
     void updateTutorialDemoAudition();
+
+    //============================================================================== sample folder intake (LibraryIntake.cpp)
+    // The existing folders among dragged or chosen paths, full paths in order, each once.
+    static juce::StringArray normalizedDirectoryPathsFromDrag (const juce::StringArray& paths);
+    bool addSampleFoldersFromPaths (const juce::StringArray& paths);
+    // The "Add Sample Folder" chooser of "ADD FOLDER" and "ADD DRUM LIBRARY".
+    void openSampleFolderChooser();
+    // Stands in for the platform's folder chooser when set (tests); given the function that takes the folder.
+    std::function<void (std::function<void (const juce::File&)> folderChosen)> sampleFolderChooserLauncher;
 
     //============================================================================== dialogs, menu and stand-alone shell
     void openRenderDialog();
@@ -253,6 +262,7 @@ private:
     void configureShadowBlend();
     void configureSliderValueOverlays();
     void installViewCallbacks();
+    void installOnboardingCallbacks();
     void installBridgeCallbacks();
     void attachSlider (juce::Slider& slider, const juce::String& parameterId);
     void attachComboBox (SearchableComboBox& box, const juce::String& parameterId);
@@ -270,6 +280,8 @@ private:
     juce::Slider* getVisibleLaneKnob (int knobIndex);
     double readClock() const;
     juce::Point<int> readMousePosition() const;
+    void holdTutorialStepState();
+    void showPageDirectly (Page page);
 
     // The steps of one refresh tick, in the order timerCallback runs them.
     void refreshBeatboxTranscription (RefreshTick& t);
@@ -442,7 +454,8 @@ private:
     bool tutorialActive = false, tutorialAwaitingLibrary = false, tutorialCompleted = false,
          tutorialStateCaptured = false, tutorialShadowWasEnabled = false, tutorialDemoActive = false,
          sceneStoreArmed = false, sceneClearArmed = false;
-    int patternCopySourceSlot = -1, tutorialStepIndex = 0, tutorialDemoAuditionKey = -1;
+    int patternCopySourceSlot = -1, tutorialStepIndex = 0;
+    juce::int64 tutorialDemoAuditionKey = -1; // cycle x 10 + window of step 1's last demo audition
     double tutorialDemoStartTime = 0.0;
 
     //============================================================================== 57 refresh state
@@ -543,5 +556,11 @@ StandaloneInputPort makeStandaloneInputPort (TolvaneAudioProcessorEditor& editor
 juce::String bridgeElevationText (float degrees);
 juce::String bridgeMovementLabelText (size_t index, double value);
 
-bool loadTutorialCompletedFlag();
+//============================================================================== "ui-state.xml" (UiStateFile.cpp)
 juce::File getEditorUiStateFile();
+// False for a missing, empty, malformed or oversized file; never writes.
+bool readTutorialCompletedFlag (const juce::File& file);
+// Replaces the file whole through a temporary beside it; false (the old file kept) when that fails.
+bool writeTutorialCompletedFlag (const juce::File& file, bool completed);
+bool loadTutorialCompletedFlag();
+bool saveTutorialCompletedFlag (bool completed);

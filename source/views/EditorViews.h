@@ -3,20 +3,11 @@
 #include "editor/PluginEditor.h"
 #include "views/CommandBridgeCanvas.h"
 #include "views/GalaxyCanvas.h"
+#include "views/OnboardingOverlay.h"
 #include "views/SampleFolderLists.h"
 
 // The editor's child views. The galaxy and its lists live in their own headers; the other forms here hold
 // each view's interface (callbacks and setters) and keep what they are given, drawing only a plain panel.
-
-class TolvaneAudioProcessorEditor::OnboardingOverlay : public juce::Component
-{
-public:
-    OnboardingOverlay() { setInterceptsMouseClicks (false, false); }
-
-    std::function<void()> onPrimaryAction, onBack, onNext, onSkip;
-    std::function<bool (const juce::StringArray& files)> isInterestedInFiles;
-    std::function<void (const juce::StringArray& files)> onFilesDropped;
-};
 
 class TolvaneAudioProcessorEditor::StandaloneSettingsPanel : public juce::Component
 {

@@ -450,7 +450,7 @@ TEST_F (EditorFixture, GeneratedKitShowsInTheLanePadsOnTheFirstTickAfterIt)
         ASSERT_TRUE (sampletest::writeAudio (folder.root.getChildFile ("hat " + juce::String (i) + ".wav"), hiss (70.0 + 5.0 * i, 10 + i)));
     }
     processor->addSampleFolder (folder.root);
-    ASSERT_TRUE (sampletest::waitFor ([this] { return processor->getSampleFolders().size() == 1 && ! processor->isSampleLibraryScanning()
+    ASSERT_TRUE (sampletest::waitFor ([this, &folder] { return processor->getSampleFolders().contains (folder.root.getFullPathName()) && ! processor->isSampleLibraryScanning()
                                                       && processor->getSamplePoints ({}, TolvaneAudioProcessor::SpaceViewFilter::All).size() == 12; },
                                       20000));
     tick();

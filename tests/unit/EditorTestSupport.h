@@ -4,6 +4,8 @@
 #include "editor/PluginEditor.h"
 #include "views/EditorViews.h"
 
+#include "SampleTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -178,6 +180,24 @@ struct EditorTestAccess
 
     // The tutorial overlay covers the whole window and lets clicks through.
     static juce::Component* windowOverlay (Editor& e) { return e.onboardingOverlay.get(); }
+    static Editor::OnboardingOverlay& onboarding (Editor& e) { return *e.onboardingOverlay; }
+    static Editor::OnboardingOverlay::EmptyStateButton& emptyStateButton (Editor::OnboardingOverlay& o) { return o.emptyStateButton; }
+    static juce::TextButton& cardButton (Editor::OnboardingOverlay& o, const juce::String& name)
+    {
+        return name == "BACK" ? o.backButton : name == "NEXT" ? o.nextButton : o.skipButton;
+    }
+    static bool tutorialWaiting (Editor& e) { return e.tutorialAwaitingLibrary; }
+    static bool tutorialCompleted (Editor& e) { return e.tutorialCompleted; }
+    static bool galaxyDockOpen (Editor& e) { return e.galaxyDockOpen; }
+    static bool beatboxTrayOpen (Editor& e) { return e.beatboxTrayOpen; }
+    static bool shadowLayerShown (Editor& e) { return e.shadowLayerShown; }
+    static TolvaneAudioProcessor::DrumBank spaceTargetBank (Editor& e) { return e.spaceTargetBank; }
+    static juce::TextButton& addFolderButton (Editor& e) { return e.addFolderButton; }
+    static juce::TextButton& tabButton (Editor& e, Editor::Page page)
+    {
+        return page == Editor::GALAXY ? e.galaxyTabButton : page == Editor::BRIDGE ? e.bridgeTabButton
+             : page == Editor::ORBIT  ? e.orbitTabButton  : e.labTabButton;
+    }
 
     // The controls a page-state test names, by a short name.
     static std::map<juce::String, juce::Component*> namedControls (Editor& e)
@@ -213,6 +233,17 @@ struct EditorTestAccess
     }
 };
 
+// A processor whose user has a library and has finished the first-run tutorial, so an editor opens on its
+// pages rather than on the empty-library screen or the tutorial. The folder is only listed, never scanned.
+inline void giveLibraryAndFinishedTutorial (TolvaneAudioProcessor& processor)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("meridune-editor-library-" + juce::String ((int) ::getpid()));
+    if (processor.getSampleFolders().isEmpty())
+        SampleLibraryTestAccess::setFolders (processor, juce::StringArray { folder.getFullPathName() });
+    saveTutorialCompletedFlag (true);
+}
+
 // A processor and its editor, with the refresh clock pinned to a value the test steps.
 class EditorFixture : public ::testing::Test
 {
@@ -224,8 +255,11 @@ protected:
         processor.reset();
     }
 
+    // A returning user's editor unless the test asks for a first run.
     void openEditor()
     {
+        if (! firstRun)
+            giveLibraryAndFinishedTutorial (*processor);
         editor = std::make_unique<TolvaneAudioProcessorEditor> (*processor);
         EditorTestAccess::setClock (*editor, [this] { return clockSeconds; });
         editor->websiteLauncher = [this] (const juce::URL& url)
@@ -260,6 +294,7 @@ protected:
     std::unique_ptr<TolvaneAudioProcessorEditor> editor;
     double clockSeconds = 1000.0 + 0.5 / 60.0;
     juce::StringArray launchedUrls;
+    bool firstRun = false;
 };
 
 // Saves a picture of the component into the build folder and returns its file.
