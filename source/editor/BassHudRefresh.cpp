@@ -81,9 +81,9 @@ void TolvaneAudioProcessorEditor::refreshScenes()
         const bool saved = audioProcessor.hasSceneSnapshot ((int) i);
         const juce::String n ((int) i + 1);
         scene.setAlpha (saved ? 1.0f : 0.58f);
-        scene.setColour (juce::TextButton::buttonColourId, saved ? juce::Colour (0xff1d4ed8u).withAlpha (0.24f) : coolButtonColour);
-        scene.setColour (juce::TextButton::buttonOnColourId, juce::Colour (saved ? 0xffe9f1ffu : 0xfff1ece4u));
-        scene.setColour (juce::TextButton::textColourOffId, saved ? textColour : dimTextColour);
+        writeColour (scene, juce::TextButton::buttonColourId, saved ? juce::Colour (0xff1d4ed8u).withAlpha (0.24f) : coolButtonColour);
+        writeColour (scene, juce::TextButton::buttonOnColourId, juce::Colour (saved ? 0xffe9f1ffu : 0xfff1ece4u));
+        writeColour (scene, juce::TextButton::textColourOffId, saved ? textColour : dimTextColour);
         scene.setTooltip (saved ? "Scene " + n + " is saved. Click to load it, or arm Save or Erase first."
                                 : "Scene " + n + " is empty. Arm Save to capture the current state here.");
     }

@@ -143,6 +143,18 @@ void TolvaneAudioProcessorEditor::timerCallback()
     hashVisualState (t);
 }
 
+// The framework finds a colour slot by a pooled name on every set; a slot that already holds the colour this
+// refresh last wrote there is left alone.
+void TolvaneAudioProcessorEditor::writeColour (juce::Component& component, int colourId, juce::Colour colour)
+{
+    const auto argb = colour.getARGB();
+    const auto [slot, added] = writtenColours.try_emplace ({ &component, colourId }, argb);
+    if (! added && slot->second == argb)
+        return;
+    slot->second = argb;
+    component.setColour (colourId, colour);
+}
+
 // The window's own drawing is repainted only when something it shows changed in its hashed form.
 void TolvaneAudioProcessorEditor::hashVisualState (const RefreshTick& t)
 {
@@ -255,10 +267,10 @@ void TolvaneAudioProcessorEditor::updateStandaloneTransportButton()
     const bool running = audioProcessor.isStandaloneTransportRunning();
     standaloneTransportButton.setButtonText (running ? "STOP" : "START");
     standaloneTransportButton.setToggleState (! running, juce::dontSendNotification);
-    standaloneTransportButton.setColour (juce::TextButton::buttonColourId, coolGhostButtonColour);
-    standaloneTransportButton.setColour (juce::TextButton::buttonOnColourId, coolGhostButtonColour);
-    standaloneTransportButton.setColour (juce::TextButton::textColourOffId, dimTextColour.withAlpha (0.92f));
-    standaloneTransportButton.setColour (juce::TextButton::textColourOnId, textColour);
+    writeColour (standaloneTransportButton, juce::TextButton::buttonColourId, coolGhostButtonColour);
+    writeColour (standaloneTransportButton, juce::TextButton::buttonOnColourId, coolGhostButtonColour);
+    writeColour (standaloneTransportButton, juce::TextButton::textColourOffId, dimTextColour.withAlpha (0.92f));
+    writeColour (standaloneTransportButton, juce::TextButton::textColourOnId, textColour);
     standaloneTransportButton.setTooltip (running ? "Stop standalone playback." : "Start standalone playback.");
 }
 
@@ -279,7 +291,7 @@ void TolvaneAudioProcessorEditor::updateSliderValueOverlays()
         overlay.setJustificationType (anchor.getJustificationType());
         overlay.setFont (anchor.getFont());
         const auto anchorColour = anchor.findColour (juce::Label::textColourId);
-        overlay.setColour (juce::Label::textColourId,
+        writeColour (overlay, juce::Label::textColourId,
                            anchorColour.interpolatedWith (textColour, 0.35f).withAlpha (anchorColour.getFloatAlpha()));
         overlay.setText (slider != nullptr && binding.formatValue != nullptr ? binding.formatValue (slider->getValue())
                                                                              : juce::String(),
@@ -342,7 +354,7 @@ void TolvaneAudioProcessorEditor::updatePatternControls()
         button.setToggleState (slot == highlighted, juce::dontSendNotification);
         button.setAlpha (enabled || (copyMode && slot != patternCopySourceSlot) ? 1.0f : 0.42f);
         const auto colour = patternColourForSlot (slot);
-        button.setColour (juce::TextButton::buttonColourId,
+        writeColour (button, juce::TextButton::buttonColourId,
                           slot == highlighted ? colour.withAlpha (0.88f)
                           : copyMode          ? colour.withAlpha (0.30f)
                           : enabled           ? colour.withAlpha (0.22f)
@@ -377,7 +389,7 @@ void TolvaneAudioProcessorEditor::updatePatternControls()
             button.setEnabled (! generationEditLocked);
             button.setToggleState (bar == playingBar, juce::dontSendNotification);
             button.setAlpha (audioProcessor.isPatternSlotEnabled (slot) ? 1.0f : 0.55f);
-            button.setColour (juce::TextButton::buttonColourId, patternColourForSlot (slot).withAlpha (bar == playingBar ? 0.84f : 0.22f));
+            writeColour (button, juce::TextButton::buttonColourId, patternColourForSlot (slot).withAlpha (bar == playingBar ? 0.84f : 0.22f));
             button.setTooltip ("Bar " + juce::String (bar + 1) + " uses groove " + patternLabelForSlot (slot) + ".");
         }
         else
@@ -386,7 +398,7 @@ void TolvaneAudioProcessorEditor::updatePatternControls()
             button.setEnabled (false);
             button.setToggleState (false, juce::dontSendNotification);
             button.setAlpha (0.0f);
-            button.setColour (juce::TextButton::buttonColourId, coolButtonAltColour);
+            writeColour (button, juce::TextButton::buttonColourId, coolButtonAltColour);
             button.setTooltip ({});
         }
     }

@@ -35,12 +35,6 @@ namespace
         return "Split lock: PAT keeps the bass rhythm, SND keeps the assigned bass sample.";
     }
 
-    void setButtonColours (juce::Button& button, juce::Colour fill, juce::Colour text)
-    {
-        button.setColour (juce::TextButton::buttonColourId, fill);
-        button.setColour (juce::TextButton::textColourOffId, text);
-    }
-
     constexpr size_t tuneKnob = 2;
     const juce::Colour rumbleAccent { 0xff22d3eeu };
     const juce::Colour darkText { 0xff0b1220u };
@@ -56,6 +50,11 @@ void TolvaneAudioProcessorEditor::refreshLaneRows (const RefreshTick& t)
     const bool haveFolders = ! audioProcessor.getSampleFolders().isEmpty();
     const auto& descriptors = TolvaneAudioProcessor::getLaneDescriptors();
     const bool locked = generationEditLocked;
+    const auto setButtonColours = [this] (juce::Button& button, juce::Colour fill, juce::Colour text)
+    {
+        writeColour (button, juce::TextButton::buttonColourId, fill);
+        writeColour (button, juce::TextButton::textColourOffId, text);
+    };
 
     for (int bankIndex = 0; bankIndex < tolvane::numBanks; ++bankIndex)
     {
@@ -84,11 +83,11 @@ void TolvaneAudioProcessorEditor::refreshLaneRows (const RefreshTick& t)
 
             auto& pad = strips.pads[l];
             pad.setToggleState (lane == selectedLane, juce::dontSendNotification);
-            pad.setColour (juce::TextButton::buttonColourId,
+            writeColour (pad, juce::TextButton::buttonColourId,
                            coolButtonAltColour.interpolatedWith (tint, hasSample ? (shadow ? 0.30f : 0.34f) : (shadow ? 0.10f : 0.12f)));
-            pad.setColour (juce::TextButton::buttonOnColourId, accent.interpolatedWith (juce::Colour (0xffefe6dbu), 0.70f));
-            pad.setColour (juce::TextButton::textColourOffId, textColour);
-            pad.setColour (juce::TextButton::textColourOnId, darkText);
+            writeColour (pad, juce::TextButton::buttonOnColourId, accent.interpolatedWith (juce::Colour (0xffefe6dbu), 0.70f));
+            writeColour (pad, juce::TextButton::textColourOffId, textColour);
+            writeColour (pad, juce::TextButton::textColourOnId, darkText);
             pad.setTooltip (sampleName.isNotEmpty() ? sampleName : juce::String (shadow ? "Shadow synth lane" : "Synth lane"));
 
             if (auto* pill = strips.lockPills[l].get())
@@ -101,7 +100,7 @@ void TolvaneAudioProcessorEditor::refreshLaneRows (const RefreshTick& t)
             for (auto* swap : { &strips.previousSampleButtons[l], &strips.nextSampleButtons[l] })
             {
                 swap->setEnabled (hasSample && ! locked);
-                swap->setColour (juce::TextButton::buttonColourId, hasSample ? tint.withAlpha (0.18f) : coolButtonColour);
+                writeColour (*swap, juce::TextButton::buttonColourId, hasSample ? tint.withAlpha (0.18f) : coolButtonColour);
                 swap->setTooltip (! hasSample ? juce::String ("Assign a library sample first.")
                                   : swap == &strips.previousSampleButtons[l] ? "Previous similar swap for " + sampleName
                                                                              : "Next similar swap for " + sampleName);
@@ -120,7 +119,7 @@ void TolvaneAudioProcessorEditor::refreshLaneRows (const RefreshTick& t)
             const bool patternLocked = audioProcessor.isLanePatternLocked (bank, lane);
             auto& reroll = strips.rerollButtons[l];
             reroll.setEnabled (! patternLocked && ! locked);
-            reroll.setColour (juce::TextButton::buttonColourId,
+            writeColour (reroll, juce::TextButton::buttonColourId,
                               patternLocked ? coolButtonColour.interpolatedWith (tint, 0.12f) : tint.withAlpha (0.20f));
             reroll.setTooltip (patternLocked ? (shadow ? "Pattern or Both lock is active. Release PAT to re-roll this shadow lane."
                                                        : "Pattern or Both lock is active. Release PAT to re-roll this lane.")
@@ -150,10 +149,10 @@ void TolvaneAudioProcessorEditor::refreshLaneRows (const RefreshTick& t)
     const auto bassLockMode = audioProcessor.getBassLockMode();
     const bool bassSoundLocked = audioProcessor.isBassSoundLocked();
     rumblePadButton.setToggleState (t.bassHud, juce::dontSendNotification);
-    rumblePadButton.setColour (juce::TextButton::buttonColourId, coolButtonAltColour.interpolatedWith (rumbleAccent, 0.24f));
-    rumblePadButton.setColour (juce::TextButton::buttonOnColourId, rumbleAccent.withAlpha (0.82f));
-    rumblePadButton.setColour (juce::TextButton::textColourOffId, textColour);
-    rumblePadButton.setColour (juce::TextButton::textColourOnId, rumbleDarkText);
+    writeColour (rumblePadButton, juce::TextButton::buttonColourId, coolButtonAltColour.interpolatedWith (rumbleAccent, 0.24f));
+    writeColour (rumblePadButton, juce::TextButton::buttonOnColourId, rumbleAccent.withAlpha (0.82f));
+    writeColour (rumblePadButton, juce::TextButton::textColourOffId, textColour);
+    writeColour (rumblePadButton, juce::TextButton::textColourOnId, rumbleDarkText);
     rumblePadButton.setTooltip (bassSampleName.isNotEmpty() ? "RUMBLE: " + bassSampleName
                                                             : juce::String ("RUMBLE uses the internal synth until you assign a sample."));
     if (rumbleLockPill != nullptr)
@@ -171,7 +170,7 @@ void TolvaneAudioProcessorEditor::refreshLaneRows (const RefreshTick& t)
         button->setEnabled (browse && ! locked);
         setButtonColours (*button, browse ? rumbleAccent.withAlpha (assign ? 0.26f : 0.16f) : coolButtonColour,
                           assign ? (browse ? rumbleDarkText : textColour) : juce::Colour (0xffeef7ffu));
-        button->setColour (juce::TextButton::textColourOnId, rumbleDarkText);
+        writeColour (*button, juce::TextButton::textColourOnId, rumbleDarkText);
 
         if (assign)
             button->setTooltip (bassSoundLocked ? juce::String ("Sound or Both lock is active. Release SND to pick a new RUMBLE sample.")

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace juce
@@ -298,6 +299,7 @@ private:
     void refreshBassStepHud (const RefreshTick& t);
     void refreshScenes();
     void hashVisualState (const RefreshTick& t);
+    void writeColour (juce::Component& component, int colourId, juce::Colour colour);
 
     //============================================================================== 1-3 processor, look-and-feel, tooltips
     TolvaneAudioProcessor& audioProcessor;
@@ -476,6 +478,8 @@ private:
     std::array<int, tolvane::numLabSlots> lastAppliedLabSlotEffects {};
     int lastSelectedCoreLane = 0, lastSelectedShadowLane = 0, lastShownBassStep = -1;
     uint64_t windowRepaintCount = 0, refreshRelayoutCount = 0;
+    // The colours the refresh last wrote into the controls it owns, by component and colour id.
+    std::unordered_map<RefreshColourSlot, uint32_t, RefreshColourSlot::Hash> writtenColours;
     std::function<double()> refreshClock;
     std::function<juce::Point<int>()> mousePositionSource; // tests place the mouse; empty: the real one
 

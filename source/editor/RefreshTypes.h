@@ -23,6 +23,23 @@ struct StandaloneInputPort
     std::function<juce::String (const juce::BigInteger&)> enableInputChannels;
 };
 
+// A colour slot of a control: the component and the framework's colour id.
+struct RefreshColourSlot
+{
+    const void* component = nullptr;
+    int colourId = 0;
+
+    bool operator== (const RefreshColourSlot& other) const noexcept { return component == other.component && colourId == other.colourId; }
+
+    struct Hash
+    {
+        size_t operator() (const RefreshColourSlot& slot) const noexcept
+        {
+            return std::hash<const void*>() (slot.component) ^ ((size_t) (unsigned) slot.colourId * 0x9e3779b97f4a7c15ull);
+        }
+    };
+};
+
 // Values one refresh tick reads once and later steps of the same tick share.
 struct RefreshTick
 {
