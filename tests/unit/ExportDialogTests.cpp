@@ -126,12 +126,15 @@ TEST_F (ExportDialogTest, RenderMixFillsItsTileAndAFailureKeepsIt)
     EXPECT_EQ (textOf (Access::statusLine (*dialog)), "Revealed " + mix.getFileName());
 
     processor.setExportStreamFactory ([] (const juce::File&) { return std::unique_ptr<juce::OutputStream>(); });
+    // The error names the file, stamped by the second: the click's may fall into the second before or after.
     juce::File ignored;
-    juce::String expectedError;
-    ASSERT_FALSE (processor.exportFullArrangementWav (ignored, expectedError));
+    juce::String errorBefore, errorAfter;
+    ASSERT_FALSE (processor.exportFullArrangementWav (ignored, errorBefore));
     Access::renderMix (*dialog).onClick();
-    EXPECT_EQ (textOf (Access::statusLine (*dialog)), expectedError);
-    EXPECT_TRUE (expectedError.isNotEmpty());
+    const auto status = textOf (Access::statusLine (*dialog));
+    ASSERT_FALSE (processor.exportFullArrangementWav (ignored, errorAfter));
+    EXPECT_TRUE (errorBefore.isNotEmpty());
+    EXPECT_TRUE (status == errorBefore || status == errorAfter) << status;
     EXPECT_EQ (Access::mixTile (*dialog).getFiles(), files) << "the earlier tile stays";
 }
 
