@@ -30,6 +30,14 @@ struct EditorTestAccess
     static uint64_t relayouts (Editor& e) { return e.refreshRelayoutCount; }
     static void tick (Editor& e) { e.timerCallback(); }
     static void trackDialog (Editor& e, juce::DialogWindow* window) { e.trackDialog (window); }
+    static std::vector<juce::DialogWindow*> openDialogs (Editor& e)
+    {
+        std::vector<juce::DialogWindow*> windows;
+        for (auto& dialog : e.openDialogs)
+            if (dialog != nullptr)
+                windows.push_back (dialog.getComponent());
+        return windows;
+    }
     static juce::int64 selectedSample (Editor& e) { return e.selectedSampleId; }
     static bool editLocked (Editor& e) { return e.generationEditLocked; }
     static void setOrbitViewMode (Editor& e, int mode) { e.orbitViewMode = mode; }
@@ -108,6 +116,11 @@ struct EditorTestAccess
     static const std::vector<Editor::CommandBridgeCanvas::LaneState>& bridgeLanes (Editor& e) { return e.commandBridgeCanvas->getLanes(); }
     static juce::Label& elevationLabel (Editor& e) { return e.elevationLabel; }
     static juce::Label& movementLabel (Editor& e, size_t i) { return e.movementLabels[i]; }
+    static juce::TextButton& favouritesFilterButton (Editor& e) { return e.spaceFilterFavoritesButton; }
+    static juce::TextButton& favouriteButton (Editor& e) { return e.favoriteSelectedButton; }
+    static Editor::SearchableComboBox& contentOverrideBox (Editor& e) { return e.sampleContentOverrideBox; }
+    static juce::TextEditor& searchField (Editor& e) { return e.sampleSearchEditor; }
+    static const juce::StringArray& folderPanelFolders (Editor& e) { return e.folderListPanel->getFolders(); }
 
     // Children drawn over another child by design: the lane toggles on their pad, the bridge HUD on the
     // bridge stage, each knob's value label over its caption. Pairs of (upper, lower).
