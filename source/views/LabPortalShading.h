@@ -2,6 +2,7 @@
 
 #include "views/LabPortals.h"
 
+#include <array>
 #include <cmath>
 
 // What the portal recipes share: the pixel loop, the primitives of their formulas and the colour chain.
@@ -66,8 +67,33 @@ struct PortalCanvas
     int nonFinitePixels = 0;
 };
 
-float sharedNoise1 (const PortalFrame& f, float x, float y) noexcept;
-float sharedNoise2 (const PortalFrame& f, float x, float y) noexcept;
+// fbmNoise2D read pixel after pixel along the rows: each octave keeps the lattice cell it read last, so a
+// neighbouring pixel reuses its corner hashes. The values are those of fbmNoise2D, bit for bit.
+class NoiseField
+{
+public:
+    NoiseField (float seed, int octaves) noexcept;
+    float operator() (float x, float y) noexcept;
+
+private:
+    struct Cell
+    {
+        float i = 0.0f, j = 0.0f, h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;
+        bool valid = false;
+    };
+
+    float octave (Cell& cell, float x, float y, float seed) noexcept;
+
+    float seed;
+    int octaves;
+    std::array<Cell, 6> cells;
+};
+
+// The two noise fields every recipe may read.
+NoiseField sharedNoiseField1 (const PortalFrame& f) noexcept;
+NoiseField sharedNoiseField2 (const PortalFrame& f) noexcept;
+float sharedNoise1 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept;
+float sharedNoise2 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept;
 
 // Runs shade (a PortalPixel -> PortalShade formula) over every pixel of the disc; pixels outside stay clear.
 // The shared noise fields are computed only for a recipe that reads them.
@@ -76,6 +102,7 @@ void shadePortal (PortalCanvas& canvas, Shade&& shade)
 {
     constexpr int size = textureSize;
     constexpr float step = 2.0f / (float) (size - 1);
+    auto field1 = sharedNoiseField1 (canvas.f), field2 = sharedNoiseField2 (canvas.f);
     for (int py = 0; py < size; ++py)
     {
         const float y = -1.0f + step * (float) py;
@@ -88,9 +115,9 @@ void shadePortal (PortalCanvas& canvas, Shade&& shade)
 
             PortalPixel p { x, y, r, std::atan2 (y, x), std::pow (sat (1.0f - r), 0.72f), 0.0f, 0.0f };
             if constexpr (readsN1)
-                p.n1 = sharedNoise1 (canvas.f, x, y);
+                p.n1 = sharedNoise1 (canvas.f, field1, x, y);
             if constexpr (readsN2)
-                p.n2 = sharedNoise2 (canvas.f, x, y);
+                p.n2 = sharedNoise2 (canvas.f, field2, x, y);
 
             const PortalShade out = shade (p);
             if (! std::isfinite (out.alpha))

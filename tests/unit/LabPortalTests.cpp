@@ -1,4 +1,4 @@
-#include "views/LabPortals.h"
+#include "views/LabPortalShading.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,19 @@ TEST (LabPortalNoise, ValuesInRangeAndRepeatable)
     EXPECT_FLOAT_EQ (fbmNoise2D (0.3f, 0.6f, 7.0f, 1), valueNoise2D (0.3f, 0.6f, 7.0f));
     EXPECT_EQ (mixLabColours (juce::Colours::black, juce::Colours::white, -1.0f), juce::Colours::black);
     EXPECT_EQ (mixLabColours (juce::Colours::black, juce::Colours::white, 3.0f), juce::Colours::white);
+}
+
+// A field read along rows reuses corner hashes and gives fbmNoise2D's values exactly.
+TEST (LabPortalNoise, RowFieldMatchesTheNoiseFunction)
+{
+    NoiseField field (53.0f, 5);
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 40; ++column)
+        {
+            const float x = -3.0f + 0.173f * (float) column, y = 1.7f + 0.61f * (float) row;
+            ASSERT_EQ (field (x, y), fbmNoise2D (x, y, 53.0f, 5)) << row << "," << column;
+        }
+    EXPECT_EQ (NoiseField (9.0f, 0) (0.5f, 0.5f), 0.0f);
 }
 
 TEST (LabPortalCache, KeepsAnImageUntilItsInputsOrAgeMove)
