@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "views/CommandBridgeGeometry.h"
+#include "views/SpriteCache.h"
 
 // The BRIDGE page's stage: every lane as a node around a listener, its direction the pan and its distance
 // the depth. It never calls the processor: the editor hands it the lanes through setLanes and turns its
@@ -32,6 +33,7 @@ public:
         float radius = 12.5f;
         float pulse = 0.0f;
         float reveal = 1.0f;
+        juce::Rectangle<float> tag; // where its name tag is drawn (layoutNameTags)
     };
 
     enum class ViewMode : int { stereo = 0, ambisonic = 1 };
@@ -80,6 +82,12 @@ public:
     static juce::StringArray hudRows (const LaneState& state, bool arena);
     // Width of a node's name tag.
     static float nameTagWidth (const juce::String& laneName);
+    // A node's own tag place: below the node when it lies below the listener, else above; Shadow 10 px lower.
+    static juce::Rectangle<float> preferredNameTag (const NodeVisual& node, juce::Point<float> listener);
+    // Places every node's tag at its own place or, where tags would meet, at the nearest free place around it
+    // (inside area when one is free there): tags that meet no other keep their places, then the selected lane,
+    // Core before Shadow, then by lane. No two tags overlap.
+    static void layoutNameTags (std::vector<NodeVisual>& nodes, juce::Point<float> listener, juce::Rectangle<float> area);
     // One step of the flash decay; true when a flash changed.
     bool decayPulses();
 
@@ -110,4 +118,5 @@ private:
     float dragStereoBias = 0.0f;
     juce::Point<float> pressPosition;
     TolvaneAudioProcessor::PanMode panMode = TolvaneAudioProcessor::PanMode::Stereo;
+    mutable SpriteCache sprites; // the lanes' blooms and name tags
 };

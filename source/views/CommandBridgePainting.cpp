@@ -85,6 +85,104 @@ float Canvas::nameTagWidth (const juce::String& laneName)
     return juce::jmax (68.0f, 44.0f + 4.2f * (float) laneName.length());
 }
 
+juce::Rectangle<float> Canvas::preferredNameTag (const NodeVisual& node, juce::Point<float> listener)
+{
+    const auto P = node.position;
+    const float R = node.radius;
+    const float tagY = (P.y > listener.y ? P.y + R + 14.0f : P.y - R - 14.0f) + (node.state.bank == DrumBank::Shadow ? 10.0f : 0.0f);
+    return juce::Rectangle<float> (nameTagWidth (node.state.laneName), 18.0f).withCentre ({ P.x, tagY });
+}
+
+void Canvas::layoutNameTags (std::vector<NodeVisual>& nodes, juce::Point<float> listener, juce::Rectangle<float> area)
+{
+    std::vector<NodeVisual*> order;
+    for (auto& node : nodes)
+        order.push_back (&node);
+    std::stable_sort (order.begin(), order.end(), [] (const NodeVisual* a, const NodeVisual* b)
+    {
+        if (a->state.selected != b->state.selected)
+            return a->state.selected;
+        if (a->state.bank != b->state.bank)
+            return a->state.bank == DrumBank::Core;
+        return a->state.lane < b->state.lane;
+    });
+
+    // Steps of a tag height plus a gap, and of a tag width plus a gap; nearest first, and at equal distance
+    // further out on the tag's own side of the node.
+    constexpr float rowStep = 20.0f, columnGap = 6.0f;
+    struct Offset
+    {
+        int column, row;
+    };
+    static const auto offsets = []
+    {
+        std::vector<Offset> list;
+        for (int column = -2; column <= 2; ++column)
+            for (int row = -8; row <= 8; ++row)
+                list.push_back ({ column, row });
+        std::stable_sort (list.begin(), list.end(), [] (const Offset& a, const Offset& b)
+        {
+            const auto cost = [] (const Offset& o) { return 16 * o.column * o.column + o.row * o.row; };
+            if (cost (a) != cost (b))
+                return cost (a) < cost (b);
+            return a.row > b.row;
+        });
+        return list;
+    }();
+
+    // Tags whose own places meet no other tag's own place keep them; the others are placed around those.
+    std::vector<juce::Rectangle<float>> placed;
+    std::vector<NodeVisual*> crowded;
+    for (auto* node : order)
+    {
+        const auto own = preferredNameTag (*node, listener);
+        const bool alone = std::none_of (nodes.begin(), nodes.end(), [&] (const NodeVisual& other)
+                                         { return &other != node && preferredNameTag (other, listener).intersects (own); });
+        if (alone)
+        {
+            node->tag = own;
+            placed.push_back (own);
+        }
+        else
+        {
+            crowded.push_back (node);
+        }
+    }
+
+    for (auto* node : crowded)
+    {
+        const auto own = preferredNameTag (*node, listener);
+        const float outward = node->position.y > listener.y ? 1.0f : -1.0f;
+        const auto candidate = [&] (const Offset& o)
+        { return own.translated ((float) o.column * (own.getWidth() + columnGap), outward * (float) o.row * rowStep); };
+        const auto isFree = [&placed] (juce::Rectangle<float> tag)
+        { return std::none_of (placed.begin(), placed.end(), [tag] (const auto& other) { return other.intersects (tag); }); };
+
+        juce::Rectangle<float> chosen;
+        bool found = false;
+        for (const bool withinArea : { true, false })
+        {
+            for (const auto& o : offsets)
+            {
+                const auto tag = candidate (o);
+                if ((! withinArea || area.contains (tag)) && isFree (tag))
+                {
+                    chosen = tag;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+        if (! found) // more tags than places around it: the first free place further out
+            for (chosen = own; ! isFree (chosen);)
+                chosen.translate (0.0f, outward * rowStep);
+        node->tag = chosen;
+        placed.push_back (chosen);
+    }
+}
+
 //============================================================================== painting
 void Canvas::paint (juce::Graphics& g)
 {
@@ -96,6 +194,7 @@ void Canvas::paint (juce::Graphics& g)
     drawListener (g, listener, pageEntryProgress);
 
     auto nodes = buildNodeVisuals (stage);
+    layoutNameTags (nodes, listener, getLocalBounds().toFloat());
     std::sort (nodes.begin(), nodes.end(), [] (const NodeVisual& a, const NodeVisual& b)
     {
         if (std::abs (a.state.depth - b.state.depth) > 0.0001f)
@@ -221,7 +320,11 @@ void Canvas::drawLaneVisual (juce::Graphics& g, const NodeVisual& node, juce::Po
     const auto accent = state.accent;
     const float glow = juce::jlimit (0.0f, 1.0f, 0.26f + 0.38f * state.level + 0.42f * q);
 
-    drawAmbientBloom (g, P, R * (1.8f + 1.8f * q), accent.withAlpha (((shadow ? 0.10f : 0.14f) + 0.12f * q) * rv));
+    // The bloom takes its alpha from drawAmbientBloom alone, so only the accent and the radius (to 1/8 px) name it.
+    const float bloomRadius = (float) juce::roundToInt (8.0f * R * (1.8f + 1.8f * q)) / 8.0f;
+    sprites.draw (g, "bloom " + juce::String::toHexString ((int) accent.getARGB()) + " " + juce::String (bloomRadius), P,
+                  juce::Rectangle<float> (2.0f * bloomRadius, 2.0f * bloomRadius).withCentre ({}),
+                  [&] (juce::Graphics& sprite, juce::Point<float> centre) { drawAmbientBloom (sprite, centre, bloomRadius, accent); });
 
     const float halfWidth = R * (1.6f + 1.8f * state.stereoWidth);
     const float halfHeight = R * (0.82f + 0.44f * state.stereoWidth);
@@ -244,14 +347,22 @@ void Canvas::drawLaneVisual (juce::Graphics& g, const NodeVisual& node, juce::Po
         strokeCircle (g, P, 2.0f * R, 1.0f);
     }
 
-    const float tagY = (P.y > listener.y ? P.y + R + 14.0f : P.y - R - 14.0f) + (shadow ? 10.0f : 0.0f);
-    const auto tag = juce::Rectangle<float> (nameTagWidth (state.laneName), 18.0f).withCentre ({ P.x, tagY });
+    const auto tag = node.tag.isEmpty() ? preferredNameTag (node, listener) : node.tag;
     const auto fill = juce::Colour (0xe60f1724u).interpolatedWith (accent, shadow ? 0.08f : 0.14f)
                           .withAlpha (230.0f / 255.0f * rv);
-    drawRoundedPanel (g, tag, 9.0f, fill, accent.withAlpha ((sel ? 0.54f : 0.24f) * rv), false, 0, 0.0f);
-    g.setColour (shadow ? dimTextColour.withAlpha (0.92f * rv) : textColour.withAlpha (rv));
-    g.setFont (displayFont (8.2f, juce::Font::bold, 0.05f));
-    g.drawFittedText (state.laneName, tag.toNearestInt().reduced (8, 3), juce::Justification::centredLeft, 1);
+    const auto outline = accent.withAlpha ((sel ? 0.54f : 0.24f) * rv);
+    const auto text = shadow ? dimTextColour.withAlpha (0.92f * rv) : textColour.withAlpha (rv);
+    const auto key = "tag " + state.laneName + " " + juce::String::toHexString ((int) fill.getARGB()) + " "
+                     + juce::String::toHexString ((int) outline.getARGB()) + " " + juce::String::toHexString ((int) text.getARGB())
+                     + " " + juce::String (tag.getWidth());
+    sprites.draw (g, key, tag.getTopLeft(), tag.withZeroOrigin(), [&] (juce::Graphics& sprite, juce::Point<float> topLeft)
+    {
+        const auto placed = tag.withPosition (topLeft);
+        drawRoundedPanel (sprite, placed, 9.0f, fill, outline, false, 0, 0.0f);
+        sprite.setColour (text);
+        sprite.setFont (displayFont (8.2f, juce::Font::bold, 0.05f));
+        sprite.drawFittedText (state.laneName, placed.toNearestInt().reduced (8, 3), juce::Justification::centredLeft, 1);
+    });
 }
 
 void Canvas::drawSelectedHud (juce::Graphics& g, const NodeVisual& node, juce::Point<float>, bool arena,

@@ -88,9 +88,11 @@ private:
     void resetViewTransform();
     void chooseFromScrub (juce::int64 id);
 
-    void paintBackdrop (juce::Graphics& g, juce::Rectangle<float> bounds) const;
+    bool prepareFrameLayer (juce::Rectangle<float> bounds, float scale) const;
+    void paintDust (juce::Rectangle<float> bounds, double t, float scale) const;
     void paintEmptyCloud (juce::Graphics& g, juce::Rectangle<float> plot, double t) const;
-    void paintStars (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Rectangle<float> plot, float pulse) const;
+    void paintStars (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Rectangle<float> plot, float pulse,
+                     float scale) const;
     void paintTexts (juce::Graphics& g) const;
 
     std::vector<SamplePoint> samples;
@@ -125,7 +127,6 @@ private:
     juce::Point<float> lastMousePosition;
 
     mutable juce::Image backdropLayer;              // backdrop and ambient glows, which only the size changes
-    mutable juce::Image starLayer;                  // the stars of the last paint
-    mutable juce::Rectangle<int> starLayerInk;      // where they are
+    mutable juce::Image frameLayer;                 // backdrop, dust and cloud of the paint in progress
     mutable tolvane::galaxy::StarStamps starStamps; // their shapes, rendered once per size and sub-pixel place
 };

@@ -50,6 +50,7 @@ struct ProjectedStar
 struct StarSeed
 {
     float depth = 0.0f, revealHash = 0.0f, sizeHash = 0.0f;
+    float originSine = 0.0f; // sin(revealHash x 2 pi): the vertical place of its fly-in origin
 };
 
 std::vector<StarSeed> makeStarSeeds (const std::vector<SamplePoint>& samples);

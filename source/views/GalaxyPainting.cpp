@@ -3,6 +3,8 @@
 #include "views/GalaxyStarStamps.h"
 #include "views/MeriduneImages.h"
 
+#include <cstring>
+
 using namespace tolvane::galaxy;
 using namespace tolvane::palette;
 
@@ -155,6 +157,9 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::drawCornerWordmark (
 }
 
 //============================================================================== painting
+// The picture up to the stars is composed in one image at the context's pixel scale: a copy of the backdrop
+// (which only the size changes), then the dust and the cloud. It is drawn once; the texts and the frame
+// follow on the context.
 void TolvaneAudioProcessorEditor::SpaceCanvas::paint (juce::Graphics& g)
 {
     const auto bounds = localArea();
@@ -162,23 +167,21 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paint (juce::Graphics& g)
     const auto plot = plotBoundsFor (bounds);
     const float pulse = 0.5f + 0.5f * std::sin (angularPhase (2.4, clockNow));
 
-    paintBackdrop (g, bounds);
-
-    for (int i = 0; i < 42; ++i)
+    const float scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (prepareFrameLayer (bounds, scale))
     {
-        const float x = bounds.getX() + hash01 (7 * i + 11) * bounds.getWidth();
-        const float y = bounds.getY() + hash01 (13 * i + 19) * bounds.getHeight();
-        const float dx = 10.0f * std::sin (phaseAt (0.08 + 0.32 * hash01 (17 * i + 23), clockNow, (float) i));
-        const float dy = 8.0f * std::cos (phaseAt (0.12 + 0.28 * hash01 (29 * i + 31), clockNow, 0.7f * (float) i));
-        const float size = 1.2f + 2.8f * hash01 (5 * i + 3);
-        g.setColour (dustColour.withAlpha (0.06f + 0.12f * hash01 (37 * i + 41)));
-        g.fillEllipse (x + dx, y + dy, size, size);
+        {
+            juce::Graphics layer (frameLayer);
+            layer.addTransform (juce::AffineTransform::translation (-bounds.getTopLeft()).scaled (scale));
+            paintDust (bounds, clockNow, scale);
+            if (samples.empty())
+                paintEmptyCloud (layer, plot, clockNow);
+            else
+                paintStars (layer, bounds, plot, pulse, scale);
+        }
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (frameLayer, juce::AffineTransform::scale (1.0f / scale).translated (bounds.getTopLeft()));
     }
-
-    if (samples.empty())
-        paintEmptyCloud (g, plot, clockNow);
-    else
-        paintStars (g, bounds, plot, pulse);
 
     paintTexts (g);
 
@@ -186,18 +189,18 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paint (juce::Graphics& g)
     g.drawRoundedRectangle (frameBoundsFor (bounds).reduced (0.5f), 22.0f, 1.0f);
 }
 
-// The backdrop and its three ambient glows depend only on the size: rendered once at the context's pixel
-// scale and drawn as an image.
-void TolvaneAudioProcessorEditor::SpaceCanvas::paintBackdrop (juce::Graphics& g, juce::Rectangle<float> bounds) const
+// Renders the backdrop and its three ambient glows when the size or scale changed, and starts the frame
+// layer as a copy of it. False when the canvas has no pixels.
+bool TolvaneAudioProcessorEditor::SpaceCanvas::prepareFrameLayer (juce::Rectangle<float> bounds, float scale) const
 {
-    const float scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const int width = (int) std::ceil (bounds.getWidth() * scale), height = (int) std::ceil (bounds.getHeight() * scale);
     if (width <= 0 || height <= 0)
-        return;
+        return false;
 
     if (backdropLayer.getWidth() != width || backdropLayer.getHeight() != height)
     {
         backdropLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        frameLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
         juce::Graphics layer (backdropLayer);
         layer.addTransform (juce::AffineTransform::scale (scale));
         const auto area = bounds.withZeroOrigin();
@@ -209,8 +212,29 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paintBackdrop (juce::Graphics& g,
                           pinkGlowColour);
     }
 
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (backdropLayer, juce::AffineTransform::scale (1.0f / scale).translated (bounds.getTopLeft()));
+    const juce::Image::BitmapData from (backdropLayer, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (frameLayer, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (width * from.pixelStride));
+    return true;
+}
+
+// The dust specks are stamped into the frame layer: each an ellipse of size x size from its top-left corner.
+void TolvaneAudioProcessorEditor::SpaceCanvas::paintDust (juce::Rectangle<float> bounds, double t, float scale) const
+{
+    for (int i = 0; i < 42; ++i)
+    {
+        const float x = bounds.getX() + hash01 (7 * i + 11) * bounds.getWidth();
+        const float y = bounds.getY() + hash01 (13 * i + 19) * bounds.getHeight();
+        const float dx = 10.0f * std::sin (phaseAt (0.08 + 0.32 * hash01 (17 * i + 23), t, (float) i));
+        const float dy = 8.0f * std::cos (phaseAt (0.12 + 0.28 * hash01 (29 * i + 31), t, 0.7f * (float) i));
+        const float size = 1.2f + 2.8f * hash01 (5 * i + 3);
+        const juce::Point<float> centre { x + dx + 0.5f * size, y + dy + 0.5f * size };
+        starStamps.add (StarStamps::Shape::Disc, (centre - bounds.getTopLeft()) * scale, size * scale,
+                        dustColour.withAlpha (0.06f + 0.12f * hash01 (37 * i + 41)).getPixelARGB());
+    }
+    juce::Image::BitmapData pixels (frameLayer, juce::Image::BitmapData::readWrite);
+    starStamps.flush (pixels);
 }
 
 void TolvaneAudioProcessorEditor::SpaceCanvas::paintEmptyCloud (juce::Graphics& g, juce::Rectangle<float> plot, double t) const
@@ -244,34 +268,28 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paintEmptyCloud (juce::Graphics& 
     }
 }
 
-// The stars are stamped into a layer at the context's pixel scale, in the projection's far-to-near order,
-// and the layer is drawn once; the selected star is drawn in its turn with the framework's paths.
+// g draws into the frame layer; the stars are stamped straight into its pixels in the projection's far-to-near
+// order, and the selected star is drawn in its turn with the framework's paths.
 void TolvaneAudioProcessorEditor::SpaceCanvas::paintStars (juce::Graphics& g, juce::Rectangle<float> bounds,
-                                                           juce::Rectangle<float> plot, float pulse) const
+                                                           juce::Rectangle<float> plot, float pulse, float scale) const
 {
     const auto pan = currentPanOffset (bounds);
     const auto& stars = getProjectedSamples (bounds);
 
     const auto* selected = getProjectedSample (selectedSampleId, bounds);
     const auto focus = selected != nullptr ? selected->position + pan : plot.getCentre();
-    drawAmbientBloom (g, focus, plot.getWidth() * (0.11f + 0.02f * pulse), focusGlowColour);
-    drawAmbientBloom (g, focus + juce::Point<float> (-18.0f, -16.0f), 0.08f * plot.getWidth(), warmGlowColour);
-    drawAmbientBloom (g, focus + juce::Point<float> (22.0f, 18.0f), 0.06f * plot.getWidth(), softGlowColour);
-
-    const float scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int layerWidth = (int) std::ceil (bounds.getWidth() * scale), layerHeight = (int) std::ceil (bounds.getHeight() * scale);
-    if (layerWidth <= 0 || layerHeight <= 0)
-        return;
-    if (starLayer.getWidth() != layerWidth || starLayer.getHeight() != layerHeight)
-        starLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true, juce::SoftwareImageType());
-    else
-        starLayer.clear (starLayerInk);
-    starLayerInk = {};
-
     const auto origin = bounds.getTopLeft();
+    {
+        juce::Image::BitmapData pixels (frameLayer, juce::Image::BitmapData::readWrite);
+        blendBloom (pixels, (focus - origin) * scale, plot.getWidth() * (0.11f + 0.02f * pulse) * scale, focusGlowColour);
+        blendBloom (pixels, (focus + juce::Point<float> (-18.0f, -16.0f) - origin) * scale, 0.08f * plot.getWidth() * scale,
+                    warmGlowColour);
+        blendBloom (pixels, (focus + juce::Point<float> (22.0f, 18.0f) - origin) * scale, 0.06f * plot.getWidth() * scale,
+                    softGlowColour);
+    }
+
     const auto stampRange = [&] (size_t begin, size_t end)
     {
-        juce::Image::BitmapData pixels (starLayer, juce::Image::BitmapData::readWrite);
         for (size_t i = begin; i < end; ++i)
         {
             const auto& star = stars[i];
@@ -282,41 +300,31 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paintStars (juce::Graphics& g, ju
             const float depthScale = 0.54f + (star.depth + 1.1f) / 2.2f * 0.76f;
             const float size = (2.8f + 4.8f * star.sizeHash) * depthScale * (0.48f + 0.52f * v);
             if ((star.sampleId & 7) == 0)
-                starLayerInk = starLayerInk.getUnion (starStamps.stamp (pixels, StarStamps::Shape::Disc, p, size * 1.8f * scale,
-                                                                        star.colour.withAlpha (0.08f * v).getPixelARGB()));
-            starLayerInk = starLayerInk.getUnion (starStamps.stamp (pixels, StarStamps::Shape::Star, p, size * scale,
-                                                                    star.colour.withAlpha ((0.52f + 0.26f * depthScale) * v).getPixelARGB()));
+                starStamps.add (StarStamps::Shape::Disc, p, size * 1.8f * scale, star.colour.withAlpha (0.08f * v).getPixelARGB());
+            starStamps.add (StarStamps::Shape::Star, p, size * scale,
+                            star.colour.withAlpha ((0.52f + 0.26f * depthScale) * v).getPixelARGB());
         }
+        juce::Image::BitmapData pixels (frameLayer, juce::Image::BitmapData::readWrite);
+        starStamps.flush (pixels);
     };
 
     const auto selectedIndex = selected != nullptr ? (size_t) (selected - stars.data()) : stars.size();
     stampRange (0, selectedIndex);
     if (selected != nullptr && selected->visibility > 0.01f)
     {
-        juce::Graphics layer (starLayer);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        starLayerInk = starLayer.getBounds(); // its glow and rings may reach anywhere
         const float v = selected->visibility;
-        const auto p = selected->position + pan - origin;
+        const auto p = selected->position + pan;
         const float size = 10.0f + 2.0f * pulse;
-        layer.setColour (selected->colour.withAlpha (0.22f * v));
-        fillCircle (layer, p, size * 3.4f);
-        layer.setColour (selected->colour.withAlpha (0.98f * v));
-        layer.fillPath (StarStamps::makeStarPath (p, 0.58f * size, 0.24f * size));
-        layer.setColour (juce::Colour (0xccffffffu));
-        layer.drawEllipse (juce::Rectangle<float> (19.0f, 19.0f).withCentre (p), 1.6f);
-        layer.setColour (juce::Colour (0x68ffffffu));
-        layer.drawEllipse (juce::Rectangle<float> (30.0f, 30.0f).withCentre (p), 0.9f);
+        g.setColour (selected->colour.withAlpha (0.22f * v));
+        fillCircle (g, p, size * 3.4f);
+        g.setColour (selected->colour.withAlpha (0.98f * v));
+        g.fillPath (StarStamps::makeStarPath (p, 0.58f * size, 0.24f * size));
+        g.setColour (juce::Colour (0xccffffffu));
+        g.drawEllipse (juce::Rectangle<float> (19.0f, 19.0f).withCentre (p), 1.6f);
+        g.setColour (juce::Colour (0x68ffffffu));
+        g.drawEllipse (juce::Rectangle<float> (30.0f, 30.0f).withCentre (p), 0.9f);
     }
     stampRange (juce::jmin (stars.size(), selectedIndex + 1), stars.size());
-
-    if (starLayerInk.isEmpty())
-        return;
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (starLayer.getClippedImage (starLayerInk),
-                            juce::AffineTransform::translation (starLayerInk.getPosition().toFloat())
-                                .scaled (1.0f / scale)
-                                .translated (origin));
 }
 
 void TolvaneAudioProcessorEditor::SpaceCanvas::paintTexts (juce::Graphics& g) const

@@ -3,7 +3,9 @@
 #include "editor/EditorDrawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace tolvane::galaxy
 {
@@ -54,13 +56,6 @@ juce::Point<float> clampPanOffset (juce::Point<float> offset, juce::Rectangle<fl
 
 namespace
 {
-struct WorkingPoint
-{
-    int64_t sampleId;
-    juce::Colour colour;
-    float x, y, depth, visibility, hash, sizeHash;
-};
-
 struct ModeConstants
 {
     float depthScale, perspective, verticalSkew, verticalBase, fit;
@@ -68,6 +63,60 @@ struct ModeConstants
 
 constexpr ModeConstants freeMode { 1.0f, 0.18f, 0.04f, 0.92f, 1.12f };
 constexpr ModeConstants frozenMode { 0.10f, 0.015f, 0.0f, 1.0f, 1.04f };
+
+// A float's order as an unsigned integer (-0 and +0 alike).
+uint32_t orderedBits (float value) noexcept
+{
+    uint32_t bits;
+    const float normalised = value + 0.0f;
+    std::memcpy (&bits, &normalised, sizeof (bits));
+    return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
+}
+
+// Sorts the stars far to near, equal depths by id: a stable radix sort on the depth, then runs of equal
+// depth by id. The buffers are kept between calls.
+void sortFarToNear (std::vector<ProjectedStar>& stars)
+{
+    struct Key
+    {
+        uint32_t depth, index;
+    };
+    thread_local std::vector<Key> keys, spare;
+    thread_local std::vector<ProjectedStar> sorted;
+
+    const auto count = stars.size();
+    keys.resize (count);
+    spare.resize (count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = { orderedBits (stars[i].depth), (uint32_t) i };
+
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        std::array<size_t, 257> starts {};
+        for (const auto& key : keys)
+            ++starts[((key.depth >> shift) & 0xff) + 1];
+        for (size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        for (const auto& key : keys)
+            spare[starts[(key.depth >> shift) & 0xff]++] = key;
+        std::swap (keys, spare);
+    }
+
+    sorted.resize (count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = stars[keys[i].index];
+    for (size_t run = 0; run < count;)
+    {
+        size_t next = run + 1;
+        while (next < count && keys[next].depth == keys[run].depth)
+            ++next;
+        if (next - run > 1)
+            std::sort (sorted.begin() + (std::ptrdiff_t) run, sorted.begin() + (std::ptrdiff_t) next,
+                       [] (const ProjectedStar& a, const ProjectedStar& b) { return a.sampleId < b.sampleId; });
+        run = next;
+    }
+    std::swap (stars, sorted);
+}
 } // namespace
 
 std::vector<StarSeed> makeStarSeeds (const std::vector<SamplePoint>& samples)
@@ -75,7 +124,11 @@ std::vector<StarSeed> makeStarSeeds (const std::vector<SamplePoint>& samples)
     std::vector<StarSeed> seeds;
     seeds.reserve (samples.size());
     for (const auto& point : samples)
-        seeds.push_back ({ sampleDepthFor3D (point), hash01 (revealHashKey (point.id)), hash01 ((int) ((point.id >> 8) & 0xffff)) });
+    {
+        const float revealHash = hash01 (revealHashKey (point.id));
+        seeds.push_back ({ sampleDepthFor3D (point), revealHash, hash01 ((int) ((point.id >> 8) & 0xffff)),
+                           std::sin (revealHash * juce::MathConstants<float>::twoPi) });
+    }
     return seeds;
 }
 
@@ -109,8 +162,8 @@ void projectSamples (const std::vector<SamplePoint>& samples, const std::vector<
     const float cosX = std::cos (view.pitch), sinX = std::sin (view.pitch);
     const float cosR = std::cos (view.roll), sinR = std::sin (view.roll);
 
-    std::vector<WorkingPoint> working;
-    working.reserve (samples.size());
+    // First pass: the rotated, perspective point of every star, kept in out's position.
+    out.resize (samples.size());
     float minX = std::numeric_limits<float>::max(), maxX = std::numeric_limits<float>::lowest();
     float minY = minX, maxY = maxX;
 
@@ -133,7 +186,7 @@ void projectSamples (const std::vector<SamplePoint>& samples, const std::vector<
         const float reveal = selected ? 1.0f : smoothStep01 ((view.cloudReveal - 0.52f * h) / 0.48f);
         const float entry = smoothStep01 ((view.pageEntry - 0.34f * (selected ? 0.0f : h)) / 0.66f);
 
-        working.push_back ({ point.id, point.colour, sx, sy, z2, reveal * entry, h, seeds[i].sizeHash });
+        out[i] = { point.id, { sx, sy }, point.colour, z2, reveal * entry, seeds[i].sizeHash };
         minX = juce::jmin (minX, sx);
         maxX = juce::jmax (maxX, sx);
         minY = juce::jmin (minY, sy);
@@ -151,21 +204,20 @@ void projectSamples (const std::vector<SamplePoint>& samples, const std::vector<
     const float overflowX = overflow * plot.getWidth(), overflowY = overflow * plot.getHeight();
     const auto centre = plot.getCentre();
 
-    out.reserve (working.size());
-    for (const auto& w : working)
+    // Second pass: fit to the plot and fly in from near its centre.
+    for (size_t i = 0; i < out.size(); ++i)
     {
+        auto& star = out[i];
         const float fittedX = juce::jlimit (plot.getX() + marginX - overflowX, plot.getRight() - marginX + overflowX,
-                                            centre.x + (w.x - midX) * scale);
+                                            centre.x + (star.position.x - midX) * scale);
         const float fittedY = juce::jlimit (plot.getY() + marginY - overflowY, plot.getBottom() - marginY + overflowY,
-                                            centre.y + (w.y - midY) * scale);
-        const juce::Point<float> origin { centre.x + (w.hash - 0.5f) * plot.getWidth() * 0.20f,
-                                          centre.y + std::sin (w.hash * juce::MathConstants<float>::twoPi) * plot.getHeight() * 0.08f };
-        const auto position = origin + (juce::Point<float> { fittedX, fittedY } - origin) * w.visibility;
-        out.push_back ({ w.sampleId, position, w.colour, w.depth, w.visibility, w.sizeHash });
+                                            centre.y + (star.position.y - midY) * scale);
+        const juce::Point<float> origin { centre.x + (seeds[i].revealHash - 0.5f) * plot.getWidth() * 0.20f,
+                                          centre.y + seeds[i].originSine * plot.getHeight() * 0.08f };
+        star.position = origin + (juce::Point<float> { fittedX, fittedY } - origin) * star.visibility;
     }
 
-    std::sort (out.begin(), out.end(), [] (const ProjectedStar& a, const ProjectedStar& b)
-               { return a.depth != b.depth ? a.depth < b.depth : a.sampleId < b.sampleId; });
+    sortFarToNear (out);
 }
 
 juce::String sampleKindText (const SamplePoint& point)

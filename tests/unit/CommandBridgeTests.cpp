@@ -520,6 +520,92 @@ TEST (CommandBridgePainting, Snapshots)
     EXPECT_TRUE (saveStageSnapshot (*arena, "bridge-binaural-mid-entry").existsAsFile());
 }
 
+//============================================================================== name tags
+namespace
+{
+// The laid-out tags of a canvas, and whether any two of them overlap.
+std::vector<Canvas::NodeVisual> laidOutNodes (const Canvas& c)
+{
+    const auto stage = stageOf (c);
+    auto nodes = c.buildNodeVisuals (stage);
+    Canvas::layoutNameTags (nodes, Canvas::getListenerPosition (stage, c.getViewMode()), c.getLocalBounds().toFloat());
+    return nodes;
+}
+
+int overlappingTagPairs (const std::vector<Canvas::NodeVisual>& nodes, bool preferredPlaces, juce::Point<float> listener)
+{
+    int pairs = 0;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (size_t j = i + 1; j < nodes.size(); ++j)
+        {
+            const auto a = preferredPlaces ? Canvas::preferredNameTag (nodes[i], listener) : nodes[i].tag;
+            const auto b = preferredPlaces ? Canvas::preferredNameTag (nodes[j], listener) : nodes[j].tag;
+            pairs += a.intersects (b) ? 1 : 0;
+        }
+    return pairs;
+}
+} // namespace
+
+TEST (CommandBridgeTags, CrowdedPlacementsGetTagsThatNeverOverlap)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<Lane (Bank, int)> place;
+        PanMode mode;
+    };
+    const Case cases[] {
+        { "all on one spot", [] (Bank b, int l) { return makeLane (b, l, 0.0f, 0.3f); }, PanMode::Stereo },
+        { "centre, close depths", [] (Bank b, int l) { return makeLane (b, l, 0.02f * (float) l, 0.1f + 0.02f * (float) l); }, PanMode::Stereo },
+        { "hard left, far", [] (Bank b, int l) { return makeLane (b, l, -1.0f, 1.0f); }, PanMode::Stereo },
+        { "two clusters", [] (Bank b, int l) { return makeLane (b, l, l % 2 == 0 ? -0.5f : 0.5f, 0.6f); }, PanMode::Stereo },
+        { "arena, front and rear", [] (Bank b, int l) { return makeLane (b, l, 0.0f, 0.5f, b == Bank::Shadow); }, PanMode::Binaural },
+        { "arena, near the listener", [] (Bank b, int l) { return makeLane (b, l, 0.1f, 0.0f, l % 2 == 1); }, PanMode::Binaural },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Lane> lanes;
+        for (auto bank : { Bank::Core, Bank::Shadow })
+            for (int lane = 0; lane < 8; ++lane)
+                lanes.push_back (c.place (bank, lane));
+        lanes[3].selected = true;
+        auto canvas = makeCanvas (lanes, c.mode);
+        const auto nodes = laidOutNodes (*canvas);
+        const auto listener = Canvas::getListenerPosition (stageOf (*canvas), canvas->getViewMode());
+        EXPECT_GT (overlappingTagPairs (nodes, true, listener), 0) << c.name; // crowded at their own places
+        EXPECT_EQ (overlappingTagPairs (nodes, false, listener), 0) << c.name;
+        for (const auto& node : nodes)
+        {
+            EXPECT_TRUE (canvas->getLocalBounds().toFloat().contains (node.tag)) << c.name << " " << node.state.laneName;
+            // Near its node: within two tag widths and nine rows of its own place.
+            const auto own = Canvas::preferredNameTag (node, listener);
+            EXPECT_LE (std::abs (node.tag.getCentreX() - own.getCentreX()), 2.0f * (own.getWidth() + 6.0f)) << c.name;
+            EXPECT_LE (std::abs (node.tag.getCentreY() - own.getCentreY()), 8.0f * 20.0f) << c.name;
+        }
+        EXPECT_EQ (nodeOf (nodes, Bank::Core, 3).tag, Canvas::preferredNameTag (nodeOf (nodes, Bank::Core, 3), listener))
+            << c.name << ": the selected lane keeps its own place";
+    }
+
+    // Spread lanes: a tag that meets no other at its own place keeps it; the others move clear.
+    auto spread = makeCanvas (spreadLanes (false));
+    const auto listener = Canvas::getListenerPosition (stageOf (*spread), spread->getViewMode());
+    const auto nodes = laidOutNodes (*spread);
+    int kept = 0;
+    for (const auto& node : nodes)
+    {
+        const auto own = Canvas::preferredNameTag (node, listener);
+        const bool alone = std::none_of (nodes.begin(), nodes.end(), [&] (const Canvas::NodeVisual& other)
+                                         { return &other != &node && Canvas::preferredNameTag (other, listener).intersects (own); });
+        if (alone)
+        {
+            EXPECT_EQ (node.tag, own) << node.state.laneName;
+            ++kept;
+        }
+    }
+    EXPECT_GT (kept, 0);
+    EXPECT_EQ (overlappingTagPairs (nodes, false, listener), 0);
+}
+
 //============================================================================== over the real editor
 namespace
 {
@@ -644,4 +730,19 @@ TEST_F (CommandBridgeEditor, ClosingMidDragLeavesOneStepAndNoOpenTransaction)
     processor->undoStateChange();
     EXPECT_NEAR (processor->getLaneBridgePlacement (Bank::Core, 6).pan, dragged, 1e-4);
     EXPECT_NEAR (processor->getLaneBridgePlacement (Bank::Core, 0).pan, 0.0f, 1e-4);
+}
+
+TEST_F (CommandBridgeEditor, ADefaultInstanceShowsEveryNameTagClearOfTheOthers)
+{
+    for (const float shadow : { 0.0f, 1.0f })
+    {
+        setParameter ("shadow_enable", shadow);
+        auto& canvas = settledStage();
+        const auto nodes = laidOutNodes (canvas);
+        const auto listener = Canvas::getListenerPosition (stageOf (canvas), canvas.getViewMode());
+        ASSERT_FALSE (nodes.empty());
+        EXPECT_GT (overlappingTagPairs (nodes, true, listener), 0) << "shadow " << shadow; // the fault: stacked tags
+        EXPECT_EQ (overlappingTagPairs (nodes, false, listener), 0) << "shadow " << shadow;
+    }
+    saveStageSnapshot (settledStage(), "bridge-default-stage");
 }

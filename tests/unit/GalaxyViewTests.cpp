@@ -761,3 +761,69 @@ TEST (GalaxyStarStamps, AStampedStarMatchesTheFrameworksFill)
         EXPECT_NEAR (inkStamped, inkFilled, inkFilled * 0.03) << c.centre.toString() << " size " << c.size;
     }
 }
+
+TEST (GalaxyStarStamps, QueuedShapesBlendInTheirOrderAcrossBandsAndEdges)
+{
+    // Overlapping translucent shapes across band boundaries and every edge: one flush of the queue gives the
+    // same pixels as stamping them one at a time, in order.
+    juce::Random random (11);
+    juce::Image queued (juce::Image::ARGB, 70, 100, true), oneByOne (juce::Image::ARGB, 70, 100, true);
+    const juce::Colour ground (0xff0b1223u);
+    queued.clear (queued.getBounds(), ground);
+    oneByOne.clear (oneByOne.getBounds(), ground);
+    galaxy::StarStamps batch, single;
+    {
+        juce::Image::BitmapData queuedPixels (queued, juce::Image::BitmapData::readWrite);
+        juce::Image::BitmapData singlePixels (oneByOne, juce::Image::BitmapData::readWrite);
+        for (int i = 0; i < 300; ++i)
+        {
+            const juce::Point<float> centre { random.nextFloat() * 80.0f - 5.0f, random.nextFloat() * 110.0f - 5.0f };
+            const float size = 2.0f + random.nextFloat() * 20.0f;
+            const auto shape = i % 3 == 0 ? galaxy::StarStamps::Shape::Disc : galaxy::StarStamps::Shape::Star;
+            const auto colour = juce::Colour ((juce::uint32) random.nextInt()).withAlpha (0.2f + 0.6f * random.nextFloat()).getPixelARGB();
+            batch.add (shape, centre, size, colour);
+            single.stamp (singlePixels, shape, centre, size, colour);
+        }
+        batch.flush (queuedPixels);
+    }
+    double inkSingle = 0.0;
+    const auto [worst, inkQueued] = compareImages (oneByOne, queued, ground, inkSingle);
+    EXPECT_EQ (worst, 0);
+    EXPECT_GT (inkSingle, 0.0);
+    EXPECT_DOUBLE_EQ (inkQueued, inkSingle);
+}
+
+TEST (GalaxyStarStamps, ABlendedBloomMatchesTheFrameworksBloom)
+{
+    // Whole, clipped by an edge, and small: the discs of drawAmbientBloom, each pixel within two levels of the
+    // framework's and the glow as bright within a few per cent (their edges are anti-aliased differently).
+    const juce::Colour ground (0xff0b1223u);
+    struct Case
+    {
+        juce::Point<float> centre;
+        float radius;
+        juce::Colour colour;
+    };
+    for (const auto& c : { Case { { 80.3f, 60.7f }, 55.0f, juce::Colour (0xfff5f7ffu) },
+                           Case { { 10.0f, 110.25f }, 42.5f, juce::Colour (0xff9d7dffu) },
+                           Case { { 100.5f, 20.5f }, 3.2f, juce::Colour (0xffff87dau) } })
+    {
+        juce::Image drawn (juce::Image::ARGB, 160, 120, true), blended (juce::Image::ARGB, 160, 120, true);
+        drawn.clear (drawn.getBounds(), ground);
+        blended.clear (blended.getBounds(), ground);
+        // Make the faint bloom measurable: ten layers of it.
+        for (int layer = 0; layer < 10; ++layer)
+        {
+            juce::Graphics g (drawn);
+            drawAmbientBloom (g, c.centre, c.radius, c.colour);
+            juce::Image::BitmapData pixels (blended, juce::Image::BitmapData::readWrite);
+            galaxy::blendBloom (pixels, c.centre, c.radius, c.colour);
+        }
+        double inkDrawn = 0.0;
+        const auto [worst, inkBlended] = compareImages (drawn, blended, ground, inkDrawn);
+        EXPECT_LE (worst, 20) << c.centre.toString() << " radius " << c.radius;
+        EXPECT_GT (inkDrawn, 0.0);
+        EXPECT_NEAR (inkBlended, inkDrawn, inkDrawn * 0.05) << c.centre.toString() << " radius " << c.radius;
+    }
+}
+
