@@ -1,5 +1,7 @@
 #include "lab/LabSpectralFilter.h"
 
+#include "lab/LabFastMath.h"
+
 namespace tolvane
 {
 namespace
@@ -30,6 +32,33 @@ namespace
         return static_cast<float> (avalancheHash (x) & 0xFFFFFFu) / 16777215.0f;
     }
 
+    // Peak and sum of squares of a frame, and the sum of magnitudes of another, in four interleaved partial sums
+    // (N is a multiple of 4).
+    struct FrameLevels
+    {
+        float peak = 0.0f, sumSquares = 0.0f, otherSum = 0.0f;
+    };
+
+    FrameLevels measureFrame (const float* x, const float* other, int n) noexcept
+    {
+        float peak[4] {}, squares[4] {}, magnitudes[4] {};
+        for (int i = 0; i < n; i += 4)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                const auto value = x[i + j];
+                peak[j] = std::max (peak[j], std::abs (value));
+                squares[j] += value * value;
+                magnitudes[j] += other != nullptr ? std::abs (other[i + j]) : 0.0f;
+            }
+        }
+        FrameLevels levels;
+        levels.peak = std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
+        levels.sumSquares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+        levels.otherSum = (magnitudes[0] + magnitudes[1]) + (magnitudes[2] + magnitudes[3]);
+        return levels;
+    }
+
     int orderOf (int n) noexcept
     {
         return juce::jlimit (6, 11, juce::roundToInt (std::log2 (static_cast<double> (n))));
@@ -44,6 +73,7 @@ struct LabSpectralFilter::BlockValues
     float inputGain = 1.0f, sourceGain = 1.0f, outputGain = 1.0f, drive = 1.0f;
     float attackCoef = 1.0f, releaseCoef = 1.0f;
     bool freezeActive = false, saturateSource = false;
+    float saturationDrive = 1.0f, saturationBlend = 0.0f, clipDrive = 1.0f, clipNormal = 1.0f;
     float phaseSpread = 0.0f, tilt = 0.0f, contrast = 1.0f, level = 1.0f;
     int spread = 1;
     uint32_t seed = 0;
@@ -92,12 +122,13 @@ void LabSpectralFilter::ensurePreparedStorage()
     const auto work = static_cast<size_t> (maxBlockSize + maxFftSize + maxFftSize / 2);
     for (auto& s : channels)
     {
-        for (auto* row : { &s.inputHistory, &s.sourceHistory, &s.inputFrame, &s.sourceFrame, &s.fallbackFrame })
+        for (auto* row : { &s.inputHistory, &s.sourceHistory, &s.sourceFrame, &s.fallbackFrame })
             row->assign (maxFftSize, 0.0f);
-        for (auto* row : { &s.inputWork, &s.sourceWork, &s.outputAccum, &s.windowAccum })
+        for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
             row->assign (work, 0.0f);
-        for (auto* row : { &s.inputMagnitude, &s.sourceMagnitude, &s.smoothForward, &s.smoothBackward, &s.bandValues })
+        for (auto* row : { &s.inputMagnitude, &s.sourceMagnitude, &s.smoothForward, &s.bandValues, &s.binScratch })
             row->assign (maxBins, 0.0f);
+        s.smoothDecay.assign (static_cast<size_t> (fastmath::onePoleDecayLength (maxBins)), 0.0f);
         for (auto* row : { &s.inputEnvelope, &s.sourceEnvelope, &s.gain, &s.frozenGain })
             row->assign (maxBins, 1.0f);
         for (auto* row : { &s.inputSpectrum, &s.sourceSpectrum, &s.workSpectrum })
@@ -106,6 +137,10 @@ void LabSpectralFilter::ensurePreparedStorage()
     scatterIndex.assign (maxBins, 0);
     rotationRe.assign (maxBins, 1.0f);
     rotationIm.assign (maxBins, 0.0f);
+    tiltFactor.assign (maxBins, 1.0f);
+    bandFirstBin.assign (maxBins + 1, 0);
+    envelopeFraction.assign (maxBins, 0.0f);
+    tableKey = {};
     predictionForward.assign (predictionLength, 0.0);
     predictionBackward.assign (predictionLength, 0.0);
 }
@@ -114,8 +149,9 @@ void LabSpectralFilter::reset()
 {
     for (auto& s : channels)
     {
-        for (auto* row : { &s.inputHistory, &s.sourceHistory, &s.inputWork, &s.sourceWork, &s.outputAccum, &s.windowAccum })
+        for (auto* row : { &s.inputHistory, &s.sourceHistory, &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
             std::fill (row->begin(), row->end(), 0.0f);
+        s.shapedValid = false;
         for (auto* row : { &s.gain, &s.frozenGain })
             std::fill (row->begin(), row->end(), 1.0f);
         s.fallbackPhase = s.peakFollower = s.rmsFollower = 0.0f;
@@ -191,6 +227,10 @@ void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, int numSample
     v.releaseCoef = static_cast<float> (1.0 - std::exp (-frameSeconds / std::max (0.001, releaseMs / 1000.0)));
     v.freezeActive = p.freeze || p.mode == 2;
     v.saturateSource = p.mode == 1 || v.intensity > 0.001f;
+    v.saturationDrive = 1.0f + 3.8f * v.intensity;
+    v.saturationBlend = 0.62f * v.intensity;
+    v.clipDrive = std::max (1.0f, v.drive);
+    v.clipNormal = std::tanh (v.clipDrive);
 
     const auto s = p.seed;
     v.seed = s;
@@ -220,18 +260,41 @@ void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, int numSample
 
 void LabSpectralFilter::prepareBinTables (const BlockValues& v)
 {
-    const auto angleScale = v.phaseSpread * (0.45f + 0.72f * v.motion + 0.2f * v.intensity) * juce::MathConstants<float>::pi;
-    for (int k = 0; k < v.bins; ++k)
+    TableKey key;
+    key.seed = v.seed;
+    key.bins = v.bins;
+    key.spread = v.spread;
+    key.bands = juce::jlimit (4, v.bins, v.bands);
+    key.angleScale = v.phaseSpread * (0.45f + 0.72f * v.motion + 0.2f * v.intensity) * juce::MathConstants<float>::pi;
+    key.tilt = v.tilt;
+    if (key == tableKey)
+        return;
+
+    tableKey = key;
+    const auto bins = v.bins;
+    const auto bands = key.bands;
+    int band = 0;
+    for (int k = 0; k < bins; ++k)
     {
+        const auto index = static_cast<size_t> (k);
         const auto h = avalancheHash (v.seed ^ (static_cast<uint32_t> (k) * 0x45D9F3Bu) ^ 0x9E3779B9u);
         const auto offset = static_cast<int> (h % static_cast<uint32_t> (2 * v.spread + 1)) - v.spread;
-        scatterIndex[static_cast<size_t> (k)] = juce::jlimit (0, v.bins - 1, k + offset);
+        scatterIndex[index] = juce::jlimit (0, bins - 1, k + offset);
 
-        const auto pos = static_cast<float> (k) / static_cast<float> (std::max (1, v.bins - 1));
-        const auto angle = angleScale * (pos - 0.5f);
-        rotationRe[static_cast<size_t> (k)] = std::cos (angle);
-        rotationIm[static_cast<size_t> (k)] = std::sin (angle);
+        const auto pos = static_cast<float> (k) / static_cast<float> (std::max (1, bins - 1));
+        const auto angle = key.angleScale * (pos - 0.5f);
+        rotationRe[index] = std::cos (angle);
+        rotationIm[index] = std::sin (angle);
+        tiltFactor[index] = juce::jlimit (0.35f, 2.4f, 1.0f + v.tilt * (2.0f * pos - 1.0f));
+
+        const auto x = pos * static_cast<float> (bands - 1);
+        const auto below = juce::jlimit (0, bands - 1, static_cast<int> (std::floor (x)));
+        while (band <= below)
+            bandFirstBin[static_cast<size_t> (band++)] = k;
+        envelopeFraction[index] = juce::jlimit (0.0f, 1.0f, x - static_cast<float> (below));
     }
+    while (band <= bands)
+        bandFirstBin[static_cast<size_t> (band++)] = bins;
 }
 
 void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offset, int n, const juce::AudioBuffer<float>* shapeSource,
@@ -264,6 +327,16 @@ void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offs
             s.inputWork[static_cast<size_t> (N + i)] = data[i] * v.inputGain;
             s.sourceWork[static_cast<size_t> (N + i)] = source != nullptr ? source[i] * v.sourceGain : 0.0f;
         }
+
+        // The source saturation is a function of each sample alone, so each sample goes through it once.
+        const bool shaped = source != nullptr && v.saturateSource;
+        if (shaped)
+        {
+            if (! (s.shapedValid && s.shapedDrive == v.saturationDrive && s.shapedBlend == v.saturationBlend))
+                shapeSourceSamples (s, 0, N, v);
+            shapeSourceSamples (s, N, L, v);
+        }
+
         predictContinuation (s.inputWork.data(), L, s.inputWork.data() + L, N / 2);
         std::fill (s.outputAccum.begin() + N, s.outputAccum.begin() + L, 0.0f);
         std::fill (s.windowAccum.begin() + N, s.windowAccum.begin() + L, 0.0f);
@@ -278,14 +351,50 @@ void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offs
         {
             const auto index = static_cast<size_t> (N + i);
             const auto y = s.outputAccum[index] / std::max (0.00001f, s.windowAccum[index]) * v.outputGain * v.level;
-            data[i] = softClip (y, v.drive);
+            data[i] = fastmath::tanhFloat (y * v.clipDrive) / v.clipNormal;
         }
 
         std::copy (s.inputWork.begin() + n, s.inputWork.begin() + n + N, s.inputHistory.begin());
         std::copy (s.sourceWork.begin() + n, s.sourceWork.begin() + n + N, s.sourceHistory.begin());
+        if (shaped)
+            std::copy (s.shapedSource.begin() + n, s.shapedSource.begin() + n + N, s.shapedSource.begin());
+        s.shapedValid = shaped;
+        s.shapedDrive = v.saturationDrive;
+        s.shapedBlend = v.saturationBlend;
     }
 
     samplesToNextFrame = (lastEnd >= 0 ? lastEnd + v.hop : firstEnd) - n;
+}
+
+namespace
+{
+    float saturateSourceSample (float x, float drive, float blend) noexcept
+    {
+        const auto t = fastmath::tanhFloat (drive * x);
+        return t + blend * (0.42f * t + std::max (x, 0.0f) - t);
+    }
+}
+
+void LabSpectralFilter::shapeSourceSamples (ChannelState& s, int from, int to, const BlockValues& v) const noexcept
+{
+    for (int i = from; i < to; ++i)
+        s.shapedSource[static_cast<size_t> (i)] = saturateSourceSample (s.sourceWork[static_cast<size_t> (i)], v.saturationDrive, v.saturationBlend);
+}
+
+void LabSpectralFilter::transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const
+{
+    const auto N = v.N;
+    auto* data = spectrum.data();
+    for (int i = 0; i < N; ++i)
+        data[i] = frame[i] * window[static_cast<size_t> (i)];
+    std::fill (data + N, data + 2 * N, 0.0f);
+    v.fft->performRealOnlyForwardTransform (data, true);
+    for (int k = 0; k < v.bins; ++k)
+    {
+        const auto re = data[2 * k];
+        const auto im = data[2 * k + 1];
+        magnitude[k] = std::sqrt (re * re + im * im);
+    }
 }
 
 float LabSpectralFilter::frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept
@@ -301,53 +410,32 @@ void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, c
 {
     const auto N = v.N;
     const auto bins = v.bins;
-    float peak = 0.0f, sumSquares = 0.0f, sourceSum = 0.0f;
-    for (int i = 0; i < N; ++i)
-    {
-        const auto x = s.inputWork[static_cast<size_t> (start + i)];
-        const auto y = s.sourceWork[static_cast<size_t> (start + i)];
-        s.inputFrame[static_cast<size_t> (i)] = x;
-        s.sourceFrame[static_cast<size_t> (i)] = y;
-        peak = std::max (peak, std::abs (x));
-        sumSquares += x * x;
-        sourceSum += std::abs (y);
-    }
-    const auto rms = std::sqrt (sumSquares / static_cast<float> (N));
+    const auto* input = s.inputWork.data() + start;
+    const auto* rawSource = s.sourceWork.data() + start;
+    const auto levels = measureFrame (input, rawSource, N);
+    const auto peak = levels.peak;
+    const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
 
-    const bool fallback = ! hasSource || sourceSum < 0.02f;
+    const bool fallback = ! hasSource || levels.otherSum < 0.02f;
     s.lastFrameUsedFallback = fallback;
+    const float* sourceFrame = v.saturateSource ? s.shapedSource.data() + start : rawSource;
     if (fallback)
     {
-        buildFallbackShape (s, s.inputFrame.data(), N, v.motion, v.intensity, v.seed, 1.0f, s.fallbackFrame.data());
-        std::copy (s.fallbackFrame.begin(), s.fallbackFrame.begin() + N, s.sourceFrame.begin());
-    }
-
-    if (v.saturateSource)
-    {
-        const auto k = 1.0f + 3.8f * v.intensity;
-        const auto sat = 0.62f * v.intensity;
-        for (int i = 0; i < N; ++i)
+        buildFallbackShape (s, input, N, v.motion, v.intensity, v.seed, 1.0f, s.fallbackFrame.data());
+        sourceFrame = s.fallbackFrame.data();
+        if (v.saturateSource)
         {
-            auto& x = s.sourceFrame[static_cast<size_t> (i)];
-            const auto t = std::tanh (k * x);
-            x = t + sat * (0.42f * t + std::max (x, 0.0f) - t);
+            for (int i = 0; i < N; ++i)
+                s.sourceFrame[static_cast<size_t> (i)] = saturateSourceSample (s.fallbackFrame[static_cast<size_t> (i)], v.saturationDrive, v.saturationBlend);
+            sourceFrame = s.sourceFrame.data();
         }
     }
 
-    auto transform = [&] (const std::vector<float>& frame, std::vector<float>& spectrum, std::vector<float>& magnitude)
-    {
-        for (int i = 0; i < N; ++i)
-            spectrum[static_cast<size_t> (i)] = frame[static_cast<size_t> (i)] * window[static_cast<size_t> (i)];
-        std::fill (spectrum.begin() + N, spectrum.begin() + 2 * N, 0.0f);
-        v.fft->performRealOnlyForwardTransform (spectrum.data(), true);
-        for (int k = 0; k < bins; ++k)
-            magnitude[static_cast<size_t> (k)] = std::hypot (spectrum[static_cast<size_t> (2 * k)], spectrum[static_cast<size_t> (2 * k + 1)]);
-    };
-    transform (s.inputFrame, s.inputSpectrum, s.inputMagnitude);
-    transform (s.sourceFrame, s.sourceSpectrum, s.sourceMagnitude);
+    transformFrame (input, s.inputSpectrum, s.inputMagnitude.data(), v);
+    transformFrame (sourceFrame, s.sourceSpectrum, s.sourceMagnitude.data(), v);
 
-    buildSpectralEnvelope (s, s.inputMagnitude.data(), bins, v.bands, juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
-    buildSpectralEnvelope (s, s.sourceMagnitude.data(), bins, v.bands, v.detail, s.sourceEnvelope.data());
+    buildSpectralEnvelope (s, s.inputMagnitude.data(), juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
+    buildSpectralEnvelope (s, s.sourceMagnitude.data(), v.detail, s.sourceEnvelope.data());
     float inMean = 0.0f, srcMean = 0.0f;
     for (int k = 0; k < bins; ++k)
     {
@@ -365,12 +453,16 @@ void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, c
     const auto exponent = (1.0f + 0.85f * v.intensity + 1.35f * v.amount + (fallback ? 0.65f : 0.0f)) * v.contrast;
     const auto ceiling = 6.5f + 4.5f * v.amount;
     const auto rate = 0.62f + 0.54f * v.motion;
+    auto* targets = s.binScratch.data();
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto target = s.sourceEnvelope[static_cast<size_t> (k)] / srcMean * tiltFactor[static_cast<size_t> (k)];
+        targets[k] = juce::jlimit (0.08f, ceiling, fastmath::powPositive (std::max (target, 0.00001f), exponent));
+    }
     float movement = 0.0f;
     for (int k = 0; k < bins; ++k)
     {
-        const auto pos = static_cast<float> (k) / static_cast<float> (std::max (1, bins - 1));
-        auto target = s.sourceEnvelope[static_cast<size_t> (k)] / srcMean * juce::jlimit (0.35f, 2.4f, 1.0f + v.tilt * (2.0f * pos - 1.0f));
-        target = juce::jlimit (0.08f, ceiling, std::pow (std::max (target, 0.00001f), exponent));
+        const auto target = targets[k];
         auto& g = s.gain[static_cast<size_t> (k)];
         const auto g0 = g;
         const auto a = target > g0 ? v.attackCoef : v.releaseCoef;
@@ -410,21 +502,12 @@ void LabSpectralFilter::previewFrame (ChannelState& s, int start, const BlockVal
 {
     const auto N = v.N;
     const auto bins = v.bins;
-    float peak = 0.0f, sumSquares = 0.0f;
-    for (int i = 0; i < N; ++i)
-    {
-        const auto x = s.inputWork[static_cast<size_t> (start + i)];
-        s.inputSpectrum[static_cast<size_t> (i)] = x * window[static_cast<size_t> (i)];
-        peak = std::max (peak, std::abs (x));
-        sumSquares += x * x;
-    }
-    const auto rms = std::sqrt (sumSquares / static_cast<float> (N));
-    std::fill (s.inputSpectrum.begin() + N, s.inputSpectrum.begin() + 2 * N, 0.0f);
-    v.fft->performRealOnlyForwardTransform (s.inputSpectrum.data(), true);
-    for (int k = 0; k < bins; ++k)
-        s.inputMagnitude[static_cast<size_t> (k)] = std::hypot (s.inputSpectrum[static_cast<size_t> (2 * k)], s.inputSpectrum[static_cast<size_t> (2 * k + 1)]);
-
-    buildSpectralEnvelope (s, s.inputMagnitude.data(), bins, v.bands, juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
+    const auto* input = s.inputWork.data() + start;
+    const auto levels = measureFrame (input, nullptr, N);
+    const auto peak = levels.peak;
+    const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
+    transformFrame (input, s.inputSpectrum, s.inputMagnitude.data(), v);
+    buildSpectralEnvelope (s, s.inputMagnitude.data(), juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
     float inMean = 0.0f;
     for (int k = 0; k < bins; ++k)
         inMean += s.inputEnvelope[static_cast<size_t> (k)];
@@ -452,24 +535,30 @@ void LabSpectralFilter::shapeSpectrum (ChannelState& s, float strength, float gu
     const auto ceilingScale = 1.7f + 1.4f * v.intensity + 4.2f * v.amount;
     const auto clampScale = 1.6f + 3.4f * v.whiten;
     auto* out = s.workSpectrum.data();
-    std::fill (s.workSpectrum.begin(), s.workSpectrum.begin() + 2 * N, 0.0f);
+    std::fill (out + 2 * bins, out + 2 * N, 0.0f);
+
+    auto* flattening = s.binScratch.data();
+    auto* scattered = s.smoothForward.data();
+    for (int k = 0; k < bins; ++k)
+        flattening[k] = fastmath::powPositive (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] / inMean), 0.92f);
+    for (int k = 0; k < bins; ++k)
+        scattered[k] = gains[static_cast<size_t> (scatterIndex[static_cast<size_t> (k)])];
 
     for (int k = 0; k < bins; ++k)
     {
         const auto m0 = s.inputMagnitude[static_cast<size_t> (k)];
-        const auto flat = m0 / std::pow (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] / inMean), 0.92f);
-        const auto whitened = m0 + v.whiten * (juce::jlimit (0.0f, m0 * clampScale + 0.22f * inMean, flat) - m0);
-        const auto gs = gains[static_cast<size_t> (scatterIndex[static_cast<size_t> (k)])];
+        const auto flat = m0 / flattening[k];
+        const auto whitened = m0 + v.whiten * (std::min (std::max (flat, 0.0f), m0 * clampScale + 0.22f * inMean) - m0);
+        const auto gs = scattered[k];
         auto m = m0 + strength * (whitened * gs - m0);
         m = m + guard * (m0 - m);
         m = std::min (m, m0 * ceilingScale + 0.1f * inMean);
 
-        float ure = 1.0f, uim = 0.0f;
-        if (m0 > 0.00001f)
-        {
-            ure = s.inputSpectrum[static_cast<size_t> (2 * k)] / m0;
-            uim = s.inputSpectrum[static_cast<size_t> (2 * k + 1)] / m0;
-        }
+        // The unit phasor of the bin, 1 for a silent one (written as arithmetic so that the loop vectorises).
+        const auto audible = m0 > 0.00001f ? 1.0f : 0.0f;
+        const auto divisor = m0 > 0.00001f ? m0 : 1.0f;
+        const auto ure = s.inputSpectrum[static_cast<size_t> (2 * k)] / divisor * audible + (1.0f - audible);
+        const auto uim = s.inputSpectrum[static_cast<size_t> (2 * k + 1)] / divisor * audible;
         const auto cr = rotationRe[static_cast<size_t> (k)];
         const auto ci = rotationIm[static_cast<size_t> (k)];
         out[2 * k] = (ure * cr - uim * ci) * m;
@@ -493,52 +582,60 @@ void LabSpectralFilter::resynthesise (ChannelState& s, int start, int accumulate
     }
 }
 
-void LabSpectralFilter::buildSpectralEnvelope (ChannelState& s, const float* magnitudes, int bins, int requestedBands, float detail,
-                                               float* out) const
+// The bins and bands are those of the current tables (prepareBinTables).
+void LabSpectralFilter::buildSpectralEnvelope (ChannelState& s, const float* magnitudes, float detail, float* out) const
 {
+    const auto bins = tableKey.bins;
+    const auto bands = tableKey.bands;
     if (bins <= 0)
         return;
 
-    const auto bands = juce::jlimit (4, bins, requestedBands);
+    // Each band's geometric mean, from the product of its values (kept in range by moving its binary exponent
+    // aside every few factors) and one logarithm.
     auto* values = s.bandValues.data();
     for (int b = 0; b < bands; ++b)
     {
         const auto lo = juce::jlimit (0, bins - 1, juce::roundToInt (static_cast<float> (b) / static_cast<float> (bands) * static_cast<float> (bins)));
         const auto hi = juce::jlimit (lo + 1, bins, juce::roundToInt (static_cast<float> (b + 1) / static_cast<float> (bands) * static_cast<float> (bins)));
-        float sum = 0.0f;
-        for (int k = lo; k < hi; ++k)
-            sum += std::log (0.00001f + magnitudes[k]);
-        values[b] = std::exp (sum / static_cast<float> (hi - lo));
+        double product = 1.0;
+        int64_t exponent = 0;
+        for (int k = lo; k < hi; k += 8)
+        {
+            // Up to eight factors in a tree, then into the running product, whose exponent is moved aside.
+            double factors[8];
+            for (int j = 0; j < 8; ++j)
+                factors[j] = k + j < hi ? static_cast<double> (0.00001f + magnitudes[k + j]) : 1.0;
+            product *= ((factors[0] * factors[1]) * (factors[2] * factors[3])) * ((factors[4] * factors[5]) * (factors[6] * factors[7]));
+            uint64_t bits;
+            std::memcpy (&bits, &product, sizeof (bits));
+            exponent += static_cast<int64_t> ((bits >> 52) & 0x7ffu) - 1022;
+            bits = (bits & ~(uint64_t { 0x7ffu } << 52)) | (uint64_t { 1022u } << 52);
+            std::memcpy (&product, &bits, sizeof (product));
+        }
+        const auto logSum = fastmath::logPositive (static_cast<float> (product)) + static_cast<double> (exponent) * 0.69314718055994530942;
+        values[b] = fastmath::expToFloat (logSum / static_cast<double> (hi - lo));
     }
 
-    for (int k = 0; k < bins; ++k)
+    for (int b = 0; b < bands; ++b)
     {
-        const auto x = static_cast<float> (k) / static_cast<float> (std::max (1, bins - 1)) * static_cast<float> (bands - 1);
-        const auto i0 = juce::jlimit (0, bands - 1, static_cast<int> (std::floor (x)));
-        const auto i1 = juce::jlimit (0, bands - 1, i0 + 1);
-        out[k] = values[i0] + juce::jlimit (0.0f, 1.0f, x - static_cast<float> (i0)) * (values[i1] - values[i0]);
+        const auto value = values[b];
+        const auto step = values[std::min (b + 1, bands - 1)] - value;
+        const auto* fraction = envelopeFraction.data();
+        for (int k = bandFirstBin[static_cast<size_t> (b)]; k < bandFirstBin[static_cast<size_t> (b + 1)]; ++k)
+            out[k] = value + fraction[k] * step;
     }
 
     const auto alpha = 0.12f + 0.74f * clampUnit (detail);
     const auto passes = juce::jlimit (1, 5, juce::roundToInt (1.0f + 4.0f * (1.0f - clampUnit (detail))));
     auto* forward = s.smoothForward.data();
-    auto* backward = s.smoothBackward.data();
+    auto* decay = s.smoothDecay.data();
+    fastmath::fillOnePoleDecay (alpha, decay, fastmath::onePoleDecayLength (bins));
     for (int pass = 0; pass < passes; ++pass)
     {
-        auto y = out[0];
+        fastmath::onePoleAcross (out, forward, bins, 1, alpha, decay);
+        fastmath::onePoleAcross (forward + bins - 1, out + bins - 1, bins, -1, alpha, decay);
         for (int k = 0; k < bins; ++k)
-        {
-            y += (out[k] - y) * alpha;
-            forward[k] = y;
-        }
-        y = forward[bins - 1];
-        for (int k = bins - 1; k >= 0; --k)
-        {
-            y += (forward[k] - y) * alpha;
-            backward[k] = y;
-        }
-        for (int k = 0; k < bins; ++k)
-            out[k] = std::max (0.00001f, backward[k]);
+            out[k] = std::max (0.00001f, out[k]);
     }
 }
 
@@ -593,16 +690,23 @@ void LabSpectralFilter::predictContinuation (const float* x, int available, floa
         energy += 2.0 * segment[i] * segment[i];
     }
 
-    int order = 0;
     if (M > 2 * predictionOrder && limit > 1.0e-9)
     {
         const auto last = M - 1;
         auto d = energy - f[0] * f[0] - f[static_cast<size_t> (last)] * f[static_cast<size_t> (last)];
         for (int k = 0; k < predictionOrder && d > 1.0e-18; ++k)
         {
-            double mu = 0.0;
-            for (int i = 0; i < last - k; ++i)
-                mu += f[static_cast<size_t> (i + k + 1)] * b[static_cast<size_t> (i)];
+            const auto terms = last - k;
+            double* __restrict ahead = f.data() + k + 1;
+            double* __restrict behind = b.data();
+            double partial[4] {};
+            int t = 0;
+            for (; t + 4 <= terms; t += 4)
+                for (int j = 0; j < 4; ++j)
+                    partial[j] += ahead[t + j] * behind[t + j];
+            for (; t < terms; ++t)
+                partial[0] += ahead[t] * behind[t];
+            auto mu = (partial[0] + partial[1]) + (partial[2] + partial[3]);
             mu *= -2.0 / d;
             if (! std::isfinite (mu) || std::abs (mu) >= 1.0)
                 break;
@@ -614,27 +718,36 @@ void LabSpectralFilter::predictContinuation (const float* x, int available, floa
                 a[static_cast<size_t> (i)] = t1;
                 a[static_cast<size_t> (k + 1 - i)] = t2;
             }
-            for (int i = 0; i < last - k; ++i)
+            for (t = 0; t < terms; ++t)
             {
-                const auto t1 = f[static_cast<size_t> (i + k + 1)] + mu * b[static_cast<size_t> (i)];
-                const auto t2 = b[static_cast<size_t> (i)] + mu * f[static_cast<size_t> (i + k + 1)];
-                f[static_cast<size_t> (i + k + 1)] = t1;
-                b[static_cast<size_t> (i)] = t2;
+                const auto t1 = ahead[t] + mu * behind[t];
+                const auto t2 = behind[t] + mu * ahead[t];
+                ahead[t] = t1;
+                behind[t] = t2;
             }
             d = (1.0 - mu * mu) * d - f[static_cast<size_t> (k + 1)] * f[static_cast<size_t> (k + 1)]
               - b[static_cast<size_t> (last - k - 1)] * b[static_cast<size_t> (last - k - 1)];
-            order = k + 1;
         }
     }
 
-    // The prediction runs on from the real samples; it never grows past twice their peak.
+    // The prediction runs on from the real samples; it never grows past twice their peak. Coefficients past
+    // the model's order are 0, so every sample takes the same taps; all but the newest sample's are summed
+    // first, off the chain from one predicted sample to the next, which carries the newest in a register.
     const auto bound = 2.0 * limit;
+    auto newest = static_cast<double> (out[-1]);
     for (int i = 0; i < count; ++i)
     {
-        double y = 0.0;
-        for (int j = 1; j <= order; ++j)
-            y -= a[static_cast<size_t> (j)] * out[i - j];
-        out[i] = static_cast<float> (std::isfinite (y) ? juce::jlimit (-bound, bound, y) : 0.0);
+        double even = 0.0, odd = 0.0;
+        for (int j = predictionOrder; j >= 4; j -= 2)
+        {
+            even += a[static_cast<size_t> (j)] * out[i - j];
+            odd += a[static_cast<size_t> (j - 1)] * out[i - j + 1];
+        }
+        const auto older = -((even + odd) + a[2] * out[i - 2]);
+        const auto y = older - a[1] * newest;
+        const auto value = static_cast<float> (std::isfinite (y) ? juce::jlimit (-bound, bound, y) : 0.0);
+        out[i] = value;
+        newest = value;
     }
 }
 

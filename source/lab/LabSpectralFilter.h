@@ -69,14 +69,17 @@ private:
     struct ChannelState
     {
         std::vector<float> inputHistory, sourceHistory, inputWork, sourceWork, outputAccum, windowAccum;
-        std::vector<float> inputFrame, sourceFrame, fallbackFrame;
+        std::vector<float> shapedSource; // sourceWork through the source saturation, sample by sample
+        std::vector<float> sourceFrame, fallbackFrame;
         std::vector<float> inputMagnitude, sourceMagnitude, inputEnvelope, sourceEnvelope, gain, frozenGain;
-        std::vector<float> smoothForward, smoothBackward, bandValues;
+        std::vector<float> smoothForward, bandValues, smoothDecay, binScratch;
         std::vector<float> inputSpectrum, sourceSpectrum, workSpectrum; // interleaved complex, 2 N floats
         float fallbackPhase = 0.0f, peakFollower = 0.0f, rmsFollower = 0.0f;
         uint32_t noiseState = 0x13579BDFu;
         bool frozen = false;
         bool lastFrameUsedFallback = true;
+        bool shapedValid = false; // shapedSource's first N samples were saturated with shapedDrive, shapedBlend
+        float shapedDrive = 0.0f, shapedBlend = 0.0f;
     };
 
     struct BlockValues; // per-call values derived from the parameters
@@ -91,13 +94,15 @@ private:
     void prepareBinTables (const BlockValues& v);
     void processChunk (juce::AudioBuffer<float>& buffer, int offset, int n, const juce::AudioBuffer<float>* shapeSource,
                        const BlockValues& v, MetricSums& sums);
+    void shapeSourceSamples (ChannelState& s, int from, int to, const BlockValues& v) const noexcept;
     void gridFrame (ChannelState& s, int start, bool hasSource, const BlockValues& v, int accumulateFrom, int accumulateTo, MetricSums& sums);
     void previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo, MetricSums& sums);
     float frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept;
     void shapeSpectrum (ChannelState& s, float strength, float guard, float inMean, const BlockValues& v);
     void resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo);
-    void buildSpectralEnvelope (ChannelState& s, const float* magnitudes, int bins, int requestedBands, float detail, float* out) const;
+    void buildSpectralEnvelope (ChannelState& s, const float* magnitudes, float detail, float* out) const;
     void buildFallbackShape (ChannelState& s, const float* input, int n, float motion, float intensity, uint32_t seed, float gainValue, float* out) const;
+    void transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const;
     void predictContinuation (const float* x, int available, float* out, int count);
 
     double sampleRate = 44100.0;
@@ -109,8 +114,23 @@ private:
     std::array<std::unique_ptr<juce::dsp::FFT>, 12> ffts;
     std::array<float, maxFftSize> window {};
     std::array<ChannelState, 2> channels;
+    // Per-bin tables, rebuilt only when the values they derive from change.
+    struct TableKey
+    {
+        uint32_t seed = 0;
+        int bins = -1, spread = 0, bands = 0;
+        float angleScale = 0.0f, tilt = 0.0f;
+        bool operator== (const TableKey& o) const noexcept
+        {
+            return seed == o.seed && bins == o.bins && spread == o.spread && bands == o.bands && angleScale == o.angleScale && tilt == o.tilt;
+        }
+    };
+    TableKey tableKey;
     std::vector<int> scatterIndex;        // the bin whose gain each bin takes
     std::vector<float> rotationRe, rotationIm; // the seeded phase tilt of each bin
+    std::vector<float> tiltFactor;        // the tilt of each bin's target gain
+    std::vector<int> bandFirstBin;        // the first bin that the envelope interpolates from each band
+    std::vector<float> envelopeFraction;  // each bin's distance from that band
     std::vector<double> predictionForward, predictionBackward;
     bool prepared = false;
 };

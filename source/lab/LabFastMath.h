@@ -1,0 +1,78 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Transcendental functions for the Lab's per-sample and per-bin loops: no library calls and no branches (so
+// loops over them vectorise), results within about one float rounding of the library's.
+namespace tolvane::fastmath
+{
+
+// Natural logarithm of a positive, normal float, to about 1e-10 relative (float exponent and mantissa split,
+// then the atanh series in double).
+inline double logPositive (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    // The mantissa is moved into [sqrt(1/2), sqrt(2)) with integer steps only, so that loops over it vectorise.
+    const uint32_t mantissaBits = (bits & 0x7fffffu) | 0x3f800000u;
+    const uint32_t high = mantissaBits > 0x3fb504f3u ? 1u : 0u;
+    const uint32_t reducedBits = mantissaBits - (high << 23);
+    const auto exponent = static_cast<int> ((bits >> 23) & 0xffu) - 127 + static_cast<int> (high);
+    float mantissa;
+    std::memcpy (&mantissa, &reducedBits, sizeof (mantissa));
+    const auto m = static_cast<double> (mantissa);
+
+    const auto s = (m - 1.0) / (m + 1.0);
+    const auto s2 = s * s;
+    const auto series = 1.0 + s2 * (1.0 / 3.0 + s2 * (1.0 / 5.0 + s2 * (1.0 / 7.0 + s2 * (1.0 / 9.0 + s2 * (1.0 / 11.0)))));
+    return 2.0 * s * series + static_cast<double> (exponent) * 0.69314718055994530942;
+}
+
+// e^y for y clamped to -87..88, in double: a Taylor polynomial of e^r, |r| <= ln(2) / 2, times 2^n.
+inline double expLimited (double y) noexcept
+{
+    y = std::min (std::max (y, -87.0), 88.0);
+    constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    const auto n = (y * 1.4426950408889634074 + roundingShift) - roundingShift;
+    const auto r = (y - n * 0.693145751953125) - n * 1.4286068203094172321e-6;
+    const auto p = 1.0 + r * (1.0 + r * (1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0
+                 + r * (1.0 / 720.0 + r * (1.0 / 5040.0 + r * (1.0 / 40320.0 + r * (1.0 / 362880.0)))))))));
+    const auto scaleBits = static_cast<uint32_t> (static_cast<int> (n) + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    return p * static_cast<double> (scale);
+}
+
+// e^y rounded to float (normal results only).
+inline float expToFloat (double y) noexcept
+{
+    return static_cast<float> (expLimited (y));
+}
+
+// tanh(x): (1 - e^-2|x|) / (1 + e^-2|x|) in double, with the series near 0.
+inline float tanhFloat (float x) noexcept
+{
+    const auto z = std::abs (static_cast<double> (x));
+    const auto e = expLimited (-2.0 * std::min (z, 20.0));
+    const auto t = z < 1.0e-4 ? z * (1.0 - z * z * (1.0 / 3.0)) : (1.0 - e) / (1.0 + e);
+    return static_cast<float> (x < 0.0f ? -t : t);
+}
+
+// x^e for a positive, normal x.
+inline float powPositive (float x, float e) noexcept
+{
+    return expToFloat (static_cast<double> (e) * logPositive (x));
+}
+
+// The envelope smoother's one-pole pass: y[0] = x[0], then y[k] = y[k-1] + (x[k] - y[k-1]) * alpha, over
+// count values read and written with the given stride (1 forward, -1 backward). decay[j] must hold
+// (1 - alpha)^(j + 1) for j below onePoleDecayLength (count). x and y may be the same row.
+constexpr int onePoleLanes = 16;
+inline int onePoleDecayLength (int count) noexcept { return (count - 1) / onePoleLanes + onePoleLanes; }
+void fillOnePoleDecay (float alpha, float* decay, int length) noexcept;
+void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay) noexcept;
+
+} // namespace tolvane::fastmath

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "lab/LabFastMath.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace fastmath = tolvane::fastmath;
+
+namespace
+{
+    double relativeError (double value, double reference) { return std::abs (value - reference) / std::max (std::abs (reference), 1.0e-30); }
+}
+
+TEST (LabFastMath, TranscendentalsStayWithinAboutOneFloatRounding)
+{
+    std::mt19937 random (29);
+    std::uniform_real_distribution<float> logRange (-11.5f, 9.0f), exponents (0.5f, 5.6f), arguments (-9.0f, 9.0f);
+    double worstLog = 0.0, worstExp = 0.0, worstPow = 0.0, worstTanh = 0.0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto x = std::exp (logRange (random));
+        worstLog = std::max (worstLog, std::abs (fastmath::logPositive (x) - std::log (static_cast<double> (x))));
+        const auto y = static_cast<double> (arguments (random)) * 9.0;
+        worstExp = std::max (worstExp, relativeError (fastmath::expToFloat (y), std::exp (y)));
+        const auto e = exponents (random);
+        const auto reference = std::pow (static_cast<double> (x), static_cast<double> (e));
+        if (reference > 1.0e-30 && reference < 1.0e30)
+            worstPow = std::max (worstPow, relativeError (fastmath::powPositive (x, e), reference));
+        const auto t = arguments (random) * std::pow (10.0f, -static_cast<float> (i % 7));
+        worstTanh = std::max (worstTanh, relativeError (fastmath::tanhFloat (t), std::tanh (static_cast<double> (t))));
+    }
+    EXPECT_LT (worstLog, 1.0e-9);
+    EXPECT_LT (worstExp, 1.2e-7);
+    EXPECT_LT (worstPow, 2.4e-7);
+    EXPECT_LT (worstTanh, 1.2e-7);
+    EXPECT_EQ (fastmath::tanhFloat (0.0f), 0.0f);
+    EXPECT_EQ (fastmath::tanhFloat (40.0f), 1.0f);
+    EXPECT_EQ (fastmath::tanhFloat (-40.0f), -1.0f);
+    EXPECT_GT (fastmath::expToFloat (-1000.0), 0.0f);  // clamped, never denormal or 0
+    EXPECT_TRUE (std::isfinite (fastmath::expToFloat (1000.0)));
+}
+
+// The split one-pole pass gives the plain recurrence, forwards and backwards, in place or not.
+TEST (LabFastMath, OnePolePassMatchesThePlainRecurrence)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> values (0.001f, 3.0f);
+    for (const auto count : { 1, 2, 5, 63, 64, 65, 200, 257, 1025 })
+    {
+        for (const auto alpha : { 0.12f, 0.5f, 0.86f })
+        {
+            std::vector<float> x (static_cast<size_t> (count)), decay (static_cast<size_t> (fastmath::onePoleDecayLength (count)));
+            for (auto& v : x)
+                v = values (random);
+            fastmath::fillOnePoleDecay (alpha, decay.data(), static_cast<int> (decay.size()));
+
+            for (const auto stride : { 1, -1 })
+            {
+                const auto first = stride > 0 ? 0 : count - 1;
+                std::vector<double> expected (static_cast<size_t> (count));
+                double state = x[static_cast<size_t> (first)];
+                for (int k = 0; k < count; ++k)
+                {
+                    const auto index = static_cast<size_t> (first + k * stride);
+                    state += (x[index] - state) * alpha;
+                    expected[index] = state;
+                }
+
+                auto separate = x, inPlace = x;
+                std::vector<float> out (static_cast<size_t> (count));
+                fastmath::onePoleAcross (x.data() + first, out.data() + first, count, stride, alpha, decay.data());
+                fastmath::onePoleAcross (inPlace.data() + first, inPlace.data() + first, count, stride, alpha, decay.data());
+                for (size_t k = 0; k < out.size(); ++k)
+                {
+                    ASSERT_LT (relativeError (out[k], expected[k]), 1.0e-6) << count << " " << alpha << " " << stride << " " << k;
+                    ASSERT_EQ (out[k], inPlace[k]);
+                }
+            }
+        }
+    }
+}
