@@ -81,3 +81,9 @@ struct LabEffectPalette
 LabEffectPalette labEffectPaletteForType (TolvaneAudioProcessor::LabEffectType type) noexcept;
 juce::Colour meriduneCategoryColour (TolvaneAudioProcessor::SampleCategory category) noexcept;
 juce::Colour laneAccentColourForLane (int lane) noexcept;
+
+// Meter position of a linear gain: 0 at 1e-5 or below, else -60..0 dB mapped onto 0..1, clamped.
+float inputMeterPosition (float gain) noexcept;
+
+// A MIDI note's pitch class and octave, note 60 = "C3".
+juce::String midiNoteWithOctaveLabel (int note);

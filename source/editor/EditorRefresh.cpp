@@ -18,15 +18,6 @@ namespace
     void hashFlag (uint64_t& seed, bool value) { hashCombine (seed, value ? 1 : 0); }
     void hashLevel (uint64_t& seed, double value) { hashCombine (seed, juce::roundToInt ((float) value * 1000.0f)); }
 
-    // Eases value toward target by the given share of the distance and snaps when close.
-    float easeToward (float value, float target, float risingRate, float fallingRate, float snap)
-    {
-        value += (target - value) * (value < target ? risingRate : fallingRate);
-        return std::abs (target - value) < snap ? target : value;
-    }
-
-    constexpr float revealRise = 0.42f, revealFall = 0.26f, revealSnap = 0.02f;
-
     // The rings show a lane grooved "Lazy" at half rate and one grooved "Ahead" at double rate.
     std::array<CircularSequencerComponent::LaneRate, tolvane::numLanes> ringLaneRates (TolvaneAudioProcessor& processor,
                                                                                        TolvaneAudioProcessor::DrumBank bank)
@@ -78,6 +69,8 @@ void TolvaneAudioProcessorEditor::applyChangedProcessorViewState()
 
 void TolvaneAudioProcessorEditor::timerCallback()
 {
+    RefreshTick t;
+
     // 1-4: transport button, tab highlight, the tick's clock, page entry.
     updateStandaloneTransportButton();
 
@@ -94,12 +87,12 @@ void TolvaneAudioProcessorEditor::timerCallback()
             repaint (tabSelectorTrack.expanded (28.0f, 16.0f).getSmallestIntegerContainer());
     }
 
-    const double tickNowSeconds = readClock();
+    t.nowSeconds = readClock();
 
     if (pageEntryAnimating)
     {
         const double duration = juce::jmax (0.001, getPageEntryDurationSeconds (currentPage));
-        pageEntryProgress = smoothStep01 ((float) ((tickNowSeconds - pageEntryStartSeconds) / duration));
+        pageEntryProgress = smoothStep01 ((float) ((t.nowSeconds - pageEntryStartSeconds) / duration));
     }
     if (pageEntryProgress >= 0.999f)
     {
@@ -107,154 +100,67 @@ void TolvaneAudioProcessorEditor::timerCallback()
         pageEntryAnimating = false;
     }
 
-    // 5-6: samples and slot rows; the Shadow switch and whatever else decides the page layout.
+    // 5-6: samples and slot rows; the Shadow switch and whatever else decides the page layout; the bridge.
     refreshVisibleSamples (false);
     updatePatternControls();
     shadowLayerShown = audioProcessor.isShadowEnabled();
     applyChangedProcessorViewState();
     updateCommandBridgeState();
 
-    // 7: generation pending.
-    const bool generationPending = audioProcessor.isGrooveGenerationPending();
+    // 7-8: generation flag and a finished take; capture, tray, input and metronome.
+    refreshBeatboxTranscription (t);
+    refreshBeatboxCapture (t);
 
-    // 9: ORBIT lane focus; a changed focus lays the lane strip out again.
-    const int coreLane = audioProcessor.getSelectedLane (DrumBank::Core);
-    const int shadowLane = audioProcessor.getSelectedLane (DrumBank::Shadow);
-    const bool bassHud = currentPage == ORBIT && isVisibleEditBassHud();
-    const int bassStep = bassHud ? getVisibleEditBassStep() : -1;
-    if (currentPage == ORBIT)
-    {
-        const int focusedLane = audioProcessor.getSelectedLane (shadowLayerShown ? orbitEditBank : DrumBank::Core);
-        if (focusedLane != layoutSelectedLane || bassStep != layoutBassStep || bassHud != layoutBassHudShown)
-        {
-            const bool firstLook = layoutSelectedLane < 0 && ! layoutBassHudShown && layoutBassStep < 0;
-            layoutSelectedLane = focusedLane;
-            layoutBassStep = bassStep;
-            layoutBassHudShown = bassHud;
-            if (! firstLook || bassHud)
-            {
-                updatePageState();
-                relayout();
-            }
-        }
-    }
+    // 9-12: ORBIT lane focus and Tune All inputs, preset name, edit lock, generation controls.
+    refreshOrbitFocus (t);
+    const auto presetName = audioProcessor.getCurrentPresetName();
+    presetDisplay.setText (presetName.isEmpty() ? juce::String ("-- INIT --") : presetName.toUpperCase(), juce::dontSendNotification);
+    updateGenerationEditLock (t.generationPending);
+    refreshGenerationControls (t);
 
-    // 10-13: preset name, the edit lock, generation controls, undo and redo.
-    presetDisplay.setText (audioProcessor.getCurrentPresetName().toUpperCase(), juce::dontSendNotification);
-    updateGenerationEditLock (generationPending);
-    if (spaceCanvas != nullptr)
-        spaceCanvas->setScanState (audioProcessor.isSampleLibraryScanning(), audioProcessor.getSampleScanProgress());
+    // 13-17: the tray, Tune All, meters and read-outs, the library scan, the tutorial demo.
+    refreshBeatboxTrayControls (t);
+    refreshBeatboxTrayTexts (t);
+    refreshTuneAllAndMeters (t);
+    refreshLibraryScan (t);
+    refreshTutorialDemo (t);
+
+    // 19-22: lane rows, RUMBLE step HUD, ring rates, scenes.
+    refreshLaneRows (t);
+    refreshBassStepHud (t);
     for (auto* rings : { coreCircularSequencer.get(), shadowCircularSequencer.get() })
         if (rings != nullptr)
             rings->setLaneRates (ringLaneRates (audioProcessor, rings->getBank()));
+    refreshScenes();
 
-    const auto mode = audioProcessor.getGenerationMode();
-    if (generationModeBox.getSelectedId() != (int) mode + 1)
-    {
-        generationModeBox.setSelectedId ((int) mode + 1, juce::dontSendNotification);
-        relayout();
-        updatePageState();
-    }
-    for (auto [box, style, substyle] : { std::tuple { &generationStyleBox, audioProcessor.getGenerationStyle(), audioProcessor.getGenerationSubstyle() },
-                                         std::tuple { &generationMorphStyleBox, audioProcessor.getGenerationMorphStyle(),
-                                                      audioProcessor.getGenerationMorphSubstyle() } })
-    {
-        const int id = combinedGenerationMenuId (style, substyle);
-        if (box->getSelectedId() != id)
-            box->setSelectedId (id, juce::dontSendNotification);
-    }
-
-    const bool fullArrangementWanted = generateGrooveButton.isMouseOver (true) || fullArrangementToggle.isMouseOver (true)
-                                       || fullArrangementToggle.getToggleState();
-    fullArrangementReveal += ((fullArrangementWanted ? 1.0f : 0.0f) - fullArrangementReveal) * 0.36f;
-    if (std::abs ((fullArrangementWanted ? 1.0f : 0.0f) - fullArrangementReveal) < 0.02f)
-        fullArrangementReveal = fullArrangementWanted ? 1.0f : 0.0f;
-
-    const bool random = mode == TolvaneAudioProcessor::GenerationMode::Random;
-    const bool morph = mode == TolvaneAudioProcessor::GenerationMode::Morph;
-    generationModeBox.setEnabled (! generationPending);
-    generationFeelBox.setEnabled (! generationPending);
-    generationRhythmModeBox.setEnabled (! generationPending);
-    generationStyleBox.setEnabled (! generationPending && ! random);
-    generationMorphStyleBox.setEnabled (! generationPending && morph);
-    morphBlendSlider.setEnabled (! generationPending && morph);
-    generationSubstyleBox.setEnabled (false);
-    fullArrangementToggle.setEnabled (! generationPending);
-    fullArrangementToggle.setAlpha (fullArrangementReveal);
-    fullArrangementToggle.setVisible (fullArrangementReveal > 0.02f);
-    generateGrooveButton.setEnabled (! generationPending);
-    mutateButton.setEnabled (! generationPending);
-    generateGrooveButton.setButtonText (generationPending ? "GENERATING..." : "GENERATE GROOVE");
-    mutateButton.setButtonText (generationPending ? "QUEUED" : "MUTATE");
-
-    undoButton.setEnabled (audioProcessor.canUndoStateChange());
-    redoButton.setEnabled (audioProcessor.canRedoStateChange());
-
-    // 15: global knob read-outs and meters.
-    for (size_t i = 0; i < globalKnobs.size(); ++i)
-    {
-        globalKnobValueLabels[i].setText (formatGlobalKnobValue (i, globalKnobs[i].getValue()), juce::dontSendNotification);
-        globalKnobValueReveal[i] = easeToward (globalKnobValueReveal[i], globalKnobs[i].getThumbBeingDragged() >= 0 ? 1.0f : 0.0f,
-                                               revealRise, revealFall, revealSnap);
-        globalKnobValueLabels[i].setAlpha (globalKnobValueReveal[i]);
-        globalKnobTitleLabels[i].setAlpha (1.0f - globalKnobValueReveal[i]);
-    }
-
-    const auto output = audioProcessor.getOutputMeterState();
-    const auto input = audioProcessor.getInputMeterState();
-    duckMeterLevel += (audioProcessor.getBassDuckMeter() - duckMeterLevel) * 0.28f;
-    outputPeakLevel += (output.peak - outputPeakLevel) * 0.24f;
-    outputRmsLevel += (output.rms - outputRmsLevel) * 0.22f;
-    outputClipHold += (output.clip - outputClipHold) * 0.20f;
-    inputPeakLevel = input.peak;
-    inputRmsLevel = input.rms;
-
-    // Kick duck: the manual times only count while AUTO is off. These set the base alphas the page
-    // entry multiplies into, as do TUNE ALL and the scene buttons.
-    const bool duckOn = kickDuckToggle.getToggleState(), duckManual = duckOn && ! duckAutoButton.getToggleState();
-    duckAutoButton.setEnabled (duckOn);
-    duckAutoButton.setButtonText (duckAutoButton.getToggleState() ? "AUTO" : "MANUAL");
-    duckAmountSlider.setEnabled (duckOn);
-    for (auto* slider : { &duckAttackSlider, &duckReleaseSlider })
-    {
-        slider->setEnabled (duckManual);
-        slider->setAlpha (duckManual ? 1.0f : 0.42f);
-    }
-    duckAmountLabel.setAlpha (duckOn ? 1.0f : 0.45f);
-    duckAttackLabel.setAlpha (duckManual ? 1.0f : 0.35f);
-    duckReleaseLabel.setAlpha (duckManual ? 1.0f : 0.35f);
-    tuneAllButton.setAlpha (tuneAllButton.isEnabled() ? 1.0f : 0.48f);
-    for (auto& scene : sceneButtons)
-        scene.setAlpha (1.0f);
-
-    // 16: library scan.
-    const bool libraryScanning = audioProcessor.isSampleLibraryScanning();
-    scanProgressValue = libraryScanning ? (double) audioProcessor.getSampleScanProgress() : 0.0;
-
-    // 23-24: entry state and value read-outs.
+    // 23-25: entry state, value read-outs, the visual-state hash.
     applyPageEntryState();
     updateSliderValueOverlays();
+    hashVisualState (t);
+}
 
-    // 25: the visual-state hash decides the window repaint.
+// The window's own drawing is repainted only when something it shows changed in its hashed form.
+void TolvaneAudioProcessorEditor::hashVisualState (const RefreshTick& t)
+{
     uint64_t hash = 0;
     hashCombine (hash, (int) currentPage);
     hashFlag (hash, shadowLayerShown);
     hashFlag (hash, tutorialActive);
     hashCombine (hash, tutorialStepIndex);
     hashFlag (hash, tutorialDemoActive);
-    hashCombine (hash, coreLane);
-    hashCombine (hash, shadowLane);
-    hashCombine (hash, bassStep);
+    hashCombine (hash, t.coreLane);
+    hashCombine (hash, t.shadowLane);
+    hashCombine (hash, t.bassStep);
     for (auto level : { duckMeterLevel, outputPeakLevel, outputRmsLevel, outputClipHold, inputPeakLevel, inputRmsLevel,
                         beatboxTrayReveal })
         hashLevel (hash, level);
     hashCombine (hash, countInBeatsShown);
     hashLevel (hash, metronomeFlash);
-    hashFlag (hash, false);
-    hashFlag (hash, libraryScanning);
+    hashFlag (hash, t.capturing);
+    hashFlag (hash, t.libraryScanning);
     hashLevel (hash, scanProgressValue);
     hashLevel (hash, pageEntryProgress);
-    hashCombine (hash, (int) std::floor (tickNowSeconds * 15.0));
+    hashCombine (hash, (int) std::floor (t.nowSeconds * 15.0));
 
     if (currentPage == LAB)
     {
@@ -376,7 +282,7 @@ void TolvaneAudioProcessorEditor::updateSliderValueOverlays()
                          juce::dontSendNotification);
 
         const bool dragging = slider != nullptr && slider->isVisible() && slider->getThumbBeingDragged() >= 0;
-        binding.reveal = easeToward (binding.reveal, dragging ? 1.0f : 0.0f, revealRise, revealFall, revealSnap);
+        binding.reveal = easeToward (binding.reveal, dragging ? 1.0f : 0.0f, readoutRevealRise, readoutRevealFall, readoutRevealSnap);
 
         const float alpha = slider != nullptr ? slider->getAlpha() : 1.0f;
         overlay.setAlpha (alpha * binding.reveal);
@@ -493,168 +399,4 @@ void TolvaneAudioProcessorEditor::updatePatternSlotVisibility()
         patternSlotButtons[(size_t) slot].setVisible (orbit && slot < visibleSlots);
     addPatternSlotButton.setVisible (orbit && getNextPatternSlotToEnable() >= 0);
     copyPatternSlotButton.setVisible (orbit && shouldShowPatternCopyButton());
-}
-
-//============================================================================== library
-void TolvaneAudioProcessorEditor::refreshVisibleSamples (bool force)
-{
-    const auto revision = audioProcessor.getSampleLibraryRevision();
-    const auto search = sampleSearchEditor.getText();
-    if (! force && visibleSamplesShownOnce && revision == lastShownLibraryRevision && search == lastSearchText)
-        return;
-
-    visibleSamplesShownOnce = true;
-    lastShownLibraryRevision = revision;
-    lastSearchText = search;
-    visibleSamples = audioProcessor.getSamplePoints (search, spaceViewFilter);
-
-    const bool listed = std::any_of (visibleSamples.begin(), visibleSamples.end(),
-                                     [this] (const SamplePoint& point) { return point.id == selectedSampleId; });
-    if (! listed)
-        selectedSampleId = -1;
-
-    if (spaceCanvas != nullptr)
-        spaceCanvas->setSamples (visibleSamples, selectedSampleId, audioProcessor.getSampleFolders().size(),
-                                 audioProcessor.isSampleLibraryScanning(), revision);
-
-    const bool sampleSelected = selectedSampleId != -1;
-    loadToLaneButton.setEnabled (sampleSelected && ! audioProcessor.isGrooveGenerationPending());
-    favoriteSelectedButton.setEnabled (sampleSelected);
-    const bool favourite = listed && std::any_of (visibleSamples.begin(), visibleSamples.end(),
-                                                  [this] (const SamplePoint& point) { return point.id == selectedSampleId && point.favourite; });
-    favoriteSelectedButton.setButtonText (favourite ? "UNFAVORITE" : "FAVORITE SELECTED");
-    updateSampleContentOverrideControl();
-}
-
-void TolvaneAudioProcessorEditor::refreshFolderPanel()
-{
-    const auto folders = audioProcessor.getSampleFolders();
-    const auto text = folders.joinIntoString ("\n");
-    if (folderListPanel != nullptr && text != lastFolderListText)
-    {
-        lastFolderListText = text;
-        folderListPanel->setFolders (folders);
-    }
-}
-
-void TolvaneAudioProcessorEditor::updateSampleContentOverrideControl()
-{
-    const juce::ScopedValueSetter<bool> guard (contentOverrideSyncGuard, true);
-    const SamplePoint* selected = nullptr;
-    for (const auto& point : visibleSamples)
-        if (point.id == selectedSampleId)
-            selected = &point;
-
-    const auto overrideType = selected != nullptr ? audioProcessor.getSampleContentOverride (selected->id)
-                                                  : TolvaneAudioProcessor::SampleContentType::Unknown;
-    sampleContentOverrideBox.setSelectedId (overrideType == TolvaneAudioProcessor::SampleContentType::Unknown ? 1 : (int) overrideType + 2,
-                                            juce::dontSendNotification);
-    sampleContentOverrideBox.setEnabled (selected != nullptr && ! generationEditLocked);
-    sampleContentOverrideBox.setTooltip (selected != nullptr
-                                             ? "Override the detected label for " + selected->name + ". AUTO DETECT returns to model-based tagging."
-                                             : juce::String ("Select a sample to override its detected label."));
-}
-
-//============================================================================== bridge
-void TolvaneAudioProcessorEditor::updateCommandBridgeState()
-{
-    if (commandBridgeCanvas == nullptr)
-        return;
-
-    commandBridgeCanvas->setPanMode (audioProcessor.getPanMode());
-    std::vector<CommandBridgeCanvas::LaneState> lanes;
-    const auto& descriptors = TolvaneAudioProcessor::getLaneDescriptors();
-    const auto bridgeTarget = shadowLayerShown ? spaceTargetBank : DrumBank::Core;
-    for (int bankIndex = 0; bankIndex < (shadowLayerShown ? 2 : 1); ++bankIndex)
-    {
-        const auto bank = static_cast<DrumBank> (bankIndex);
-        const auto triggers = audioProcessor.getSpaceTriggerVisualStates (bank);
-        const int selected = audioProcessor.getSelectedLane (bank);
-        for (int lane = 0; lane < tolvane::numLanes; ++lane)
-        {
-            CommandBridgeCanvas::LaneState state;
-            const auto placement = audioProcessor.getLaneBridgePlacement (bank, lane);
-            state.bank = bank;
-            state.lane = lane;
-            state.laneName = descriptors[(size_t) lane].name;
-            state.sampleName = audioProcessor.getAssignedSampleName (bank, lane);
-            state.accent = laneAccentColourForLane (lane);
-            if (bank == DrumBank::Shadow)
-                state.accent = state.accent.interpolatedWith (juce::Colour (0xffefe7ddu), 0.3f);
-            state.selected = lane == selected && bank == bridgeTarget;
-            state.level = audioProcessor.getLaneSnapshot (bank, lane).level;
-            const auto sampleId = audioProcessor.getAssignedSampleId (bank, lane);
-            SamplePoint point;
-            state.hasSample = sampleId > 0;
-            if (sampleId > 0 && audioProcessor.findSamplePointById (sampleId, point))
-            {
-                state.stereoBias = point.features.stereoBias;
-                state.stereoWidth = point.features.stereoWidth;
-            }
-            state.pan = placement.pan;
-            state.depth = placement.depth;
-            state.elevationDegrees = placement.elevation;
-            state.rearHemisphere = placement.rear;
-            state.triggerVelocity = triggers[(size_t) lane].velocity;
-            state.triggerSerial = triggers[(size_t) lane].triggerSerial;
-            lanes.push_back (std::move (state));
-        }
-    }
-    commandBridgeCanvas->setLanes (std::move (lanes), shadowLayerShown);
-    updateBridgeSpatialControls();
-    updateBridgeMovementControls();
-}
-
-void TolvaneAudioProcessorEditor::updateBridgeSpatialControls()
-{
-    const int lane = audioProcessor.getSelectedLane (spaceTargetBank);
-    const bool shown = currentPage == BRIDGE && audioProcessor.getPanMode() == TolvaneAudioProcessor::PanMode::Binaural
-                       && tolvane::isValidLane (lane);
-    const juce::ScopedValueSetter<bool> guard (bridgeControlSyncGuard, true);
-
-    rearToggle.setVisible (shown);
-    elevationSlider.setVisible (shown);
-    elevationLabel.setVisible (shown);
-    if (! shown)
-        return;
-
-    const float degrees = audioProcessor.getLaneElevationDegrees (spaceTargetBank, lane);
-    if (! rearToggle.isMouseButtonDown())
-        rearToggle.setToggleState (audioProcessor.getLaneRearHemisphere (spaceTargetBank, lane), juce::dontSendNotification);
-    if (! elevationSlider.isMouseButtonDown())
-        elevationSlider.setValue (degrees, juce::dontSendNotification);
-    elevationLabel.setText ("ELEV " + juce::String (degrees >= 0.0f ? "+" : "") + juce::String (juce::roundToInt (degrees)) + " deg",
-                            juce::dontSendNotification);
-}
-
-void TolvaneAudioProcessorEditor::updateBridgeMovementControls()
-{
-    const int lane = audioProcessor.getSelectedLane (spaceTargetBank);
-    const bool bridge = currentPage == BRIDGE, validLane = tolvane::isValidLane (lane);
-    const juce::ScopedValueSetter<bool> guard (bridgeControlSyncGuard, true);
-
-    movementToggle.setVisible (bridge && validLane);
-    diceMovementButton.setVisible (bridge);
-    diceMovementButton.setEnabled (validLane);
-
-    const auto movement = audioProcessor.getLaneBridgeMovementState (spaceTargetBank, lane);
-    if (! movementToggle.isMouseButtonDown())
-        movementToggle.setToggleState (movement.enabled, juce::dontSendNotification);
-
-    const double values[] { (double) movement.timeIndex, (double) movement.signature, movement.amount,
-                            movement.leftRight, movement.frontBack };
-    const auto timeChoices = tolvane::getBridgeMovementTimeChoices();
-    const auto signatureChoices = tolvane::getBridgeMovementSignatureChoices();
-    for (size_t i = 0; i < movementSliders.size(); ++i)
-    {
-        const bool shown = bridge && validLane && movement.enabled;
-        movementSliders[i].setVisible (shown);
-        movementLabels[i].setVisible (shown);
-        if (! movementSliders[i].isMouseButtonDown())
-            movementSliders[i].setValue (values[i], juce::dontSendNotification);
-        const auto& choices = i == 0 ? timeChoices : signatureChoices;
-        movementLabels[i].setText (i < 2 ? choices[juce::jlimit (0, choices.size() - 1, juce::roundToInt (values[i]))].toUpperCase()
-                                         : juce::String (juce::roundToInt (values[i] * 100.0)) + "%",
-                                   juce::dontSendNotification);
-    }
 }

@@ -118,6 +118,8 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
     for (size_t slot = 0; slot < lastAppliedLabSlotEffects.size(); ++slot)
         lastAppliedLabSlotEffects[slot] = labSlotEffectBoxes[slot].getSelectedId();
 
+    standaloneInput = makeStandaloneInputPort (*this);
+
     updateTabStates();
     updatePatternControls();
     updateSpaceDockButton();

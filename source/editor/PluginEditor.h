@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/EditorDrawing.h"
 #include "editor/FramePainting.h"
+#include "editor/RefreshTypes.h"
 #include "views/CircularSequencerComponent.h"
 #include "views/StepGridSequencerComponent.h"
 #include "views/EditorPalette.h"
@@ -181,6 +182,8 @@ public:
     void updateCommandBridgeState();
     void updateBridgeSpatialControls();
     void updateBridgeMovementControls();
+    const SamplePoint* findKnownSample (juce::int64 id) const;
+    std::pair<float, float> getBridgeStereoValues (juce::int64 sampleId);
     int getEnabledPatternSlotCount() const;
     bool shouldShowPatternCopyButton() const;
     int getNextPatternSlotToEnable() const;
@@ -260,6 +263,22 @@ private:
     LaneBankControls& laneControls (DrumBank bank) noexcept { return laneStrips[(size_t) tolvane::bankIndex (bank)]; }
     juce::Slider* getVisibleLaneKnob (int knobIndex);
     double readClock() const;
+
+    // The steps of one refresh tick, in the order timerCallback runs them.
+    void refreshBeatboxTranscription (RefreshTick& t);
+    void refreshBeatboxCapture (RefreshTick& t);
+    void refreshStandaloneInput (RefreshTick& t);
+    void refreshOrbitFocus (RefreshTick& t);
+    void refreshGenerationControls (const RefreshTick& t);
+    void refreshBeatboxTrayControls (const RefreshTick& t);
+    void refreshBeatboxTrayTexts (const RefreshTick& t);
+    void refreshTuneAllAndMeters (const RefreshTick& t);
+    void refreshLibraryScan (RefreshTick& t);
+    void refreshTutorialDemo (const RefreshTick& t);
+    void refreshLaneRows (const RefreshTick& t);
+    void refreshBassStepHud (const RefreshTick& t);
+    void refreshScenes();
+    void hashVisualState (const RefreshTick& t);
 
     //============================================================================== 1-3 processor, look-and-feel, tooltips
     TolvaneAudioProcessor& audioProcessor;
@@ -398,6 +417,9 @@ private:
     juce::int64 selectedSampleId = -1;
     juce::String lastSearchText, lastFolderListText;
     bool visibleSamplesShownOnce = false;
+    // Stereo bias and width per sample id for the bridge records, kept until the library revision moves.
+    std::vector<std::pair<juce::int64, std::pair<float, float>>> bridgeStereoCache;
+    uint64_t bridgeStereoRevision = 0;
 
     int layoutSelectedLane = -1, layoutBassStep = -1;
     bool layoutBassHudShown = false;
@@ -420,7 +442,11 @@ private:
     float beatboxTrayReveal = 0.0f, fullArrangementReveal = 0.0f, inputPeakLevel = 0.0f, inputRmsLevel = 0.0f,
           metronomeFlash = 0.0f, duckMeterLevel = 0.0f, outputPeakLevel = 0.0f, outputRmsLevel = 0.0f,
           outputClipHold = 0.0f;
-    int lastMetronomePulseSerial = 0, countInBeatsShown = 0;
+    uint32_t lastMetronomePulseSerial = 0;
+    int countInBeatsShown = 0;
+    // The stand-alone input the tray switches on, and whether this opening of the tray has tried it.
+    StandaloneInputPort standaloneInput;
+    bool standaloneInputEnableTried = false, standaloneInputCaptureSeen = false;
     uint64_t lastVisualStateHash = 0;
 
     // The processor state the page state and layout were last built for; a change made behind the
@@ -502,6 +528,12 @@ juce::String patternLabelForSlot (int slot);
 juce::Colour patternColourForSlot (int slot);
 
 float staggeredPageEntryReveal (float reveal, int index, float delay, float duration);
+
+StandaloneInputPort makeStandaloneInputPort (TolvaneAudioProcessorEditor& editor);
+
+// The bridge's elevation read-out ("ELEV +13 deg") and movement slider labels ("TIME 1 BAR", "AMT 55%").
+juce::String bridgeElevationText (float degrees);
+juce::String bridgeMovementLabelText (size_t index, double value);
 
 bool loadTutorialCompletedFlag();
 juce::File getEditorUiStateFile();

@@ -13,3 +13,17 @@ juce::String joinUiFragments (std::initializer_list<juce::String> fragments, con
     }
     return joined;
 }
+
+juce::String midiNoteWithOctaveLabel (int note)
+{
+    static const char* const pitchClassNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return juce::String (pitchClassNames[((note % 12) + 12) % 12]) + juce::String (note / 12 - 2);
+}
+
+float inputMeterPosition (float gain) noexcept
+{
+    if (gain <= 1.0e-5f)
+        return 0.0f;
+    const float decibels = juce::Decibels::gainToDecibels (gain, -60.0f);
+    return juce::jlimit (0.0f, 1.0f, (decibels + 60.0f) / 60.0f);
+}

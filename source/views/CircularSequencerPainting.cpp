@@ -1,5 +1,5 @@
 #include "views/CircularSequencerComponent.h"
-#include "views/SequencerText.h"
+#include "editor/EditorDrawing.h"
 #include "views/TolvaneLookAndFeel.h"
 
 
@@ -394,7 +394,7 @@ void CircularSequencerComponent::paintBassNoteLabel (juce::Graphics& g, const Ge
     const auto centre = geometry.centre;
     g.setColour (juce::Colour (0xff22d3ee).withAlpha (0.92f));
     g.setFont (TolvaneLookAndFeel::makeDisplayFont (10.5f, juce::Font::bold, 0.0f));
-    g.drawFittedText ("RUMBLE " + tolvane::bassNoteLabel (processor.getBassStepDisplayMidiNote (selectedBassStep)),
+    g.drawFittedText ("RUMBLE " + midiNoteWithOctaveLabel (processor.getBassStepDisplayMidiNote (selectedBassStep)),
                       (int) (centre.x - 0.72f * geometry.innerRadius), (int) (centre.y + 20.0f),
                       (int) (1.44f * geometry.innerRadius), 14, juce::Justification::centred, 1);
 }

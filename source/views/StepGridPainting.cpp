@@ -1,7 +1,7 @@
 // The step grid's painting: panel, title and info, row labels with their buttons, column header, bass
 // arrows and cells, drawn whole from the processor at every paint.
 #include "views/StepGridSequencerComponent.h"
-#include "views/SequencerText.h"
+#include "editor/EditorDrawing.h"
 #include "views/StepGridStamps.h"
 #include "views/TolvaneLookAndFeel.h"
 
@@ -171,7 +171,7 @@ void paintCellLook (juce::Graphics& g, juce::Rectangle<float> cell, const CellLo
         {
             g.setColour (colours::bassNoteText);
             g.setFont (noteFont);
-            drawText (g, tolvane::bassNoteLabel (look.note), inner, juce::Justification::centred, 0.85f);
+            drawText (g, midiNoteWithOctaveLabel (look.note), inner, juce::Justification::centred, 0.85f);
         }
     }
     g.setColour (look.outline);

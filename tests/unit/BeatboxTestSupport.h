@@ -12,6 +12,13 @@ struct BeatboxTestAccess
 {
     static float captureSample (const TolvaneAudioProcessor& p, int index) { return p.beatboxCaptureBuffer.getSample (0, index); }
     static int captureBufferLength (const TolvaneAudioProcessor& p) { return p.beatboxCaptureBuffer.getNumSamples(); }
+
+    // What the editor polls, set as the audio thread would: state, count-in, a metronome click, the request.
+    static void setCaptureState (TolvaneAudioProcessor& p, int state) { p.beatboxCaptureState.store (state); }
+    static void setCountIn (TolvaneAudioProcessor& p, int beats) { p.beatboxCountInBeatsRemaining.store (beats); }
+    static void clickMetronome (TolvaneAudioProcessor& p) { p.beatboxMetronomePulseSerial.fetch_add (1); }
+    static void raiseTranscriptionRequest (TolvaneAudioProcessor& p) { p.beatboxAutoGenerateRequested.store (true); }
+    static bool transcriptionRequested (const TolvaneAudioProcessor& p) { return p.beatboxAutoGenerateRequested.load(); }
 };
 
 #ifndef KICK_F0

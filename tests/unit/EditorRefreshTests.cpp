@@ -82,14 +82,13 @@ TEST_F (EditorFixture, GenerateGrooveLocksPatternControlsUntilTheRunEnds)
 
     tick();
     EXPECT_FALSE (Access::editLocked (*editor));
+    // Without a library no lane holds a sample and none is selected: the swaps, "+" and LOAD TO LANE stay off.
+    const std::vector<juce::Component*> needSamples { &core.kitPreviousButton, &shadow.kitNextButton,
+                                                      &core.previousSampleButtons[3], &core.assignSampleButtons[3],
+                                                      &core.nextSampleButtons[3], controls["loadToLane"] };
     for (auto* control : locked)
-    {
-        if (control != controls["loadToLane"])
-        {
-            EXPECT_TRUE (control->isEnabled()) << control->getName();
-        }
-    }
-    EXPECT_FALSE (controls["loadToLane"]->isEnabled()) << "LOAD TO LANE needs a selected sample";
+        EXPECT_EQ (control->isEnabled(), std::find (needSamples.begin(), needSamples.end(), control) == needSamples.end())
+            << control->getName();
     EXPECT_TRUE (Access::coreRings (*editor).isEditingEnabled());
     EXPECT_EQ (Access::generateButton (*editor).getButtonText(), "GENERATE GROOVE");
 }

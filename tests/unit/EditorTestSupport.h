@@ -30,6 +30,14 @@ struct EditorTestAccess
     static uint64_t relayouts (Editor& e) { return e.refreshRelayoutCount; }
     static void tick (Editor& e) { e.timerCallback(); }
     static void trackDialog (Editor& e, juce::DialogWindow* window) { e.trackDialog (window); }
+    static std::vector<juce::DialogWindow*> openDialogs (Editor& e)
+    {
+        std::vector<juce::DialogWindow*> windows;
+        for (auto& dialog : e.openDialogs)
+            if (dialog != nullptr)
+                windows.push_back (dialog.getComponent());
+        return windows;
+    }
     static juce::int64 selectedSample (Editor& e) { return e.selectedSampleId; }
     static bool editLocked (Editor& e) { return e.generationEditLocked; }
     static void setOrbitViewMode (Editor& e, int mode) { e.orbitViewMode = mode; }
@@ -60,6 +68,54 @@ struct EditorTestAccess
     static juce::TextButton& loadToLaneButton (Editor& e) { return e.loadToLaneButton; }
     static juce::Label& anchorOf (Editor& e, size_t overlayIndex) { return *e.sliderValueOverlays[overlayIndex].anchorLabel; }
     static juce::Label& overlayLabelOf (Editor& e, size_t overlayIndex) { return *e.sliderValueOverlays[overlayIndex].overlayLabel; }
+
+    // The refresh's view of the beatbox tray, Tune All, lane rows, RUMBLE step HUD, scenes and bridge.
+    static void setStandaloneInput (Editor& e, StandaloneInputPort port) { e.standaloneInput = std::move (port); }
+    static void setTrayOpen (Editor& e, bool open) { e.beatboxTrayOpen = open; }
+    static float trayReveal (Editor& e) { return e.beatboxTrayReveal; }
+    static float metronomeFlash (Editor& e) { return e.metronomeFlash; }
+    static int countInShown (Editor& e) { return e.countInBeatsShown; }
+    static juce::DrawableButton& beatboxRecordButton (Editor& e) { return e.beatboxRecordButton; }
+    static juce::TextButton& captureButton (Editor& e) { return e.beatboxCaptureButton; }
+    static juce::TextButton& inputButton (Editor& e) { return e.beatboxInputButton; }
+    static juce::TextButton& importButton (Editor& e) { return e.beatboxImportButton; }
+    static juce::ComboBox& captureLengthBox (Editor& e) { return e.beatboxBarsBox; }
+    static juce::Label& captureStatusLabel (Editor& e) { return e.beatboxStatusLabel; }
+    static juce::TextButton& tuneAllButton (Editor& e) { return e.tuneAllButton; }
+    static Editor::SearchableComboBox& tuneAllTargetBox (Editor& e) { return e.tuneAllTargetBox; }
+    static juce::Label& presetDisplay (Editor& e) { return e.presetDisplay; }
+    static juce::Label& scanStatusLabel (Editor& e) { return e.folderScanStatusLabel; }
+    static void startTutorialDemo (Editor& e, int stepIndex, double startSeconds)
+    {
+        e.tutorialActive = e.tutorialDemoActive = true;
+        e.tutorialStepIndex = stepIndex;
+        e.tutorialDemoStartTime = startSeconds;
+    }
+    static bool tutorialActive (Editor& e) { return e.tutorialActive; }
+    static bool tutorialDemoActive (Editor& e) { return e.tutorialDemoActive; }
+    static int tutorialStep (Editor& e) { return e.tutorialStepIndex; }
+    static void selectSample (Editor& e, juce::int64 id) { e.selectedSampleId = id; }
+    static const std::vector<Editor::SamplePoint>& visibleSamples (Editor& e) { return e.visibleSamples; }
+    static const Editor::SamplePoint* findKnownSample (Editor& e, juce::int64 id) { return e.findKnownSample (id); }
+    static juce::TextButton& rumblePad (Editor& e) { return e.rumblePadButton; }
+    static std::array<juce::TextButton*, 3> rumbleBrowseButtons (Editor& e)
+    {
+        return { &e.rumblePreviousSampleButton, &e.rumbleAssignSampleButton, &e.rumbleNextSampleButton };
+    }
+    static std::array<juce::TextButton*, 4> bassNoteButtons (Editor& e)
+    {
+        return { &e.bassStepPreviousButton, &e.bassStepNextButton, &e.bassOctaveDownButton, &e.bassOctaveUpButton };
+    }
+    static juce::Label& bassNoteLabel (Editor& e) { return e.bassStepNoteLabel; }
+    static juce::Slider& bassShiftKnob (Editor& e) { return e.bassStepShiftKnob; }
+    static juce::TextButton& sceneStore (Editor& e) { return e.sceneStoreButton; }
+    static juce::TextButton& sceneClear (Editor& e) { return e.sceneClearButton; }
+    static juce::TextButton& sceneSlot (Editor& e, size_t i) { return e.sceneButtons[i]; }
+    static void armSceneClear (Editor& e, bool armed) { e.sceneClearArmed = armed; }
+    static void setSpaceTargetBank (Editor& e, TolvaneAudioProcessor::DrumBank bank) { e.spaceTargetBank = bank; }
+    static const std::vector<Editor::CommandBridgeCanvas::LaneState>& bridgeLanes (Editor& e) { return e.commandBridgeCanvas->getLanes(); }
+    static juce::Label& elevationLabel (Editor& e) { return e.elevationLabel; }
+    static juce::Label& movementLabel (Editor& e, size_t i) { return e.movementLabels[i]; }
 
     // Children drawn over another child by design: the lane toggles on their pad, the bridge HUD on the
     // bridge stage, each knob's value label over its caption. Pairs of (upper, lower).

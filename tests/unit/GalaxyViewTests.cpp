@@ -1,10 +1,10 @@
 #include "EditorTestSupport.h"
 #include "SampleTestSupport.h"
+#include "XDisplaySupport.h"
 
 #include "views/GalaxyMath.h"
 
 #include <cmath>
-#include <dlfcn.h>
 
 using Canvas = TolvaneAudioProcessorEditor::SpaceCanvas;
 using Folders = TolvaneAudioProcessorEditor::FolderListPanel;
@@ -171,23 +171,6 @@ struct CanvasHarness
     juce::Point<float> downAt;
     double clockSeconds = 5000.0;
 };
-
-// Xvfb runs no window manager, so a new window's state atom does not exist and X reports an error; outside
-// a stand-alone app the framework installs no X error handler and Xlib's default one ends the process.
-// Ignores X errors for the rest of the run (the framework has loaded libX11 once it knows its displays).
-bool ignoreXErrors()
-{
-    juce::Desktop::getInstance().getDisplays();
-    auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (library == nullptr)
-        return false;
-    using Handler = int (*) (void*, void*);
-    auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (library, "XSetErrorHandler"));
-    if (setHandler != nullptr)
-        setHandler ([] (void*, void*) { return 0; });
-    dlclose (library);
-    return setHandler != nullptr;
-}
 
 Star pinnedStar (juce::int64 id, float x, float y, float visibility = 1.0f)
 {

@@ -2,7 +2,7 @@
 // undo steps, tooltips, and PNG pictures of both banks.
 #include "unit/EditorTestSupport.h"
 #include "unit/PlaybackTestSupport.h"
-#include "views/SequencerText.h"
+#include "editor/EditorDrawing.h"
 #include "views/StepGridSequencerComponent.h"
 
 #include <gtest/gtest.h>
@@ -260,10 +260,10 @@ TEST_F (StepGridTest, RowsAndLayoutOfBothBanks)
     EXPECT_EQ (shadow.getSelectedBassStep(), -1);
     EXPECT_EQ (shadow.getSelectedBassPatternSlot(), -1);
 
-    EXPECT_EQ (tolvane::bassNoteLabel (60), "C3");
-    EXPECT_EQ (tolvane::bassNoteLabel (36), "C1");
-    EXPECT_EQ (tolvane::bassNoteLabel (47), "B1");
-    EXPECT_EQ (tolvane::bassNoteLabel (0), "C-2");
+    EXPECT_EQ (midiNoteWithOctaveLabel (60), "C3");
+    EXPECT_EQ (midiNoteWithOctaveLabel (36), "C1");
+    EXPECT_EQ (midiNoteWithOctaveLabel (47), "B1");
+    EXPECT_EQ (midiNoteWithOctaveLabel (0), "C-2");
     EXPECT_EQ (Grid::getBassNoteColour (36).getHue(), Grid::getBassNoteColour (48).getHue());
     EXPECT_GT (Grid::getBassNoteColour (84).getBrightness(), Grid::getBassNoteColour (36).getBrightness());
 }
