@@ -82,6 +82,30 @@ LabEffectPalette labEffectPaletteForType (TolvaneAudioProcessor::LabEffectType t
 juce::Colour meriduneCategoryColour (TolvaneAudioProcessor::SampleCategory category) noexcept;
 juce::Colour laneAccentColourForLane (int lane) noexcept;
 
+// Where a Lab cloud gets its portal image: the slot's cached procedural image, or a stand-in in tests.
+using LabPortalSource = std::function<const juce::Image& (TolvaneAudioProcessor::LabEffectType, const LabEffectPalette&,
+                                                          float amount, float motion, float mix,
+                                                          const TolvaneAudioProcessor::LabVisualState&, bool active, int slot)>;
+
+// The effect cloud of a Lab slot card: backdrop, glows, the round portal with the effect's image, rims,
+// three knob arcs (amount, motion, mix), two ripples and a pulsing core. An inactive slot draws at 45 %.
+// Nothing is drawn, and no portal asked for, when the area is empty.
+void drawLabCloudVisualizer (juce::Graphics& g, juce::Rectangle<float> area, TolvaneAudioProcessor::LabEffectType type,
+                             const LabEffectPalette& palette, float amount, float motion, float mix,
+                             const TolvaneAudioProcessor::LabVisualState& visual, bool active, int slotIndex);
+// The same at a clock in seconds, with its portal from the given source.
+void drawLabCloudVisualizerAt (juce::Graphics& g, juce::Rectangle<float> area, TolvaneAudioProcessor::LabEffectType type,
+                               const LabEffectPalette& palette, float amount, float motion, float mix,
+                               const TolvaneAudioProcessor::LabVisualState& visual, bool active, int slotIndex,
+                               double clockSeconds, const LabPortalSource& portal);
+
+// Where a knob arc of the cloud ends, in radians clockwise from 12 o'clock: value 0 just above 9 o'clock,
+// value 1 just below 3 o'clock.
+float labCloudArcEndAngle (float value) noexcept;
+// Ripple k (0, 1) of a slot's cloud: how far through its cycle it is, 0..1, formed in double so the rings
+// keep their pace however long the clock has run.
+float labCloudRipplePhase (double clockSeconds, int slotIndex, int ripple) noexcept;
+
 // Meter position of a linear gain: 0 at 1e-5 or below, else -60..0 dB mapped onto 0..1, clamped.
 float inputMeterPosition (float gain) noexcept;
 

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorLayoutHelpers.h"
 #include "editor/WindowLayout.h"
 #include "views/EditorViews.h"
 
@@ -109,6 +110,9 @@ void TolvaneAudioProcessorEditor::resized()
     beatboxBarsBox.setBounds (frame.captureLengthCombo);
     beatboxImportButton.setBounds (frame.loadButton);
 
+    // The output meter keeps the footer's right end on every page.
+    outputMeterBounds = outputMeterBoundsFor (frame.footerArea.reduced (20, 8).removeFromRight (116).reduced (2)).toNearestInt();
+
     auto footer = frame.footerArea.reduced (12, 6);
     // Footer: global knobs, half tempo, page-specific footer controls.
     {
@@ -145,6 +149,16 @@ void TolvaneAudioProcessorEditor::resized()
         auto duckLabels = duck.removeFromTop (14);
         placeRow (duckLabels, { &duckAmountLabel, &duckAttackLabel, &duckReleaseLabel });
         placeRow (duck.removeFromTop (20), { &duckAmountSlider, &duckAttackSlider, &duckReleaseSlider });
+    }
+
+    // LAB keeps its footer for the output meter and the hovered slot's summary.
+    if (currentPage == LAB)
+    {
+        for (size_t i = 0; i < globalKnobs.size(); ++i)
+            for (juce::Component* control : { (juce::Component*) &globalKnobs[i], (juce::Component*) &globalKnobTitleLabels[i],
+                                              (juce::Component*) &globalKnobValueLabels[i] })
+                control->setBounds ({});
+        halfTempoButton.setBounds ({});
     }
 
     // GALAXY and BRIDGE: lane deck, Galaxy dock, stage and the bridge's HUD column.

@@ -239,14 +239,11 @@ void TolvaneAudioProcessorEditor::applyPageEntryState()
                 applyReveal (knob, c, tierC);
     }
 
-    const bool labOn = audioProcessor.isLabEnabled();
     for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
     {
         const auto s = (size_t) slot;
         const float r = getLabSlotPageEntryReveal (slot), offset = (1.0f - r) * 18.0f;
-        const int effectIndex = juce::jlimit (0, tolvane::numLabEffectTypes - 1, labSlotEffectBoxes[s].getSelectedId() - 1);
-        const bool active = labOn && labSlotEnableButtons[s].getToggleState() && effectIndex != 0;
-        const float dim = active ? 1.0f : 0.56f;
+        const float dim = isLabSlotActive (slot) ? 1.0f : 0.56f;
 
         for (juce::Component* control : { (juce::Component*) &labSlotTitleLabels[s], (juce::Component*) labSlotLockButtons[s].get(),
                                           (juce::Component*) &labSlotEnableButtons[s], (juce::Component*) &labSlotEffectBoxes[s],

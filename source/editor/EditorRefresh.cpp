@@ -125,6 +125,10 @@ void TolvaneAudioProcessorEditor::timerCallback()
     refreshLibraryScan (t);
     refreshTutorialDemo (t);
 
+    // 18: the LAB slot controls follow their effects.
+    for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
+        updateLabSlotControls (slot);
+
     // 19-22: lane rows, RUMBLE step HUD, ring rates, scenes.
     refreshLaneRows (t);
     refreshBassStepHud (t);
@@ -165,7 +169,7 @@ void TolvaneAudioProcessorEditor::hashVisualState (const RefreshTick& t)
     if (currentPage == LAB)
     {
         hashFlag (hash, audioProcessor.isLabEnabled());
-        hashCombine (hash, -1);
+        hashCombine (hash, getHoveredLabSlot());
         for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
         {
             const auto s = (size_t) slot;

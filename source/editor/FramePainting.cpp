@@ -3,6 +3,7 @@
 #include "editor/EditorDrawing.h"
 #include "editor/WindowLayout.h"
 #include "editor/EditorLayoutHelpers.h"
+#include "editor/LabPagePainting.h"
 #include "views/EditorPalette.h"
 #include "views/TolvaneLookAndFeel.h"
 
@@ -118,6 +119,8 @@ public:
         cover (area.reduced (radius, 0.0f));
         cover (area.reduced (0.0f, radius));
         cover (area.reduced (0.3f * radius));
+        cover (area.reduced (0.12f * radius, 0.56f * radius));
+        cover (area.reduced (0.56f * radius, 0.12f * radius));
     }
 
     void seam (juce::Rectangle<float> upper, float upperInset, juce::Rectangle<float> lower, float lowerInset,
@@ -250,16 +253,62 @@ void paintSpace (FramePainter& p, const EditorPaintState& state)
     }
 }
 
+// The LAB slot cards beneath the slot controls: effect-tinted panels while the Lab is on, placeholders with
+// the outlines of the slot's selectors and knobs while it is off. Each fades and slides in with its slot.
+void paintLabCard (FramePainter& p, const EditorPaintState& state, size_t slot, juce::Rectangle<int> cardBounds)
+{
+    auto& g = p.g;
+    const auto card = cardBounds.toFloat();
+    const auto reveal = state.labCardReveal[slot];
+    const auto panel = [&p, &g, reveal, card] (juce::Colour fill, juce::Colour outline, int seed, float strength)
+    {
+        // A card that is still sliding in has its grain drawn with it, at its opacity.
+        if (reveal >= 1.0f)
+        {
+            p.coverRounded (card, 22.0f);
+            p.panel (card, 22.0f, fill, outline, true, seed, strength);
+        }
+        else
+            drawRoundedPanelAt (g, card, 22.0f, fill, outline, true, seed, strength, p.t);
+    };
+    const auto bloomCentre = juce::Point<float> (card.getCentreX(), card.getY() + 0.24f * card.getHeight());
+
+    if (state.labEnabled)
+    {
+        const auto type = static_cast<TolvaneAudioProcessor::LabEffectType> (state.labCardTypes[slot]);
+        const auto palette = labEffectPaletteForType (type);
+        const auto active = state.labCardActive[slot];
+        const auto outline = active ? palette.highlight.withAlpha (0.52f) : dockStrokeColour.withAlpha (0.24f);
+        const auto fill = dockFillColour.withAlpha (0.90f).interpolatedWith (palette.deep.withAlpha (0.94f), active ? 0.44f : 0.18f);
+        panel (fill, outline, 2401 + (int) slot, 0.62f);
+        drawAmbientBloom (g, bloomCentre, 0.16f * card.getWidth(), palette.secondary);
+        return;
+    }
+
+    panel (dockFillColour.withAlpha (0.74f), dockStrokeColour.withAlpha (0.34f), 2301 + (int) slot, 0.56f);
+    drawAmbientBloom (g, bloomCentre, 0.12f * card.getWidth(), laneAccentColourForLane ((int) slot + 2));
+
+    const auto outlines = labPlaceholderOutlines (cardBounds);
+    g.setColour (dimTextColour.withAlpha (0.82f));
+    g.setFont (displayFont (10.0f, 0.08f));
+    g.drawText ("SLOT " + juce::String (slot + 1), outlines.title.toNearestInt(), juce::Justification::centredLeft, true);
+
+    g.setColour (juce::Colour (0x18eff1ff));
+    g.drawRoundedRectangle (outlines.firstSelector, 10.0f, 1.0f);
+    g.drawRoundedRectangle (outlines.secondSelector, 10.0f, 1.0f);
+    g.setColour (juce::Colour (0x1cf5f7ff));
+    for (const auto& knob : outlines.knobs)
+        g.drawEllipse (knob, 1.2f);
+}
+
 void paintLabCards (FramePainter& p, const EditorPaintState& state)
 {
-    for (size_t slot = 0; slot < state.labSlotCards.size(); ++slot)
-    {
-        const auto card = state.labSlotCards[slot].toFloat();
-        if (card.isEmpty())
-            continue;
-        p.coverRounded (card, 12.0f);
-        p.panel (card, 12.0f, surfaceColour.withAlpha (0.92f), frameColour, true, 7301 + (int) slot, 0.6f);
-    }
+    if (state.page != editorlayout::labPage)
+        return;
+
+    const auto cards = labPaintedCardBounds (editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal).content);
+    for (size_t slot = 0; slot < cards.size(); ++slot)
+        withLabCardReveal (p.g, state.labCardReveal[slot], [&] { paintLabCard (p, state, slot, cards[slot]); });
 }
 
 } // namespace
@@ -287,7 +336,8 @@ bool sameStill (const EditorPaintState& a, const EditorPaintState& b)
            && a.shadowBankShown == b.shadowBankShown && a.beatboxTrayReveal == b.beatboxTrayReveal
            && a.tabSelectorTrack == b.tabSelectorTrack && a.tabSelectorX == b.tabSelectorX
            && a.tabSelectorWidth == b.tabSelectorWidth && a.titleStripBounds == b.titleStripBounds
-           && a.lockupBounds == b.lockupBounds && a.coreAccent == b.coreAccent && a.labSlotCards == b.labSlotCards;
+           && a.lockupBounds == b.lockupBounds && a.coreAccent == b.coreAccent && a.labEnabled == b.labEnabled
+           && a.labCardTypes == b.labCardTypes && a.labCardActive == b.labCardActive && a.labCardReveal == b.labCardReveal;
 }
 } // namespace
 

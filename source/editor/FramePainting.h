@@ -7,7 +7,8 @@
 
 // What the editor paints beneath its controls, from a snapshot of the editor's fields. The editor's paint
 // fills an EditorPaintState and hands it to its EditorPaintCache, which paints the window in this order:
-// frame, page decorations, Lab slot cards, footer divider.
+// frame, page decorations, Lab slot cards, footer divider. What moves on the LAB cards (clouds, the hover
+// summary) is painted over it afterwards (LabPagePainting.h).
 
 struct EditorPaintState
 {
@@ -20,7 +21,10 @@ struct EditorPaintState
     float tabSelectorX = 0.0f, tabSelectorWidth = 0.0f;
     juce::Rectangle<int> titleStripBounds, lockupBounds;
     juce::Colour coreAccent;              // accent of the selected Core lane
-    std::array<juce::Rectangle<int>, 3> labSlotCards; // the Lab slot cards shown (empty: none)
+    bool labEnabled = false;              // LAB: effect cards; else placeholders
+    std::array<int, 3> labCardTypes {};   // LabEffectType of each slot's card
+    std::array<bool, 3> labCardActive {};
+    std::array<float, 3> labCardReveal { 1.0f, 1.0f, 1.0f }; // each card's page-entry reveal
     double timeSeconds = 0.0;             // the clock the grain twinkles with
 };
 

@@ -77,9 +77,10 @@ void TolvaneAudioProcessorEditor::refreshLaneRows (const RefreshTick& t)
             const auto accent = laneAccentColourForLane (lane);
             const auto tint = hasSample ? meriduneCategoryColour (category) : accent.withAlpha (0.35f);
 
+            // The RUMBLE step HUD takes the lane knobs' place, so they hide while it shows.
             if (! shadow)
                 for (auto& knob : strips.soundKnobs[l])
-                    knob.setVisible (currentPage == ORBIT && orbitEditBank == DrumBank::Core && lane == t.coreLane);
+                    knob.setVisible (currentPage == ORBIT && orbitEditBank == DrumBank::Core && lane == t.coreLane && ! t.bassHud);
 
             auto& pad = strips.pads[l];
             pad.setToggleState (lane == selectedLane, juce::dontSendNotification);

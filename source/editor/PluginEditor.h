@@ -189,6 +189,12 @@ public:
     int getNextPatternSlotToEnable() const;
     int getVisiblePatternSlotCount() const;
 
+    //============================================================================== LAB slots (LabSlotRefresh.cpp)
+    void updateLabSlotControls (int slot);
+    bool isLabSlotActive (int slot) const;
+    int getHoveredLabSlot() const;
+    juce::String getHoveredLabSlotSummary (int slot) const;
+
     //============================================================================== tutorial flow (its views complete it)
     void updateOnboardingState();
     void updateOnboardingLayout();
@@ -263,6 +269,7 @@ private:
     LaneBankControls& laneControls (DrumBank bank) noexcept { return laneStrips[(size_t) tolvane::bankIndex (bank)]; }
     juce::Slider* getVisibleLaneKnob (int knobIndex);
     double readClock() const;
+    juce::Point<int> readMousePosition() const;
 
     // The steps of one refresh tick, in the order timerCallback runs them.
     void refreshBeatboxTranscription (RefreshTick& t);
@@ -457,6 +464,7 @@ private:
     int lastSelectedCoreLane = 0, lastSelectedShadowLane = 0, lastShownBassStep = -1;
     uint64_t windowRepaintCount = 0, refreshRelayoutCount = 0;
     std::function<double()> refreshClock;
+    std::function<juce::Point<int>()> mousePositionSource; // tests place the mouse; empty: the real one
 
     //============================================================================== 58 layout areas
     std::array<juce::Rectangle<int>, tolvane::numLabSlots> labSlotCardBounds;

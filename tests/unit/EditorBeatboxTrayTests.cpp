@@ -137,6 +137,7 @@ TEST_F (EditorFixture, TraySlidesOpenAndShutAndLaysOutWhileItMoves)
     const auto moved = Access::relayouts (*editor) - relayouts;
     tick (5);
     EXPECT_EQ (Access::relayouts (*editor) - relayouts, moved) << "a still tray lays nothing out";
+    saveSnapshot (*editor, "beatbox-tray-open");
 
     Access::setTrayOpen (*editor, false);
     tick();

@@ -227,8 +227,11 @@ TEST_F (EditorFixture, RumbleStepHudShowsTheStepItEdits)
     EXPECT_EQ (Access::bassNoteLabel (*editor).getText(), "G1") << "root 36 + 7";
     EXPECT_NEAR (Access::bassShiftKnob (*editor).getValue(), 0.12, 1.0e-6);
     EXPECT_TRUE (Access::rumblePad (*editor).getToggleState());
+    EXPECT_FALSE (Access::lanes (*editor, Bank::Core).soundKnobs[0][0].isVisible()) << "the HUD's knobs take their place";
     EXPECT_FALSE (processor->canUndoStateChange()) << "the SHIFT write adds no undo entry";
     EXPECT_FLOAT_EQ (processor->getBassStepTimingOffset (0, 5), 0.12f);
+    tick (60);
+    saveSnapshot (*editor, "orbit-rumble-step-hud");
 
     // Pending generation locks SHIFT, START and END, not the note buttons.
     Access::generateButton (*editor).onClick();
@@ -332,6 +335,56 @@ TEST_F (EditorLibraryFixture, GalaxyColoursSamplesByCategoryAndFindsOnlyListedOn
     EXPECT_EQ (Access::findKnownSample (*editor, 12345), nullptr);
 }
 
+TEST_F (EditorLibraryFixture, GalaxyQueriesOnlyOnChangeAndKeepsTheSelectedSampleControlsTrue)
+{
+    // Unforced, with the revision and search unchanged, the library is not asked again.
+    SampleLibraryTestAccess::setPoints (*processor, { points[0] });
+    editor->refreshVisibleSamples (false);
+    EXPECT_EQ (Access::visibleSamples (*editor).size(), 3u);
+    // A search that differs by a space alone is a new search.
+    Access::searchField (*editor).setText (" ", juce::dontSendNotification);
+    editor->refreshVisibleSamples (false);
+    EXPECT_EQ (Access::visibleSamples (*editor).size(), 1u);
+    Access::searchField (*editor).setText ({}, juce::dontSendNotification);
+    SampleLibraryTestAccess::addFavourite (*processor, points[0].path);
+    SampleLibraryTestAccess::setOverride (*processor, points[0].path, static_cast<tolvane::SampleContentType> (0));
+    SampleLibraryTestAccess::setPoints (*processor, points);
+    editor->refreshVisibleSamples (true);
+
+    // A selected favourite with an override of content type 0.
+    Access::selectSample (*editor, kick);
+    editor->refreshVisibleSamples (true);
+    EXPECT_EQ (Access::favouriteButton (*editor).getButtonText(), "UNFAVORITE");
+    EXPECT_EQ (Access::contentOverrideBox (*editor).getSelectedId(), 2);
+    EXPECT_TRUE (Access::loadToLaneButton (*editor).isEnabled());
+
+    // The edit lock holds LOAD TO LANE and the override, not the favourite button.
+    editor->updateGenerationEditLock (true);
+    editor->refreshVisibleSamples (true);
+    EXPECT_FALSE (Access::loadToLaneButton (*editor).isEnabled());
+    EXPECT_FALSE (Access::contentOverrideBox (*editor).isEnabled());
+    EXPECT_TRUE (Access::favouriteButton (*editor).isEnabled());
+    editor->updateGenerationEditLock (false);
+
+    // FAVORITES drops a selected sample that is not one.
+    Access::selectSample (*editor, snare);
+    Access::favouritesFilterButton (*editor).onClick();
+    EXPECT_EQ (Access::selectedSample (*editor), -1);
+    EXPECT_FALSE (Access::loadToLaneButton (*editor).isEnabled());
+    EXPECT_FALSE (Access::favouriteButton (*editor).isEnabled());
+    EXPECT_EQ (Access::favouriteButton (*editor).getButtonText(), "FAVORITE SELECTED");
+    EXPECT_FALSE (Access::contentOverrideBox (*editor).isEnabled());
+    EXPECT_EQ (Access::contentOverrideBox (*editor).getSelectedId(), 1);
+    EXPECT_EQ (Access::contentOverrideBox (*editor).getTooltip(), "Select a sample to override its detected label.");
+
+    // Folders re-ordered reach the folder panel.
+    SampleLibraryTestAccess::setFolders (*processor, { "/b", "/a" });
+    editor->refreshFolderPanel();
+    SampleLibraryTestAccess::setFolders (*processor, { "/a", "/b" });
+    editor->refreshFolderPanel();
+    EXPECT_EQ (Access::folderPanelFolders (*editor), juce::StringArray ({ "/a", "/b" }));
+}
+
 TEST_F (EditorLibraryFixture, BridgeRecordsCarrySampleLevelAndStereo)
 {
     setParameter ("shadow_enable", 1.0f);
@@ -357,8 +410,12 @@ TEST_F (EditorLibraryFixture, BridgeRecordsCarrySampleLevelAndStereo)
     EXPECT_TRUE (lanes[8 + 3].selected);
     EXPECT_EQ (lanes[8 + 3].accent, laneAccentColourForLane (3).interpolatedWith (juce::Colour (0xffefe7ddu), 0.3f));
 
-    // A sample gone from the library keeps its lane's sample, with no stereo values.
+    // A still tick looks nothing up: the stereo values stay until the library revision moves.
     SampleLibraryTestAccess::setPoints (*processor, {});
+    tick();
+    EXPECT_FLOAT_EQ (Access::bridgeLanes (*editor)[0].stereoBias, 0.25f);
+
+    // A sample gone from the library keeps its lane's sample, with no stereo values.
     folder.root.getChildFile ("more").createDirectory();
     processor->addSampleFolder (folder.root.getChildFile ("more")); // a library change: the revision moves
     tick();

@@ -122,7 +122,11 @@ TEST (EditorPainting, PaintCacheKeepsThePicture)
     {
         auto state = paintState (1120, 740, page, page == galaxyPage, page != bridgePage);
         if (page == labPage)
-            state.labSlotCards = { juce::Rectangle<int> (42, 180, 330, 440), { 398, 180, 330, 440 }, { 754, 180, 330, 440 } };
+        {
+            state.labEnabled = true;
+            state.labCardTypes = { 5, 0, 17 };
+            state.labCardActive = { true, false, true };
+        }
 
         EditorPaintCache cache;
         const auto cached = [&cache, &state] {

@@ -116,6 +116,11 @@ struct EditorTestAccess
     static const std::vector<Editor::CommandBridgeCanvas::LaneState>& bridgeLanes (Editor& e) { return e.commandBridgeCanvas->getLanes(); }
     static juce::Label& elevationLabel (Editor& e) { return e.elevationLabel; }
     static juce::Label& movementLabel (Editor& e, size_t i) { return e.movementLabels[i]; }
+    static juce::TextButton& favouritesFilterButton (Editor& e) { return e.spaceFilterFavoritesButton; }
+    static juce::TextButton& favouriteButton (Editor& e) { return e.favoriteSelectedButton; }
+    static Editor::SearchableComboBox& contentOverrideBox (Editor& e) { return e.sampleContentOverrideBox; }
+    static juce::TextEditor& searchField (Editor& e) { return e.sampleSearchEditor; }
+    static const juce::StringArray& folderPanelFolders (Editor& e) { return e.folderListPanel->getFolders(); }
 
     // Children drawn over another child by design: the lane toggles on their pad, the bridge HUD on the
     // bridge stage, each knob's value label over its caption. Pairs of (upper, lower).
@@ -143,6 +148,32 @@ struct EditorTestAccess
             pairs.emplace_back (&e.globalKnobValueLabels[i], &e.globalKnobTitleLabels[i]);
         return pairs;
     }
+
+    // The LAB slot controls and queries.
+    static void setMouse (Editor& e, juce::Point<int> position) { e.mousePositionSource = [position] { return position; }; }
+    static juce::Rectangle<int> labCard (Editor& e, size_t slot) { return e.labSlotCardBounds[slot]; }
+    static juce::Label& labTitle (Editor& e, size_t slot) { return e.labSlotTitleLabels[slot]; }
+    static juce::ShapeButton& labLock (Editor& e, size_t slot) { return *e.labSlotLockButtons[slot]; }
+    static juce::TextButton& labOn (Editor& e, size_t slot) { return e.labSlotEnableButtons[slot]; }
+    static Editor::SearchableComboBox& labBox (Editor& e, size_t slot, int which)
+    {
+        Editor::SearchableComboBox* boxes[] { &e.labSlotEffectBoxes[slot], &e.labSlotTargetBoxes[slot],
+                                              &e.labSlotRoutingBoxes[slot], &e.labSlotShapeSourceBoxes[slot] };
+        return *boxes[which];
+    }
+    static juce::Slider& labKnob (Editor& e, size_t slot, int which)
+    {
+        juce::Slider* knobs[] { &e.labSlotAmountKnobs[slot], &e.labSlotMotionKnobs[slot], &e.labSlotMixKnobs[slot] };
+        return *knobs[which];
+    }
+    static juce::Label& labCaption (Editor& e, size_t slot, int which)
+    {
+        juce::Label* labels[] { &e.labSlotAmountLabels[slot], &e.labSlotMotionLabels[slot], &e.labSlotMixLabels[slot] };
+        return *labels[which];
+    }
+    static int hoveredLabSlot (Editor& e) { return e.getHoveredLabSlot(); }
+    static juce::String labSummary (Editor& e, int slot) { return e.getHoveredLabSlotSummary (slot); }
+    static juce::Rectangle<int> outputMeter (Editor& e) { return e.outputMeterBounds; }
 
     // The tutorial overlay covers the whole window and lets clicks through.
     static juce::Component* windowOverlay (Editor& e) { return e.onboardingOverlay.get(); }

@@ -1,0 +1,110 @@
+#include "editor/LabPagePainting.h"
+
+#include "views/EditorPalette.h"
+#include "views/LabPortals.h"
+#include "views/TolvaneLookAndFeel.h"
+
+using namespace tolvane::palette;
+
+std::array<juce::Rectangle<int>, 3> labPaintedCardBounds (juce::Rectangle<int> content)
+{
+    auto area = content.reduced (18, 16);
+    area.removeFromTop (42 + 6);
+    auto cards = area.reduced (0, 4);
+    const int width = (cards.getWidth() - 28) / 3;
+
+    std::array<juce::Rectangle<int>, 3> bounds;
+    for (size_t i = 0; i < bounds.size(); ++i)
+    {
+        bounds[i] = cards.removeFromLeft (width);
+        cards.removeFromLeft (14);
+    }
+    return bounds;
+}
+
+LabPlaceholderOutlines labPlaceholderOutlines (juce::Rectangle<int> card)
+{
+    LabPlaceholderOutlines outlines;
+    auto inner = card.toFloat().reduced (18.0f, 16.0f);
+    outlines.title = inner.removeFromTop (18.0f);
+    inner.removeFromTop (10.0f);
+    outlines.firstSelector = inner.removeFromTop (30.0f);
+    outlines.secondSelector = inner.removeFromTop (38.0f).translated (0.0f, 8.0f);
+    inner.removeFromTop (16.0f);
+
+    const auto knobRow = inner.removeFromTop (72.0f);
+    const int gap = juce::jmax (4, ((int) knobRow.getWidth() - 126) / 4);
+    auto x = knobRow.getX() + (float) gap;
+    const auto y = knobRow.getY() + (float) juce::jmax (0, ((int) knobRow.getHeight() - 42) / 2);
+    for (auto& knob : outlines.knobs)
+    {
+        knob = { x, y, 42.0f, 42.0f };
+        x += (float) gap + 42.0f;
+    }
+    return outlines;
+}
+
+juce::Rectangle<float> labCloudAreaForCard (juce::Rectangle<int> card)
+{
+    auto cloud = card.toFloat().reduced (16.0f);
+    cloud.removeFromTop (juce::jmin (118.0f, 0.3f * (float) card.getHeight()));
+    cloud.removeFromBottom (18.0f);
+    return cloud;
+}
+
+juce::Rectangle<int> labSummaryArea (juce::Rectangle<int> footer, juce::Rectangle<int> outputMeter)
+{
+    auto area = footer.reduced (24, 12);
+    if (! outputMeter.isEmpty() && outputMeter.getX() - 8 < area.getRight())
+        area.setRight (juce::jmax (area.getX(), outputMeter.getX() - 8));
+    return area;
+}
+
+void withLabCardReveal (juce::Graphics& g, float reveal, const std::function<void()>& draw)
+{
+    if (reveal <= 0.0f)
+        return;
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation (0.0f, (1.0f - reveal) * 18.0f));
+    if (reveal >= 1.0f)
+    {
+        draw();
+        return;
+    }
+    g.beginTransparencyLayer (reveal);
+    draw();
+    g.endTransparencyLayer();
+}
+
+void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPortalSource& portal)
+{
+    if (page.labEnabled)
+    {
+        const auto cards = labPaintedCardBounds (page.content);
+        for (size_t i = 0; i < cards.size(); ++i)
+        {
+            const auto& card = page.cards[i];
+            const auto type = card.type;
+            withLabCardReveal (g, card.reveal, [&]
+            {
+                drawLabCloudVisualizerAt (g, labCloudAreaForCard (cards[i]), type, labEffectPaletteForType (type),
+                                          card.amount, card.motion, card.mix, card.visual, card.active, (int) i,
+                                          page.clockSeconds, portal);
+            });
+        }
+    }
+
+    if (page.summary.isNotEmpty())
+    {
+        g.setColour (dimTextColour.withAlpha (page.labReveal * 0.82f));
+        g.setFont (TolvaneLookAndFeel::makeDisplayFont (10.0f, juce::Font::bold, 0.06f));
+        g.drawFittedText (page.summary, labSummaryArea (page.footer, page.outputMeter), juce::Justification::centredLeft, 2);
+    }
+}
+
+void paintLabPageLive (juce::Graphics& g, const LabPageLive& page)
+{
+    static const LabPortalSource cachedPortal = getCachedLabPortalTexture;
+    paintLabPageLive (g, page, cachedPortal);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "editor/EditorDrawing.h"
+
+#include <array>
+
+// The LAB page's slot cards: where they are painted, and what of them moves (the effect clouds and the
+// footer summary of the hovered card), drawn live over the editor's still picture.
+
+// The three painted cards inside the content panel: (content width - 36 - 28) / 3 px wide with 14 px gaps,
+// below the 42 px header row.
+std::array<juce::Rectangle<int>, 3> labPaintedCardBounds (juce::Rectangle<int> content);
+// A placeholder card's outlines: the selector row, the second selector row and the three knob circles.
+struct LabPlaceholderOutlines
+{
+    juce::Rectangle<float> title, firstSelector, secondSelector;
+    std::array<juce::Rectangle<float>, 3> knobs;
+};
+LabPlaceholderOutlines labPlaceholderOutlines (juce::Rectangle<int> card);
+// The cloud inside a painted card: inset 16 px, without the card's head and its last 18 px.
+juce::Rectangle<float> labCloudAreaForCard (juce::Rectangle<int> card);
+// The footer summary's line: the footer reduced 24 x 12, ending 8 px before the output meter.
+juce::Rectangle<int> labSummaryArea (juce::Rectangle<int> footer, juce::Rectangle<int> outputMeter);
+
+// One slot card's moving part.
+struct LabCardLive
+{
+    TolvaneAudioProcessor::LabEffectType type = TolvaneAudioProcessor::LabEffectType::Off;
+    float amount = 0.0f, motion = 0.0f, mix = 0.0f;
+    TolvaneAudioProcessor::LabVisualState visual;
+    bool active = false;
+    float reveal = 1.0f; // the slot's page-entry reveal: opacity, and (1 - reveal) x 18 px lower
+};
+
+struct LabPageLive
+{
+    juce::Rectangle<int> content, footer, outputMeter;
+    bool labEnabled = false;
+    std::array<LabCardLive, 3> cards;
+    float labReveal = 1.0f;  // the LAB page's entry reveal
+    juce::String summary;    // the hovered card's summary; empty: no card hovered
+    double clockSeconds = 0.0;
+};
+
+// The clouds of the three cards (Lab enabled only) and the hover summary.
+void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPortalSource& portal);
+void paintLabPageLive (juce::Graphics& g, const LabPageLive& page);
+
+// Runs draw inside a card's entry reveal: faded to the reveal and slid (1 - reveal) x 18 px down.
+void withLabCardReveal (juce::Graphics& g, float reveal, const std::function<void()>& draw);

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "views/LabPortals.h"
+
+#include <array>
+#include <cmath>
+
+// What the portal recipes share: the pixel loop, the primitives of their formulas and the colour chain.
+// Each recipe is one function that hands shadePortal a per-pixel formula.
+
+namespace tolvane::portal
+{
+inline float sat (float z) noexcept { return z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z); }
+inline float W (float z) noexcept { return 0.5f + 0.5f * std::sin (z); }
+inline float C (float z) noexcept { return 0.5f + 0.5f * std::cos (z); }
+inline float T (float z) noexcept { return 1.0f - std::abs (std::sin (z)); }
+inline float G (float u, float u0, float k) noexcept { return std::exp (-k * (u - u0) * (u - u0)); }
+inline float F (float u, float v, float seed, int octaves) noexcept { return fbmNoise2D (u, v, seed, octaves); }
+inline float H (float i, float j, float seed) noexcept { return hash21 (i, j, seed); }
+
+// One pixel inside the disc: position (y downward), radius, angle, rim falloff and the two shared noise
+// fields (zero when the recipe does not read them).
+struct PortalPixel
+{
+    float x, y, r, theta, e, n1, n2;
+    float D (float k) const noexcept { return std::exp (-k * r * r); }
+};
+
+// The hash of the grid cell a pixel lies in, the -1..1 range cut into columns x rows blocks.
+inline float cellHash (const PortalPixel& p, float columns, float rows, float seed) noexcept
+{
+    return H (std::floor ((1.0f + p.x) * columns), std::floor ((1.0f + p.y) * rows), seed);
+}
+
+// A colour chain from palette position 4, blended step by step.
+struct Ink
+{
+    juce::Colour colour;
+    Ink to (juce::Colour target, float amount) const noexcept { return { mixLabColours (colour, target, amount) }; }
+};
+
+struct PortalShade
+{
+    Ink ink;
+    float alpha;
+};
+
+// The inputs of one image: knobs a, b, c, meters P, E, A, M (clamped), the seed s, the time and the palette.
+struct PortalFrame
+{
+    float a, b, c, P, E, A, M, s;
+    PortalTime time;
+    juce::Colour p0, p1, p2, p3, p4;
+    float t() const noexcept { return time.drift; }
+    float wave (double rate) const noexcept { return time.wave (rate); }
+    // The hash seed of a cell recipe: it steps once every 1 / rate time units.
+    float cellSeed (float rate) const noexcept { return s + std::floor (t() * rate); }
+    Ink ground() const noexcept { return { p4 }; }
+};
+
+// Where a recipe writes: the image's pixels and the scaling every pixel shares.
+struct PortalCanvas
+{
+    const PortalFrame& f;
+    juce::Image::BitmapData& pixels;
+    float alphaScale; // activity x mix scaling
+    int nonFinitePixels = 0;
+};
+
+// fbmNoise2D read pixel after pixel along the rows: each octave keeps the lattice cell it read last, so a
+// neighbouring pixel reuses its corner hashes. The values are those of fbmNoise2D, bit for bit.
+class NoiseField
+{
+public:
+    NoiseField (float seed, int octaves) noexcept;
+    float operator() (float x, float y) noexcept;
+
+private:
+    struct Cell
+    {
+        float i = 0.0f, j = 0.0f, h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;
+        bool valid = false;
+    };
+
+    float octave (Cell& cell, float x, float y, float seed) noexcept;
+
+    float seed;
+    int octaves;
+    std::array<Cell, 6> cells;
+};
+
+// The two noise fields every recipe may read.
+NoiseField sharedNoiseField1 (const PortalFrame& f) noexcept;
+NoiseField sharedNoiseField2 (const PortalFrame& f) noexcept;
+float sharedNoise1 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept;
+float sharedNoise2 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept;
+
+// Runs shade (a PortalPixel -> PortalShade formula) over every pixel of the disc; pixels outside stay clear.
+// The shared noise fields are computed only for a recipe that reads them.
+template <bool readsN1, bool readsN2, typename Shade>
+void shadePortal (PortalCanvas& canvas, Shade&& shade)
+{
+    constexpr int size = textureSize;
+    constexpr float step = 2.0f / (float) (size - 1);
+    auto field1 = sharedNoiseField1 (canvas.f), field2 = sharedNoiseField2 (canvas.f);
+    for (int py = 0; py < size; ++py)
+    {
+        const float y = -1.0f + step * (float) py;
+        for (int px = 0; px < size; ++px)
+        {
+            const float x = -1.0f + step * (float) px;
+            const float r = std::sqrt (x * x + y * y);
+            if (r > 1.0f)
+                continue;
+
+            PortalPixel p { x, y, r, std::atan2 (y, x), std::pow (sat (1.0f - r), 0.72f), 0.0f, 0.0f };
+            if constexpr (readsN1)
+                p.n1 = sharedNoise1 (canvas.f, field1, x, y);
+            if constexpr (readsN2)
+                p.n2 = sharedNoise2 (canvas.f, field2, x, y);
+
+            const PortalShade out = shade (p);
+            if (! std::isfinite (out.alpha))
+            {
+                ++canvas.nonFinitePixels;
+                continue;
+            }
+            canvas.pixels.setPixelColour (px, py, out.ink.colour.withMultipliedAlpha (sat (out.alpha * canvas.alphaScale)));
+        }
+    }
+}
+
+using PortalRecipe = void (*) (PortalCanvas&);
+
+// Recipes by family, one per effect type (index = LabEffectType).
+void portalOff (PortalCanvas&);
+void portalTapeHeat (PortalCanvas&);
+void portalMotionChorus (PortalCanvas&);
+void portalPhaseSweep (PortalCanvas&);
+void portalFlangeLift (PortalCanvas&);
+void portalHazeDelay (PortalCanvas&);
+void portalBloomVerb (PortalCanvas&);
+void portalWidthDrive (PortalCanvas&);
+void portalPulseGate (PortalCanvas&);
+void portalOrbitFilter (PortalCanvas&);
+void portalPhoneSpeaker (PortalCanvas&);
+void portalLaptopSpeakers (PortalCanvas&);
+void portalCassetteSpeaker (PortalCanvas&);
+void portalGramophone (PortalCanvas&);
+void portalMonitorCone (PortalCanvas&);
+void portalTinySpeaker (PortalCanvas&);
+void portalTilt (PortalCanvas&);
+void portalSpectralFilter (PortalCanvas&);
+void portalNoise (PortalCanvas&);
+void portalThumpForge (PortalCanvas&);
+void portalGlueLatch (PortalCanvas&);
+void portalSmackPress (PortalCanvas&);
+void portalValveStarve (PortalCanvas&);
+void portalDiodeRaze (PortalCanvas&);
+void portalFoldSear (PortalCanvas&);
+void portalBitRift (PortalCanvas&);
+void portalPitchVeil (PortalCanvas&);
+void portalCombShrine (PortalCanvas&);
+void portalGrainSpill (PortalCanvas&);
+void portalShiftBurn (PortalCanvas&);
+void portalBackwash (PortalCanvas&);
+void portalSubAnchor (PortalCanvas&);
+void portalCrosslash (PortalCanvas&);
+void portalEdgeSplit (PortalCanvas&);
+void portalSpringRiot (PortalCanvas&);
+void portalDuckHalo (PortalCanvas&);
+void portalIceLock (PortalCanvas&);
+void portalBrakeDive (PortalCanvas&);
+void portalVowelWire (PortalCanvas&);
+void portalSliceVault (PortalCanvas&);
+void portalQuackCoil (PortalCanvas&);
+void portalHaloLift (PortalCanvas&);
+void portalGateChapel (PortalCanvas&);
+void portalPrismMelt (PortalCanvas&);
+void portalBodySmith (PortalCanvas&);
+void portalPumpFiction (PortalCanvas&);
+void portalAttackCast (PortalCanvas&);
+void portalChordAsh (PortalCanvas&);
+void portalPitchDrop (PortalCanvas&);
+void portalRotarySpin (PortalCanvas&);
+void portalAirBoost (PortalCanvas&);
+void portalTransientSoft (PortalCanvas&);
+void portalStepSweep (PortalCanvas&);
+void portalWireRattle (PortalCanvas&);
+void portalFadeIn (PortalCanvas&);
+void portalTopBite (PortalCanvas&);
+void portalSineLayer (PortalCanvas&);
+void portalRoomBounce (PortalCanvas&);
+} // namespace tolvane::portal

@@ -1,0 +1,243 @@
+#include "views/LabPortalShading.h"
+
+#include <array>
+
+// The portal frame every recipe shares, its noise and colour functions, and the per-slot image cache.
+
+namespace tolvane::portal
+{
+namespace
+{
+constexpr double timeUnitsPerSecond = 0.38;
+
+// Seconds of the high-resolution clock when the process started (first use, in practice the first paint).
+double processStartSeconds() noexcept
+{
+    static const double start = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    return start;
+}
+
+float fract (float v) noexcept { return v - std::floor (v); }
+float lerp (float p, float q, float w) noexcept { return p + w * (q - p); }
+
+const std::array<PortalRecipe, 58> recipes {
+    portalOff, portalTapeHeat, portalMotionChorus, portalPhaseSweep, portalFlangeLift, portalHazeDelay,
+    portalBloomVerb, portalWidthDrive, portalPulseGate, portalOrbitFilter, portalPhoneSpeaker,
+    portalLaptopSpeakers, portalCassetteSpeaker, portalGramophone, portalMonitorCone, portalTinySpeaker,
+    portalTilt, portalSpectralFilter, portalNoise, portalThumpForge, portalGlueLatch, portalSmackPress,
+    portalValveStarve, portalDiodeRaze, portalFoldSear, portalBitRift, portalPitchVeil, portalCombShrine,
+    portalGrainSpill, portalShiftBurn, portalBackwash, portalSubAnchor, portalCrosslash, portalEdgeSplit,
+    portalSpringRiot, portalDuckHalo, portalIceLock, portalBrakeDive, portalVowelWire, portalSliceVault,
+    portalQuackCoil, portalHaloLift, portalGateChapel, portalPrismMelt, portalBodySmith, portalPumpFiction,
+    portalAttackCast, portalChordAsh, portalPitchDrop, portalRotarySpin, portalAirBoost, portalTransientSoft,
+    portalStepSweep, portalWireRattle, portalFadeIn, portalTopBite, portalSineLayer, portalRoomBounce,
+};
+
+TolvaneAudioProcessor::LabVisualState clamped (const TolvaneAudioProcessor::LabVisualState& v) noexcept
+{
+    return { sat (v.peak), sat (v.energy), sat (v.activity), sat (v.movement) };
+}
+
+struct CacheEntry
+{
+    juce::Image image;
+    TolvaneAudioProcessor::LabEffectType type = TolvaneAudioProcessor::LabEffectType::Off;
+    float amount = -1.0f, motion = -1.0f, mix = -1.0f;
+    TolvaneAudioProcessor::LabVisualState visual { -1.0f, -1.0f, -1.0f, -1.0f };
+    bool active = false;
+    juce::uint32 builtAt = 0;
+};
+
+// One entry per Lab slot, shared by every editor of the process; released when the framework shuts down.
+struct PortalCache : private juce::DeletedAtShutdown
+{
+    ~PortalCache() override { clearSingletonInstance(); }
+
+    std::array<CacheEntry, 3> entries;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (PortalCache)
+};
+
+std::array<CacheEntry, 3>& cacheEntries()
+{
+    return PortalCache::getInstance()->entries;
+}
+
+bool differ (float a, float b, float epsilon) noexcept { return std::abs (a - b) > epsilon; }
+
+bool needsRebuild (const CacheEntry& entry, const PortalRequest& request,
+                   const TolvaneAudioProcessor::LabVisualState& visual, juce::uint32 now) noexcept
+{
+    return ! entry.image.isValid() || now - entry.builtAt >= 50u || entry.type != request.type
+           || entry.active != request.active || differ (entry.amount, request.amount, 0.02f)
+           || differ (entry.motion, request.motion, 0.02f) || differ (entry.mix, request.mix, 0.02f)
+           || differ (entry.visual.peak, visual.peak, 0.03f) || differ (entry.visual.energy, visual.energy, 0.03f)
+           || differ (entry.visual.activity, visual.activity, 0.03f)
+           || differ (entry.visual.movement, visual.movement, 0.03f);
+}
+} // namespace
+
+JUCE_IMPLEMENT_SINGLETON (PortalCache)
+
+float hash21 (float x, float y, float seed) noexcept
+{
+    return fract (std::sin (127.1f * x + 311.7f * y + 74.7f * seed) * 43758.547f);
+}
+
+float valueNoise2D (float x, float y, float seed) noexcept
+{
+    const float i = std::floor (x), j = std::floor (y);
+    const float u = smoothStep01 (x - i), v = smoothStep01 (y - j);
+    const float h00 = hash21 (i, j, seed), h10 = hash21 (i + 1.0f, j, seed);
+    const float h01 = hash21 (i, j + 1.0f, seed), h11 = hash21 (i + 1.0f, j + 1.0f, seed);
+    return lerp (lerp (h00, h10, u), lerp (h01, h11, u), v);
+}
+
+float fbmNoise2D (float x, float y, float seed, int octaves) noexcept
+{
+    float sum = 0.0f, amplitude = 0.5f, frequency = 1.0f, total = 0.0f;
+    for (int o = 0; o < octaves; ++o)
+    {
+        sum += amplitude * valueNoise2D (x * frequency, y * frequency, seed + 17.0f * (float) o);
+        total += amplitude;
+        amplitude *= 0.5f;
+        frequency *= 2.0f;
+    }
+    return total > 0.0f ? sum / total : 0.0f;
+}
+
+juce::Colour mixLabColours (juce::Colour from, juce::Colour to, float amount) noexcept
+{
+    return from.interpolatedWith (to, sat (amount));
+}
+
+PortalTime PortalTime::at (double clockSeconds) noexcept
+{
+    return { clockSeconds * timeUnitsPerSecond, (float) ((clockSeconds - processStartSeconds()) * timeUnitsPerSecond) };
+}
+
+float PortalTime::wave (double rate) const noexcept
+{
+    const auto turns = rate * units / juce::MathConstants<double>::twoPi;
+    return (float) (juce::MathConstants<double>::twoPi * (turns - std::floor (turns)));
+}
+
+PortalClock PortalClock::now() noexcept
+{
+    return { juce::Time::getMillisecondCounterHiRes() * 0.001, juce::Time::getMillisecondCounter() };
+}
+
+NoiseField::NoiseField (float fieldSeed, int fieldOctaves) noexcept
+    : seed (fieldSeed), octaves (juce::jlimit (0, 6, fieldOctaves))
+{
+}
+
+float NoiseField::octave (Cell& cell, float x, float y, float octaveSeed) noexcept
+{
+    const float i = std::floor (x), j = std::floor (y);
+    if (! cell.valid || j != cell.j || (i != cell.i && i != cell.i + 1.0f))
+    {
+        cell.h00 = hash21 (i, j, octaveSeed);
+        cell.h10 = hash21 (i + 1.0f, j, octaveSeed);
+        cell.h01 = hash21 (i, j + 1.0f, octaveSeed);
+        cell.h11 = hash21 (i + 1.0f, j + 1.0f, octaveSeed);
+    }
+    else if (i != cell.i)
+    {
+        // One cell to the right: its left corners are the old right ones.
+        cell.h00 = cell.h10;
+        cell.h01 = cell.h11;
+        cell.h10 = hash21 (i + 1.0f, j, octaveSeed);
+        cell.h11 = hash21 (i + 1.0f, j + 1.0f, octaveSeed);
+    }
+    cell.i = i;
+    cell.j = j;
+    cell.valid = true;
+
+    const float u = smoothStep01 (x - i), v = smoothStep01 (y - j);
+    return lerp (lerp (cell.h00, cell.h10, u), lerp (cell.h01, cell.h11, u), v);
+}
+
+float NoiseField::operator() (float x, float y) noexcept
+{
+    float sum = 0.0f, amplitude = 0.5f, frequency = 1.0f, total = 0.0f;
+    for (int o = 0; o < octaves; ++o)
+    {
+        sum += amplitude * octave (cells[(size_t) o], x * frequency, y * frequency, seed + 17.0f * (float) o);
+        total += amplitude;
+        amplitude *= 0.5f;
+        frequency *= 2.0f;
+    }
+    return total > 0.0f ? sum / total : 0.0f;
+}
+
+NoiseField sharedNoiseField1 (const PortalFrame& f) noexcept { return { f.s, 5 }; }
+NoiseField sharedNoiseField2 (const PortalFrame& f) noexcept { return { f.s + 19.0f, 4 }; }
+
+float sharedNoise1 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept
+{
+    return field (x * (2.2f + 2.4f * f.b) + f.t() * (0.15f + 0.55f * f.b), y * (2.2f + 1.6f * f.a) - 0.11f * f.t());
+}
+
+float sharedNoise2 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept
+{
+    return field (6.0f * x - 0.18f * f.t(), 6.0f * y + 0.12f * f.t());
+}
+
+PortalBuild buildLabPortal (const PortalRequest& request, PortalTime time)
+{
+    juce::Image image (juce::Image::ARGB, textureSize, textureSize, true);
+    const auto visual = clamped (request.visual);
+    const auto& palette = request.palette;
+    const PortalFrame frame { request.amount, request.motion, request.mix, visual.peak, visual.energy,
+                              visual.activity, visual.movement, (float) (9 * (int) request.type + 13 * request.slot + 17),
+                              time, palette.primary, palette.secondary, palette.tertiary, palette.highlight, palette.deep };
+
+    int nonFinite = 0;
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        PortalCanvas canvas { frame, pixels, (request.active ? 1.0f : 0.42f) * (0.82f + 0.24f * request.mix) };
+        const auto index = (int) request.type;
+        recipes[index >= 1 && index < (int) recipes.size() ? (size_t) index : 0](canvas);
+        nonFinite = canvas.nonFinitePixels;
+    }
+    return { image, nonFinite };
+}
+
+juce::Image makeLabPortalTexture (const PortalRequest& request, PortalTime time)
+{
+    return buildLabPortal (request, time).image;
+}
+
+const juce::Image& getCachedLabPortalTexture (const PortalRequest& request, PortalClock clock)
+{
+    auto& entry = cacheEntries()[(size_t) juce::jlimit (0, 2, request.slot)];
+    const auto visual = clamped (request.visual);
+    if (needsRebuild (entry, request, visual, clock.milliseconds))
+    {
+        entry.image = makeLabPortalTexture (request, PortalTime::at (clock.seconds));
+        entry.type = request.type;
+        entry.amount = request.amount;
+        entry.motion = request.motion;
+        entry.mix = request.mix;
+        entry.visual = visual;
+        entry.active = request.active;
+        entry.builtAt = clock.milliseconds;
+    }
+    return entry.image;
+}
+
+juce::uint32 cachedLabPortalBuildTime (int slot) noexcept
+{
+    return cacheEntries()[(size_t) juce::jlimit (0, 2, slot)].builtAt;
+}
+} // namespace tolvane::portal
+
+const juce::Image& getCachedLabPortalTexture (TolvaneAudioProcessor::LabEffectType type, const LabEffectPalette& palette,
+                                              float amount, float motion, float mix,
+                                              const TolvaneAudioProcessor::LabVisualState& visual, bool active, int slot)
+{
+    using namespace tolvane::portal;
+    return getCachedLabPortalTexture (PortalRequest { type, palette, amount, motion, mix, visual, active, slot },
+                                      PortalClock::now());
+}

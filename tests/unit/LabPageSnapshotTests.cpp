@@ -1,0 +1,108 @@
+#include "EditorTestSupport.h"
+
+#include "editor/LabPagePainting.h"
+#include "editor/WindowLayout.h"
+#include "unit/RenderTestSupport.h"
+
+using Access = EditorTestAccess;
+using Editor = TolvaneAudioProcessorEditor;
+
+namespace
+{
+juce::String slotId (int slot, const char* key) { return tolvane::makeLabSlotParameterId (slot, key); }
+
+bool regionDiffers (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
+{
+    return ! rendertest::samePixels (a.getClippedImage (region).createCopy(), b.getClippedImage (region).createCopy());
+}
+} // namespace
+
+class LabPageSnapshots : public EditorFixture
+{
+protected:
+    void showLab (int width, int height)
+    {
+        editor->setSize (width, height);
+        editor->selectPage (Editor::LAB);
+        tick (40); // the entry animation ends
+    }
+
+    void chooseThreeEffects()
+    {
+        setParameter ("lab_enable", 1.0f);
+        for (auto [slot, effect] : { std::pair { 0, 5.0f }, { 1, 17.0f }, { 2, 9.0f } })
+        {
+            setParameter (slotId (slot, "enable"), 1.0f);
+            setParameter (slotId (slot, "effect"), effect);
+        }
+        setParameter (slotId (0, "amount"), 0.8f);
+        setParameter (slotId (2, "mix"), 0.2f);
+        tick (2);
+    }
+
+    juce::Image picture() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+};
+
+TEST_F (LabPageSnapshots, LabOffOnAndHoveredAtBothSizes)
+{
+    Access::setMouse (*editor, { 5, 5 });
+    for (auto [width, height] : { std::pair { 1040, 680 }, std::pair { 1120, 740 } })
+    {
+        const auto size = juce::String (width) + "x" + juce::String (height);
+        setParameter ("lab_enable", 0.0f);
+        showLab (width, height);
+        const auto off = picture();
+        saveSnapshot (*editor, "lab_off_" + size);
+
+        chooseThreeEffects();
+        const auto on = picture();
+        saveSnapshot (*editor, "lab_three_effects_" + size);
+
+        const auto cards = labPaintedCardBounds (editorlayout::computeFrameAreas (editor->getLocalBounds(), 0.0f).content);
+        for (const auto& card : cards)
+            EXPECT_TRUE (regionDiffers (off, on, labCloudAreaForCard (card).toNearestInt())) << size;
+
+        Access::setMouse (*editor, Access::labCard (*editor, 0).getCentre());
+        tick();
+        const auto hovered = picture();
+        saveSnapshot (*editor, "lab_hover_summary_" + size);
+        Access::setMouse (*editor, { 5, 5 });
+        const auto unhovered = picture(); // the same moment without the summary
+
+        // The summary fills the footer's text line and stops 8 px before the output meter.
+        const auto footer = editorlayout::computeFrameAreas (editor->getLocalBounds(), 0.0f).footer;
+        const auto meter = Access::outputMeter (*editor);
+        ASSERT_FALSE (meter.isEmpty());
+        const auto line = labSummaryArea (footer, meter);
+        EXPECT_EQ (line.getRight(), meter.getX() - 8);
+        EXPECT_TRUE (regionDiffers (unhovered, hovered, line)) << size;
+        EXPECT_FALSE (regionDiffers (unhovered, hovered, { line.getRight(), line.getY(), footer.getRight() - line.getRight(), line.getHeight() }))
+            << size;
+
+        setParameter ("lab_enable", 0.0f);
+        tick();
+    }
+}
+
+// Right after switching to LAB the cards are not there yet; they slide in one after the other.
+TEST_F (LabPageSnapshots, CardsSlideInWithTheirSlots)
+{
+    chooseThreeEffects();
+    editor->setSize (1040, 680);
+    tick();
+    editor->selectPage (Editor::LAB);
+    const auto entering = picture();
+    setParameter ("lab_enable", 0.0f);
+    const auto enteringWithoutLab = picture();
+    setParameter ("lab_enable", 1.0f);
+    tick (40);
+    const auto settled = picture();
+
+    const auto cards = labPaintedCardBounds (editorlayout::computeFrameAreas (editor->getLocalBounds(), 0.0f).content);
+    for (const auto& card : cards)
+    {
+        const auto cloud = labCloudAreaForCard (card).toNearestInt();
+        EXPECT_FALSE (regionDiffers (entering, enteringWithoutLab, cloud)); // neither cards nor placeholders yet
+        EXPECT_TRUE (regionDiffers (entering, settled, cloud));
+    }
+}
