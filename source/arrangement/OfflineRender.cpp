@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "arrangement/RenderWorkers.h"
 
 #include <algorithm>
 
@@ -31,9 +32,52 @@ void TolvaneAudioProcessor::prepareOfflineRenderScratch (double sampleRate, int 
             runtime.prepare (sampleRate, blockLength);
 }
 
+namespace
+{
+    // A stretch rendered in one piece: where it lies in the song (negative in the pre-roll), its length, where it
+    // starts in its window's voice buffers, and the end of the hits that come before it.
+    struct RenderSegment
+    {
+        int64_t position = 0;
+        int length = 0, offset = 0;
+        size_t actionsEnd = 0;
+    };
+
+    // A hit as the voices take it.
+    struct RenderAction
+    {
+        bool isBass = false;
+        DrumHitPlan drum;
+        BassNotePlan bass;
+    };
+
+    // Tasks of a window: the bass first (the longest), then the drum voices, Core then Shadow.
+    constexpr int bassTask = 0;
+    constexpr int voiceTaskCount = 1 + numBanks * numLanes;
+    constexpr int windowLength = 8192;
+
+    DrumBank bankOfTask (int task) noexcept { return task - 1 < numLanes ? DrumBank::Core : DrumBank::Shadow; }
+    int laneOfTask (int task) noexcept { return (task - 1) % numLanes; }
+    int taskOf (DrumBank bank, int lane) noexcept { return 1 + bankIndex (bank) * numLanes + lane; }
+
+    // A run of segments whose voices render together, and what they leave for the mix: each voice's audio and, per
+    // segment, its room send (negative where the voice was idle).
+    struct RenderWindow
+    {
+        size_t first = 0, end = 0;
+    };
+
+    struct WindowVoices
+    {
+        std::array<juce::AudioBuffer<float>, voiceTaskCount> audio;
+        std::vector<std::array<float, voiceTaskCount>> sends;
+    };
+}
+
 // One pass of the song through a voice set of its own and the processor's room, Lab and master code. The passes
 // before it are played first into a scratch that is thrown away, so the tails of the song's end ring into its start
-// as they do when playback loops.
+// as they do when playback loops. The voices are independent of each other between hits, so worker threads render
+// them a window ahead while this thread mixes the window before in order, as playback mixes.
 bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm,
                                                           const ArrangementEventFilter& filter)
 {
@@ -77,58 +121,22 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         bassSample = bassSampleAssignment.sample;
     }
 
-    auto voiceSet = std::make_unique<OwnedVoiceSet>();
-    const auto voices = voiceSet->refs();
-    prepareVoiceSet (voices, sampleRate);
-    prepareOfflineRenderScratch (sampleRate, blockLength);
-
-    const bool labOn = isLabEnabled();
-    if (labOn)
-        resetLabSlotRuntimes();
-
-    const auto shadowMix = getShadowMix();
-    juce::AudioBuffer<float> prerollScratch (2, blockLength);
-
-    auto renderBlock = [&] (juce::AudioBuffer<float>& out, int outStart, int n, int64_t songPosition)
-    {
-        VoiceMixSpan span;
-        span.start = outStart;
-        span.numSamples = n;
-        span.ppq = static_cast<double> (songPosition) / song.samplesPerBeat;
-        span.shadowStart = span.shadowEnd = shadowMix;
-        span.directBuses = false;
-        span.labOn = labOn;
-
-        if (labOn)
-            for (auto& dry : labDryBuses)
-                prepareLabScratchBuffer (dry, n);
-
-        mixVoices (voices, out, span);
-
-        if (labOn)
-            applyLabProcessing (out, outStart, n, bpm);
-    };
-
-    // In pieces of at most one block, none crossing sample 0; what comes before it goes to the scratch.
-    auto renderSpan = [&] (int64_t start, int64_t count)
+    // The segments, in pieces of at most one block, none crossing sample 0, and the hits before each.
+    std::vector<RenderSegment> segments;
+    std::vector<RenderAction> actions;
+    auto addSpan = [&] (int64_t start, int64_t count)
     {
         while (count > 0)
         {
             auto n = static_cast<int> (std::min<int64_t> (blockLength, count));
             if (start >= 0)
-            {
                 n = std::min (n, total - static_cast<int> (start));
-                if (n < 1)
-                    return;
-                renderBlock (buffer, static_cast<int> (start), n, start);
-            }
             else
-            {
                 n = static_cast<int> (std::min<int64_t> (n, -start));
-                prerollScratch.clear (0, n);
-                renderBlock (prerollScratch, 0, n, start);
-            }
+            if (n < 1)
+                return;
 
+            segments.push_back ({ start, n, 0, actions.size() });
             start += n;
             count -= n;
         }
@@ -140,7 +148,7 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         const auto t = juce::jlimit<int64_t> (-preroll, total, e.samplePosition);
         if (t > cursor)
         {
-            renderSpan (cursor, t - cursor);
+            addSpan (cursor, t - cursor);
             cursor = t;
         }
 
@@ -150,17 +158,185 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         if (e.isBass)
         {
             if (bassIsAudible())
-                startBassNote (voices.bass, e.slot, e.bassNoteOffset, e.velocity, bassSample);
+                actions.push_back ({ true, {}, planBassNote (e.slot, e.bassNoteOffset, e.velocity, bassSample) });
         }
         else if (isValidLane (e.lane) && laneIsAudible (e.bank, e.lane))
         {
-            startDrumHit (voices, e.bank, e.slot, e.lane, e.velocity, e.ppqPosition,
-                          samples[static_cast<size_t> (bankIndex (e.bank))][static_cast<size_t> (e.lane)], bpm);
+            const auto& sample = samples[static_cast<size_t> (bankIndex (e.bank))][static_cast<size_t> (e.lane)];
+            actions.push_back ({ false, planDrumHit (e.bank, e.slot, e.lane, e.velocity, e.ppqPosition, sample, bpm), {} });
         }
     }
 
     if (cursor < total)
-        renderSpan (cursor, total - cursor);
+        addSpan (cursor, total - cursor);
+
+    const auto capacity = std::max (windowLength, blockLength);
+    std::vector<RenderWindow> windows;
+    for (size_t s = 0, filled = 0; s < segments.size(); ++s)
+    {
+        if (windows.empty() || filled + static_cast<size_t> (segments[s].length) > static_cast<size_t> (capacity))
+        {
+            windows.push_back ({ s, s });
+            filled = 0;
+        }
+
+        segments[s].offset = static_cast<int> (filled);
+        filled += static_cast<size_t> (segments[s].length);
+        windows.back().end = s + 1;
+    }
+
+    auto voiceSet = std::make_unique<OwnedVoiceSet>();
+    auto voices = voiceSet->refs();
+    prepareVoiceSet (voices, sampleRate);
+    prepareOfflineRenderScratch (sampleRate, blockLength);
+
+    const bool labOn = isLabEnabled();
+    if (labOn)
+        resetLabSlotRuntimes();
+
+    const auto shadowMix = getShadowMix();
+    const bool shadowSounds = isAudibleGain (shadowMix, shadowMix);
+    const auto channels = getMainOutputChannelCount();
+
+    std::array<WindowVoices, 2> windowVoices;
+    for (auto& w : windowVoices)
+    {
+        for (auto& audio : w.audio)
+            audio.setSize (channels, capacity);
+        w.sends.resize (static_cast<size_t> (capacity));
+    }
+
+    // One voice through the segments of a window: its hits at each segment's start, then its audio.
+    auto renderVoice = [&] (const RenderWindow& window, WindowVoices& out, int task)
+    {
+        const juce::ScopedNoDenormals workerNoDenormals;
+        const bool isBass = task == bassTask;
+        const auto bank = bankOfTask (task);
+        const auto lane = laneOfTask (task);
+        auto& audio = out.audio[static_cast<size_t> (task)];
+        std::vector<float*> channelPointers (static_cast<size_t> (channels));
+
+        for (auto s = window.first; s < window.end; ++s)
+        {
+            const auto& segment = segments[s];
+            for (auto a = s == 0 ? size_t { 0 } : segments[s - 1].actionsEnd; a < segment.actionsEnd; ++a)
+            {
+                const auto& action = actions[a];
+                if (isBass)
+                {
+                    if (action.isBass)
+                        action.bass.applyTo (voices.bass);
+                    else
+                        action.drum.applyToBass (voices.bass);
+                }
+                else if (! action.isBass)
+                {
+                    action.drum.applyToDrum (voices.drum (bank, lane), bank, lane);
+                }
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+                channelPointers[static_cast<size_t> (ch)] = audio.getWritePointer (ch, segment.offset);
+
+            auto& send = out.sends[s - window.first][static_cast<size_t> (task)];
+            send = -1.0f;
+
+            if (isBass)
+            {
+                if (! voices.bass.isIdle())
+                {
+                    juce::AudioBuffer<float> slice (channelPointers.data(), channels, segment.length);
+                    slice.clear();
+                    voices.bass.render (slice, 0, segment.length);
+                    send = 0.0f;
+                }
+            }
+            // A silent Shadow bank is not played, as in playback.
+            else if ((! isShadowBank (bank) || shadowSounds) && ! voices.drum (bank, lane).isIdle())
+            {
+                send = renderDrumVoiceForMix (voices, bank, lane, channelPointers.data(), channels, segment.length,
+                                              static_cast<double> (segment.position) / song.samplesPerBeat);
+            }
+        }
+    };
+
+    juce::AudioBuffer<float> prerollScratch (2, blockLength);
+    std::vector<const float*> sourcePointers (static_cast<size_t> (voiceTaskCount * channels));
+
+    // The segments of a window in order: the voices mixed as playback mixes them, then the Lab.
+    auto mixWindow = [&] (const RenderWindow& window, const WindowVoices& in)
+    {
+        for (auto s = window.first; s < window.end; ++s)
+        {
+            const auto& segment = segments[s];
+            const auto& sends = in.sends[s - window.first];
+            const auto n = segment.length;
+            const bool inSong = segment.position >= 0;
+            auto& out = inSong ? buffer : prerollScratch;
+            const auto outStart = inSong ? static_cast<int> (segment.position) : 0;
+            if (! inSong)
+                prerollScratch.clear (0, n);
+
+            auto pointersOf = [&] (int task)
+            {
+                auto* p = sourcePointers.data() + task * channels;
+                for (int ch = 0; ch < channels; ++ch)
+                    p[ch] = in.audio[static_cast<size_t> (task)].getReadPointer (ch, segment.offset);
+                return p;
+            };
+
+            std::array<MixSource, maxMixedVoices> sources;
+            int count = 0;
+            for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+            {
+                const auto gain = isShadowBank (bank) ? shadowMix : 1.0f;
+                for (int lane = 0; lane < numLanes; ++lane)
+                {
+                    const auto task = taskOf (bank, lane);
+                    if (const auto send = sends[static_cast<size_t> (task)]; send >= 0.0f)
+                        sources[static_cast<size_t> (count++)] = { pointersOf (task), bank, lane, gain, gain, send };
+                }
+            }
+
+            VoiceMixSpan span;
+            span.start = outStart;
+            span.numSamples = n;
+            span.ppq = static_cast<double> (segment.position) / song.samplesPerBeat;
+            span.shadowStart = span.shadowEnd = shadowMix;
+            span.directBuses = false;
+            span.labOn = labOn;
+
+            if (labOn)
+                for (auto& dry : labDryBuses)
+                    prepareLabScratchBuffer (dry, n);
+
+            mixVoiceSources (voices, out, span, sources.data(), count,
+                             sends[static_cast<size_t> (bassTask)] >= 0.0f ? pointersOf (bassTask) : nullptr);
+
+            if (labOn)
+                applyLabProcessing (out, outStart, n, bpm);
+        }
+    };
+
+    {
+        RenderWorkers workers (RenderWorkers::suggestedThreadCount());
+        auto startWindow = [&] (size_t w)
+        {
+            workers.start (voiceTaskCount, [&, w] (int task) { renderVoice (windows[w], windowVoices[w % 2], task); });
+        };
+
+        if (! windows.empty())
+            startWindow (0);
+
+        for (size_t w = 0; w < windows.size(); ++w)
+        {
+            workers.finish();
+            if (w + 1 < windows.size())
+                startWindow (w + 1);
+
+            mixWindow (windows[w], windowVoices[w % 2]);
+        }
+    }
 
     const auto gain = readMasterGain();
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)

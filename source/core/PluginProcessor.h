@@ -888,6 +888,16 @@ private:
     void startDrumHit (VoiceSetRefs voices, DrumBank bank, int slot, int lane, float velocity, double ppq,
                        std::shared_ptr<LoadedSample> sample, double tempo);
     void startBassNote (BassVoice& voice, int slot, int noteOffset, float velocity, std::shared_ptr<LoadedSample> sample);
+    tolvane::DrumHitPlan planDrumHit (DrumBank bank, int slot, int lane, float velocity, double ppq,
+                                      std::shared_ptr<LoadedSample> sample, double tempo) const;
+    tolvane::BassNotePlan planBassNote (int slot, int noteOffset, float velocity, std::shared_ptr<LoadedSample> sample) const;
+    // The depth a lane's voice is mixed at, at a song position.
+    float getLaneMixDepth (DrumBank bank, int lane, double ppq) const;
+    // Renders one drum voice into channels (cleared first) and runs its depth stage; returns its room send.
+    float renderDrumVoiceForMix (VoiceSetRefs voices, DrumBank bank, int lane, float* const* channels, int channelCount,
+                                 int numSamples, double ppq);
+    void mixVoiceSources (VoiceSetRefs voices, juce::AudioBuffer<float>& buffer, const VoiceMixSpan& span,
+                          const tolvane::MixSource* drums, int drumCount, const float* const* bass);
     void prepareOfflineRenderScratch (double sampleRate, int blockLength);
 
     // groove generation
@@ -1161,7 +1171,6 @@ private:
     friend struct SampleLibraryTestAccess;
     friend struct LabTestAccess;
     friend struct StateTestAccess;
-    friend struct ArrangementTestAccess;
     friend struct BeatboxTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)

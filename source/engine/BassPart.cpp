@@ -54,7 +54,14 @@ void TolvaneAudioProcessor::startBassVoice (int slot, int noteOffset, float velo
 void TolvaneAudioProcessor::startBassNote (BassVoice& voice, int slot, int noteOffset, float velocity,
                                            std::shared_ptr<LoadedSample> sample)
 {
-    BassVoice::Note note;
+    planBassNote (slot, noteOffset, velocity, std::move (sample)).applyTo (voice);
+}
+
+BassNotePlan TolvaneAudioProcessor::planBassNote (int slot, int noteOffset, float velocity,
+                                                  std::shared_ptr<LoadedSample> sample) const
+{
+    BassNotePlan plan;
+    auto& note = plan.note;
     note.velocity = clampVelocity (velocity);
     note.semitones = static_cast<float> (juce::jlimit (-12, 12, noteOffset)) + getBassTune();
     note.level = getBassLevel (slot);
@@ -68,13 +75,18 @@ void TolvaneAudioProcessor::startBassNote (BassVoice& voice, int slot, int noteO
     note.mode = getBassPlaybackMode();
     note.retrigger = getBassRetrigger();
 
-    BassVoice::Placement where;
-    where.pan = getBassPan();
-    where.panMode = getPanMode();
-    const auto profile = getBinauralHrtfProfile();
+    plan.where.pan = getBassPan();
+    plan.where.panMode = getPanMode();
+    plan.profile = getBinauralHrtfProfile();
+    plan.synthFrequency = 440.0f * std::pow (2.0f, (note.semitones + 36.0f - 69.0f) / 12.0f);
+    plan.sample = std::move (sample);
+    return plan;
+}
 
+void BassNotePlan::applyTo (BassVoice& voice) const
+{
     if (sample != nullptr)
-        voice.startSample (note, where, std::move (sample), profile);
+        voice.startSample (note, where, sample, profile);
     else
-        voice.startSynth (440.0f * std::pow (2.0f, (note.semitones + 36.0f - 69.0f) / 12.0f), note, where, profile);
+        voice.startSynth (synthFrequency, note, where, profile);
 }

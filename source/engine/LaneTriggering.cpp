@@ -191,33 +191,69 @@ void TolvaneAudioProcessor::triggerLaneAtPpq (DrumBank bank, int slot, int lane,
 void TolvaneAudioProcessor::startDrumHit (VoiceSetRefs voices, DrumBank bank, int slot, int lane, float velocity,
                                           double ppq, std::shared_ptr<LoadedSample> sample, double tempo)
 {
-    const auto panMode = getPanMode();
-    const auto profile = getBinauralHrtfProfile();
+    planDrumHit (bank, slot, lane, velocity, ppq, std::move (sample), tempo).applyTo (voices);
+}
+
+DrumHitPlan TolvaneAudioProcessor::planDrumHit (DrumBank bank, int slot, int lane, float velocity, double ppq,
+                                                std::shared_ptr<LoadedSample> sample, double tempo) const
+{
+    DrumHitPlan plan;
+    plan.bank = bank;
+    plan.lane = lane;
+    plan.panMode = getPanMode();
+    plan.profile = getBinauralHrtfProfile();
 
     if ((lane == 0 || lane == 1) && isOn (globalParameterRefs.bassDuckEnable))
     {
-        const auto amount = juce::jlimit (0.0f, 1.0f, readRaw (globalParameterRefs.bassDuckAmount, 0.0f));
         const bool autoTimes = readRaw (globalParameterRefs.bassDuckAuto, 1.0f) > 0.5f;
-        const auto attack = autoTimes ? static_cast<float> (autoDuckAttackSecondsForTempo (tempo))
-                                      : juce::jlimit (0.001f, 0.05f, readRaw (globalParameterRefs.bassDuckAttack, 0.006f));
-        const auto release = autoTimes ? static_cast<float> (autoDuckReleaseSecondsForTempo (tempo))
-                                       : juce::jlimit (0.05f, 0.45f, readRaw (globalParameterRefs.bassDuckRelease, 0.18f));
-        voices.bass.triggerDuck (amount, attack, release);
+        plan.duck = true;
+        plan.duckAmount = juce::jlimit (0.0f, 1.0f, readRaw (globalParameterRefs.bassDuckAmount, 0.0f));
+        plan.duckAttack = autoTimes ? static_cast<float> (autoDuckAttackSecondsForTempo (tempo))
+                                    : juce::jlimit (0.001f, 0.05f, readRaw (globalParameterRefs.bassDuckAttack, 0.006f));
+        plan.duckRelease = autoTimes ? static_cast<float> (autoDuckReleaseSecondsForTempo (tempo))
+                                     : juce::jlimit (0.05f, 0.45f, readRaw (globalParameterRefs.bassDuckRelease, 0.18f));
     }
 
     if (const auto group = getLaneChokeGroup (bank, lane); group != LaneChokeGroup::Off)
         for (int other = 0; other < numLanes; ++other)
             if (getLaneChokeGroup (bank, other) == group)
-                voices.drum (bank, other).stopWithTailOff();
+                plan.chokedLanes |= 1u << other;
 
-    const auto snapshot = getLanePlaybackSnapshotAtPpq (bank, slot, lane, ppq);
-    const auto v = clampVelocity (velocity);
-    auto& voice = voices.drum (bank, lane);
+    plan.snapshot = getLanePlaybackSnapshotAtPpq (bank, slot, lane, ppq);
+    plan.velocity = clampVelocity (velocity);
+    plan.sample = std::move (sample);
+    return plan;
+}
+
+void DrumHitPlan::applyToBass (BassVoice& bass) const noexcept
+{
+    if (duck)
+        bass.triggerDuck (duckAmount, duckAttack, duckRelease);
+}
+
+void DrumHitPlan::applyToDrum (DrumVoice& voice, DrumBank voiceBank, int voiceLane) const
+{
+    if (voiceBank != bank)
+        return;
+
+    if ((chokedLanes >> voiceLane & 1u) != 0)
+        voice.stopWithTailOff();
+
+    if (voiceLane != juce::jlimit (0, numLanes - 1, lane))
+        return;
 
     if (sample == nullptr)
-        voice.startSynth (lane, snapshot, v, panMode, profile);
+        voice.startSynth (lane, snapshot, velocity, panMode, profile);
     else
-        voice.startSample (lane, snapshot, v, std::move (sample), panMode, profile);
+        voice.startSample (lane, snapshot, velocity, sample, panMode, profile);
+}
+
+// The voices are independent, so each taking its part in lane order plays the hit as a whole.
+void DrumHitPlan::applyTo (VoiceSetRefs voices) const
+{
+    applyToBass (voices.bass);
+    for (int voiceLane = 0; voiceLane < numLanes; ++voiceLane)
+        applyToDrum (voices.drum (bank, voiceLane), bank, voiceLane);
 }
 
 void TolvaneAudioProcessor::triggerLane (DrumBank bank, int lane, float velocity)

@@ -172,6 +172,8 @@ namespace
     }
 }
 
+bool tolvane::isAudibleGain (float g0, float g1) noexcept { return audible (g0, g1); }
+
 float tolvane::bridgeDryGainForDepth (float depth) noexcept     { return juce::jmap (depthFraction (depth), 1.0f, 0.48f); }
 float tolvane::bridgeRoomSendForDepth (float depth) noexcept    { return juce::jmap (depthFraction (depth), 0.0f, 0.34f); }
 float tolvane::bridgeLowPassCoeffForDepth (float depth) noexcept { return juce::jmap (depthFraction (depth), 0.82f, 0.055f); }
@@ -312,27 +314,49 @@ TolvaneAudioProcessor::VoiceSetRefs TolvaneAudioProcessor::liveVoices() noexcept
     return { coreDrumVoices, shadowDrumVoices, bassVoice, bridgeDepthRuntimes, roomReverb, roomReverbRinging, roomSendBuffer };
 }
 
+float TolvaneAudioProcessor::getLaneMixDepth (DrumBank bank, int lane, double ppq) const
+{
+    // Without movement the depth is the lane's own: no need for the whole placement.
+    return getLaneBridgeMovementState (bank, lane).enabled ? getLaneBridgePlacement (bank, lane, ppq).depth
+                                                           : getLaneDepth (bank, lane);
+}
+
+namespace
+{
+    BridgeDepthLaneRuntime& depthStateFor (VoiceSetRefs voices, DrumBank bank, int lane) noexcept
+    {
+        return voices.depth[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (juce::jlimit (0, numLanes - 1, lane))];
+    }
+}
+
+float TolvaneAudioProcessor::renderDrumVoiceForMix (VoiceSetRefs voices, DrumBank bank, int lane, float* const* channels,
+                                                    int channelCount, int numSamples, double ppq)
+{
+    auto& voice = voices.drum (bank, lane);
+    juce::AudioBuffer<float> slice (channels, channelCount, numSamples);
+    slice.clear();
+    voice.render (slice, 0, numSamples);
+
+    const auto voiceLane = voice.getLane();
+    const auto depth = getLaneMixDepth (bank, voiceLane, ppq);
+    DepthLane lanes[2];
+    const auto count = addDepthLanes (lanes, channels, channelCount, depth, depthStateFor (voices, bank, voiceLane));
+    runDepthLanes (lanes, count, numSamples);
+    return bridgeRoomSendForDepth (depth);
+}
+
+// Every sounding voice renders into its own slice of the scratch, and the depth stage runs on the drum voices'
+// slices side by side; then they are mixed.
 void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<float>& buffer, const VoiceMixSpan& span)
 {
-    const auto startSample = span.start, numSamples = span.numSamples;
+    const auto numSamples = span.numSamples;
     if (numSamples <= 0)
         return;
 
-    const bool labOn = span.labOn;
     const auto channels = getMainOutputChannelCount();
-    prepareScratch (voices.roomSend, channels, numSamples);
     prepareVoiceScratch (channels, numSamples);
 
-    const auto shadowStart = span.shadowStart, shadowEnd = span.shadowEnd;
-
-    struct MixedVoice
-    {
-        DrumBank bank;
-        int lane;
-        float g0, g1, send;
-    };
-
-    std::array<MixedVoice, maxMixedVoices> mixed;
+    std::array<MixSource, maxMixedVoices> mixed;
     std::array<DepthLane, 2 * maxMixedVoices> lanes;
     int voiceCount = 0, laneCount = 0;
     auto* const* slices = voiceScratchBuffer.getArrayOfWritePointers();
@@ -352,22 +376,46 @@ void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<fl
             voice.render (slice, 0, numSamples);
 
             const auto voiceLane = voice.getLane();
-            // Without movement the depth is the lane's own: no need for the whole placement.
-            const auto depth = getLaneBridgeMovementState (bank, voiceLane).enabled
-                                 ? getLaneBridgePlacement (bank, voiceLane, span.ppq).depth
-                                 : getLaneDepth (bank, voiceLane);
-            auto& state = voices.depth[static_cast<size_t> (bankIndex (bank))]
-                                      [static_cast<size_t> (juce::jlimit (0, numLanes - 1, voiceLane))];
-            laneCount += addDepthLanes (lanes.data() + laneCount, slice.getArrayOfWritePointers(), channels, depth, state);
-            mixed[static_cast<size_t> (voiceCount++)] = { bank, voiceLane, g0, g1, bridgeRoomSendForDepth (depth) };
+            const auto depth = getLaneMixDepth (bank, voiceLane, span.ppq);
+            laneCount += addDepthLanes (lanes.data() + laneCount, slice.getArrayOfWritePointers(), channels, depth,
+                                        depthStateFor (voices, bank, voiceLane));
+            mixed[static_cast<size_t> (voiceCount)] = { slices + voiceCount * channels, bank, voiceLane, g0, g1,
+                                                        bridgeRoomSendForDepth (depth) };
+            ++voiceCount;
         }
     };
 
     render (DrumBank::Core, 1.0f, 1.0f);
-    if (audible (shadowStart, shadowEnd))
-        render (DrumBank::Shadow, shadowStart, shadowEnd);
+    if (audible (span.shadowStart, span.shadowEnd))
+        render (DrumBank::Shadow, span.shadowStart, span.shadowEnd);
 
     runDepthLanes (lanes.data(), laneCount, numSamples);
+
+    const float* const* bass = nullptr;
+    if (! voices.bass.isIdle())
+    {
+        auto slice = sliceOf (voiceCount);
+        slice.clear();
+        voices.bass.render (slice, 0, numSamples);
+        bass = slices + voiceCount * channels;
+    }
+
+    mixVoiceSources (voices, buffer, span, mixed.data(), voiceCount, bass);
+}
+
+// Each drum voice is added, in order, to its direct bus, the main bus, the room's send and the Lab's dry buses; the
+// bass after the drums, and the room last.
+void TolvaneAudioProcessor::mixVoiceSources (VoiceSetRefs voices, juce::AudioBuffer<float>& buffer, const VoiceMixSpan& span,
+                                             const MixSource* drums, int drumCount, const float* const* bass)
+{
+    const auto startSample = span.start, numSamples = span.numSamples;
+    if (numSamples <= 0)
+        return;
+
+    const bool labOn = span.labOn;
+    const auto channels = getMainOutputChannelCount();
+    auto& roomSend = voices.roomSend;
+    prepareScratch (roomSend, channels, numSamples);
 
     BusSpans buses;
     if (span.directBuses)
@@ -388,12 +436,10 @@ void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<fl
             addRamped (dry, 0, dry.getNumChannels(), span.labStart, source, channels, numSamples, g0, g1);
     };
 
-    auto& roomSend = voices.roomSend;
-
-    for (int index = 0; index < voiceCount; ++index)
+    for (int index = 0; index < drumCount; ++index)
     {
-        const auto& voice = mixed[static_cast<size_t> (index)];
-        const auto* const* source = slices + index * channels;
+        const auto& voice = drums[index];
+        const auto* const* source = voice.channels;
 
         if (const auto busIndex = getDirectOutputBusIndexForLane (voice.bank, voice.lane); busIndex > 0)
             addToBus (busIndex, source, voice.g0, voice.g1);
@@ -432,17 +478,13 @@ void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<fl
                 addToLab (target, source, voice.g0, voice.g1);
     }
 
-    if (! voices.bass.isIdle())
+    if (bass != nullptr)
     {
-        auto slice = sliceOf (voiceCount);
-        slice.clear();
-        voices.bass.render (slice, 0, numSamples);
-        const auto* const* source = slices + voiceCount * channels;
-        addToBus (getDirectOutputBusIndexForBass(), source, 1.0f, 1.0f);
-        addToBus (0, source, 1.0f, 1.0f);
+        addToBus (getDirectOutputBusIndexForBass(), bass, 1.0f, 1.0f);
+        addToBus (0, bass, 1.0f, 1.0f);
 
         if (labOn)
-            addToLab (LabTarget::FullKit, source, 1.0f, 1.0f);
+            addToLab (LabTarget::FullKit, bass, 1.0f, 1.0f);
     }
 
     voices.roomRinging = processBridgeDepthReverbSend (roomSend, voices.room, buffer, startSample, numSamples,

@@ -273,6 +273,11 @@ TEST (ArrangementRender, EqualsTheSecondPassOfLivePlayback)
     const juce::AudioBuffer<float> secondPass (const_cast<float* const*> (live.getArrayOfReadPointers()), 2, 384000, 384000);
     EXPECT_GT (rendered.getMagnitude (0, 384000), 0.1f);
     EXPECT_EQ (firstDifference (secondPass, rendered, 1.0e-5f), -1);
+
+    // The voices render on worker threads in whatever order they come: the song is the same to the bit.
+    juce::AudioBuffer<float> again;
+    p.renderArrangementAudioBuffer (again, 48000.0, 120.0, acceptAll);
+    EXPECT_EQ (firstDifference (again, rendered, 0.0f), -1);
 }
 
 TEST (ArrangementRender, LeavesTheLabAsAFreshResetDoes)

@@ -5,12 +5,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// The beatbox capture state, as the audio thread sets it.
-struct ArrangementTestAccess
-{
-    static void setCaptureState (TolvaneAudioProcessor& p, int state) { p.beatboxCaptureState.store (state); }
-};
-
 namespace arrangementtest
 {
 using namespace playbacktest;

@@ -1,4 +1,5 @@
 #include "ArrangementTestSupport.h"
+#include "BeatboxTestSupport.h"
 
 using namespace arrangementtest;
 
@@ -352,29 +353,59 @@ TEST (ArrangementExportFailures, RestoredFoldersThatDoNotWorkHere)
     EXPECT_EQ (p.getArrangementRenderCount(), 0);
 }
 
-TEST (ArrangementExportFailures, AudioExportRefusedWhileACaptureRuns)
+TEST (ArrangementExportFailures, AudioExportRefusedWhileACaptureRunsAndTheTakeCompletes)
 {
     Processor p;
     thumpOnEveryBeat (p);
     StateTestAccess::setBarCount (p, 1);
+    setParameter (p, "tempo", 120.0f);
+    prepare (p, 48000.0, 2400);
     const auto folder = useFreshExportFolder (p);
 
-    for (const int state : { 1, 2 })
+    // A free-running take at 120 bpm: one bar of count-in (96000 samples), then one bar recorded.
+    auto inputAt = [] (int i) { return 0.3f * static_cast<float> (std::sin (0.0131 * i)); };
+    int fed = 0;
+    auto feed = [&] (int samples)
     {
-        ArrangementTestAccess::setCaptureState (p, state);
+        juce::AudioBuffer<float> block (2, 2400);
+        juce::MidiBuffer midi;
+        for (const auto end = fed + samples; fed < end; fed += block.getNumSamples())
+        {
+            block.clear();
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (0, i, inputAt (fed + i));
+            p.processBlock (block, midi);
+        }
+    };
+
+    p.startBeatboxCapture (1, 1);
+    for (const auto& [samples, state] : { std::pair { 48000, 1 }, std::pair { 96000, 2 } })
+    {
+        feed (samples);
+        ASSERT_EQ (p.getBeatboxCaptureState(), state);
         juce::File file;
         juce::String error;
         EXPECT_FALSE (p.exportFullArrangementWav (file, error));
         EXPECT_EQ (error, "Cannot export audio while a beatbox capture is armed or recording.");
         juce::StringArray paths;
         EXPECT_FALSE (p.exportArrangementStemWavs (paths, error));
-        EXPECT_TRUE (p.shouldMuteGroovePlaybackForBeatboxCapture()); // the capture runs on
+        EXPECT_EQ (error, "Cannot export audio while a beatbox capture is armed or recording.");
         EXPECT_TRUE (filesIn (folder).isEmpty());
     }
+    EXPECT_EQ (p.getArrangementRenderCount(), 0);
 
-    // The MIDI file renders nothing and is still written.
+    // The take runs to its end, whole: the recorded bar is the input from the count-in's end on.
+    feed (240000 - fed);
+    EXPECT_EQ (p.getBeatboxCaptureState(), 3);
+    EXPECT_TRUE (p.hasBeatboxCapture());
+    ASSERT_EQ (p.getBeatboxCaptureLength(), 96000);
+    for (const int i : { 0, 1, 47999, 95999 })
+        EXPECT_EQ (BeatboxTestAccess::captureSample (p, i), inputAt (96000 + i)) << i;
+
+    // The MIDI file renders nothing and is written even during a take; audio exports work again after it.
     juce::File file;
     juce::String error;
     EXPECT_TRUE (p.exportArrangementMidiFile (file, error)) << error;
     EXPECT_EQ (p.getArrangementRenderCount(), 0);
+    EXPECT_TRUE (p.exportFullArrangementWav (file, error)) << error;
 }
