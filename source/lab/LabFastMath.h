@@ -9,6 +9,11 @@
 // loops over them vectorise), results within about one float rounding of the library's.
 namespace tolvane::fastmath
 {
+// The inline functions are local to each file that uses them: the spectral filter's file is compiled with
+// options that let its loops vectorise, and a link-time merge with another file's copy would stop the
+// compiler from inlining them there.
+namespace
+{
 
 // Natural logarithm of a positive, normal float, to about 1e-10 relative (float exponent and mantissa split,
 // then the atanh series in double).
@@ -66,6 +71,8 @@ inline float powPositive (float x, float e) noexcept
 {
     return expToFloat (static_cast<double> (e) * logPositive (x));
 }
+
+} // namespace
 
 // The envelope smoother's one-pole pass: y[0] = x[0], then y[k] = y[k-1] + (x[k] - y[k-1]) * alpha, over
 // count values read and written with the given stride (1 forward, -1 backward). decay[j] must hold

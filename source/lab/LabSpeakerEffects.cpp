@@ -1,7 +1,6 @@
 // The six speaker effects: the slot's convolution engine plays the bus through an embedded speaker response, then a
 // band-limiting, saturating and stereo-folding stage with each speaker's own constants gives the character.
 #include "lab/LabEffects.h"
-#include "lab/LabFastMath.h"
 
 #include <BinaryData.h>
 
@@ -83,8 +82,7 @@ namespace
 
         const auto v = labSpeakerBlockValues (*constants, b.a, b.m);
         const auto kHp = b.coef (v.highPassHz);
-        // Per sample: the moving low-pass coefficient (as b.coef) and the soft clip with its divisor taken once.
-        const auto lowPassCeiling = std::max (12.0f, 0.45f * b.sr);
+        // The soft clip's divisor is taken once per block.
         const auto clipDrive = std::max (1.0f, v.clipDrive);
         const auto clipNormal = std::tanh (clipDrive);
         const auto phaseStep = juce::MathConstants<float>::twoPi * (0.02f + 0.24f * b.m) / b.sr;
@@ -100,12 +98,11 @@ namespace
             if (rt.phase >= juce::MathConstants<float>::twoPi)
                 rt.phase -= juce::MathConstants<float>::twoPi;
 
-            const auto lowPassHz = juce::jlimit (12.0f, lowPassCeiling, constants->lpBase + b.m * constants->lpMotion * (0.78f + 0.42f * (0.5f + 0.5f * lfo)));
-            const auto kLp = 1.0f - fastmath::expToFloat (-juce::MathConstants<float>::twoPi * lowPassHz / b.sr);
+            const auto kLp = b.coef (constants->lpBase + b.m * constants->lpMotion * (0.78f + 0.42f * (0.5f + 0.5f * lfo)));
             auto shape = [&] (float x, int c)
             {
                 const auto band = applyOnePoleLowPass (applyOnePoleHighPass (x, kHp, rt.filterStateA[c]), kLp, rt.filterStateB[c]);
-                return fastmath::tanhFloat (band * v.pre * clipDrive) / clipNormal;
+                return std::tanh (band * v.pre * clipDrive) / clipNormal;
             };
 
             const auto x0 = left[i];
