@@ -15,21 +15,6 @@ using DrumBank = TolvaneAudioProcessor::DrumBank;
 
 namespace
 {
-juce::String describe (juce::Component& c)
-{
-    juce::String text;
-    if (auto* button = dynamic_cast<juce::Button*> (&c))
-        text = "button \"" + button->getButtonText() + "\"";
-    else if (auto* label = dynamic_cast<juce::Label*> (&c))
-        text = "label \"" + label->getText() + "\"";
-    else if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
-        text = "combo \"" + combo->getText() + "\"";
-    else if (dynamic_cast<juce::Slider*> (&c) != nullptr)
-        text = "slider";
-    else
-        text = typeid (c).name();
-    return text + " at " + c.getBounds().toString();
-}
 
 struct PageState
 {
@@ -134,10 +119,10 @@ TEST_F (EditorPageSweep, EveryStateInsideTheWindowApartAndUncut)
 
             for (size_t i = 0; i < shown.size(); ++i)
             {
-                EXPECT_TRUE (editor->getLocalBounds().contains (shown[i]->getBounds())) << describe (*shown[i]) << ", " << context;
+                EXPECT_TRUE (editor->getLocalBounds().contains (shown[i]->getBounds())) << describeComponent (*shown[i]) << ", " << context;
                 for (size_t j = i + 1; j < shown.size(); ++j)
                     if (shown[i]->getBounds().intersects (shown[j]->getBounds()) && ! isDesigned (shown[i], shown[j]))
-                        ADD_FAILURE() << describe (*shown[i]) << " overlaps " << describe (*shown[j]) << ", " << context;
+                        ADD_FAILURE() << describeComponent (*shown[i]) << " overlaps " << describeComponent (*shown[j]) << ", " << context;
             }
 
             // A HUD caption lies at most 2 px on the top of its control.
@@ -146,14 +131,14 @@ TEST_F (EditorPageSweep, EveryStateInsideTheWindowApartAndUncut)
                 if (! caption->isVisible() || ! control->isVisible())
                     continue;
                 EXPECT_LE (caption->getBounds().getIntersection (control->getBounds()).getHeight(), 2)
-                    << describe (*caption) << " on " << describe (*control) << ", " << context;
+                    << describeComponent (*caption) << " on " << describeComponent (*control) << ", " << context;
             }
 
             for (auto* label : footerLabels)
             {
                 if (! label->isVisible() || label->getBounds().isEmpty())
                     continue;
-                EXPECT_TRUE (labelShowsWholeText (*label)) << describe (*label) << " needs "
+                EXPECT_TRUE (labelShowsWholeText (*label)) << describeComponent (*label) << " needs "
                                                            << labelWidthNeededFor (*label, label->getText()) << ", " << context;
             }
             // Every value a footer knob can show fits its read-out as well.
@@ -245,7 +230,7 @@ TEST_F (EditorPageSweep, WindowButtonsStayAboveTheOverlays)
     int previous = indexOf (handle);
     for (auto* button : expected)
     {
-        EXPECT_GT (indexOf (button), previous) << describe (*button);
+        EXPECT_GT (indexOf (button), previous) << describeComponent (*button);
         previous = indexOf (button);
     }
     // Then "-" and "X", the close button above every other child.
@@ -265,7 +250,7 @@ TEST_F (EditorPageSweep, WindowButtonsStayAboveTheOverlays)
     for (int i = indexOf (close) + 1; i < children.size(); ++i)
         if (dynamic_cast<juce::TooltipWindow*> (children[i]) == nullptr
             && dynamic_cast<juce::ResizableCornerComponent*> (children[i]) == nullptr)
-            ADD_FAILURE() << describe (*children[i]) << " lies above the close button";
+            ADD_FAILURE() << describeComponent (*children[i]) << " lies above the close button";
     EXPECT_TRUE (EditorTestAccess::tutorialActive (*editor));
     slot.reset();
 }

@@ -342,6 +342,23 @@ protected:
     bool firstRun = false;
 };
 
+// A child named for a failure message: its kind, text and bounds.
+inline juce::String describeComponent (juce::Component& c)
+{
+    juce::String text;
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        text = "button \"" + button->getButtonText() + "\"";
+    else if (auto* label = dynamic_cast<juce::Label*> (&c))
+        text = "label \"" + label->getText() + "\"";
+    else if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
+        text = "combo \"" + combo->getText() + "\"";
+    else if (dynamic_cast<juce::Slider*> (&c) != nullptr)
+        text = "slider";
+    else
+        text = typeid (c).name();
+    return text + " at " + c.getBounds().toString();
+}
+
 // Saves a picture of the component into the build folder and returns its file.
 inline juce::File saveSnapshot (juce::Component& component, const juce::String& name)
 {
