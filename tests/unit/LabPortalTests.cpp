@@ -77,17 +77,31 @@ TEST (LabPortalNoise, ValuesInRangeAndRepeatable)
     EXPECT_EQ (mixLabColours (juce::Colours::black, juce::Colours::white, 3.0f), juce::Colours::white);
 }
 
-// A field read along rows reuses corner hashes and gives fbmNoise2D's values exactly.
-TEST (LabPortalNoise, RowFieldMatchesTheNoiseFunction)
+// A plane gives fbmNoise2D's values at every disc pixel exactly, whether it walks its lattice (a rotated,
+// drifting map) or reads point by point (a drift too far for the lattice table).
+TEST (LabPortalNoise, PlaneMatchesTheNoiseFunction)
 {
-    NoiseField field (53.0f, 5);
-    for (int row = 0; row < 6; ++row)
-        for (int column = 0; column < 40; ++column)
-        {
-            const float x = -3.0f + 0.173f * (float) column, y = 1.7f + 0.61f * (float) row;
-            ASSERT_EQ (field (x, y), fbmNoise2D (x, y, 53.0f, 5)) << row << "," << column;
-        }
-    EXPECT_EQ (NoiseField (9.0f, 0) (0.5f, 0.5f), 0.0f);
+    const auto& grid = portalGrid();
+    for (const float drift : { 3.7f, -250.5f, 3.0e7f })
+    {
+        const auto map = [drift] (float x, float y) { return NoisePoint { 4.8f * (x + y) + drift, 6.0f * (y - x) - 0.5f * drift }; };
+        const NoisePlane plane (53.0f, 5, map);
+        int read = 0;
+        for (int py = 0; py < textureSize; ++py)
+            for (int px = grid.firstColumn[(size_t) py]; px <= grid.lastColumn[(size_t) py]; ++px, ++read)
+            {
+                const float x = grid.position[(size_t) px], y = grid.position[(size_t) py];
+                const auto point = map (x, y);
+                PortalPixel p {};
+                p.index = py * textureSize + px;
+                ASSERT_EQ (plane.at (p), fbmNoise2D (point.x, point.y, 53.0f, 5)) << drift << ": " << px << "," << py;
+            }
+        EXPECT_GT (read, 9000);
+    }
+    PortalPixel centre {};
+    centre.index = 56 * textureSize + 56;
+    EXPECT_EQ (NoisePlane().at (centre), 0.0f);
+    EXPECT_EQ (NoisePlane (9.0f, 0, [] (float x, float y) { return NoisePoint { x, y }; }).at (centre), 0.0f);
 }
 
 TEST (LabPortalCache, KeepsAnImageUntilItsInputsOrAgeMove)
