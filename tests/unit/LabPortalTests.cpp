@@ -77,27 +77,31 @@ TEST (LabPortalNoise, ValuesInRangeAndRepeatable)
     EXPECT_EQ (mixLabColours (juce::Colours::black, juce::Colours::white, 3.0f), juce::Colours::white);
 }
 
-// A plane gives fbmNoise2D's values at every disc pixel exactly, whether it walks its lattice (a rotated,
-// drifting map) or reads point by point (a drift too far for the lattice table).
+// A plane gives fbmNoise2D's values at every disc pixel exactly, whether it blends lattice rows (x from the
+// column, y from the row), walks its lattice pixel by pixel (a rotated map) or reads point by point (a drift
+// too far for the lattice table).
 TEST (LabPortalNoise, PlaneMatchesTheNoiseFunction)
 {
     const auto& grid = portalGrid();
-    for (const float drift : { 3.7f, -250.5f, 3.0e7f })
-    {
-        const auto map = [drift] (float x, float y) { return NoisePoint { 4.8f * (x + y) + drift, 6.0f * (y - x) - 0.5f * drift }; };
-        const NoisePlane plane (53.0f, 5, map);
-        int read = 0;
-        for (int py = 0; py < textureSize; ++py)
-            for (int px = grid.firstColumn[(size_t) py]; px <= grid.lastColumn[(size_t) py]; ++px, ++read)
-            {
-                const float x = grid.position[(size_t) px], y = grid.position[(size_t) py];
-                const auto point = map (x, y);
-                PortalPixel p {};
-                p.index = py * textureSize + px;
-                ASSERT_EQ (plane.at (p), fbmNoise2D (point.x, point.y, 53.0f, 5)) << drift << ": " << px << "," << py;
-            }
-        EXPECT_GT (read, 9000);
-    }
+    const std::function<NoisePoint (float, float, float)> maps[] {
+        [] (float x, float y, float drift) { return NoisePoint { 5.0f * x + drift, -7.8f * y - 0.5f * drift }; },
+        [] (float x, float y, float drift) { return NoisePoint { 4.8f * (x + y) + drift, 6.0f * (y - x) - 0.5f * drift }; },
+    };
+    for (const auto& map : maps)
+        for (const float drift : { 3.7f, -250.5f, 3.0e7f })
+        {
+            const NoisePlane plane (53.0f, 5, [&] (float x, float y) { return map (x, y, drift); });
+            int read = 0;
+            for (int py = 0; py < textureSize; ++py)
+                for (int px = grid.firstColumn[(size_t) py]; px <= grid.lastColumn[(size_t) py]; ++px, ++read)
+                {
+                    const auto point = map (grid.position[(size_t) px], grid.position[(size_t) py], drift);
+                    PortalPixel p {};
+                    p.index = py * textureSize + px;
+                    ASSERT_EQ (plane.at (p), fbmNoise2D (point.x, point.y, 53.0f, 5)) << drift << ": " << px << "," << py;
+                }
+            EXPECT_GT (read, 9000);
+        }
     PortalPixel centre {};
     centre.index = 56 * textureSize + 56;
     EXPECT_EQ (NoisePlane().at (centre), 0.0f);
