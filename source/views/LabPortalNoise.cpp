@@ -79,41 +79,44 @@ struct Reach
 {
     float lowX = 0.0f, highX = 0.0f, lowY = 0.0f, highY = 0.0f;
     bool finite = true;
+
+    void include (float x, float y, bool first) noexcept
+    {
+        finite = finite && std::isfinite (x) && std::isfinite (y);
+        lowX = first ? x : std::min (lowX, x);
+        highX = first ? x : std::max (highX, x);
+        lowY = first ? y : std::min (lowY, y);
+        highY = first ? y : std::max (highY, y);
+    }
+
+    // Whether the lattice can cover it: corners that float and int hold exactly, and a reasonable size. A
+    // field that reaches beyond (a huge drift, a wild knob) is read point by point.
+    bool fitsLattice (int octaves) const noexcept
+    {
+        const float topFrequency = std::ldexp (1.0f, juce::jmax (0, octaves - 1));
+        const float farthest = topFrequency * std::max ({ std::abs (lowX), std::abs (highX), std::abs (lowY), std::abs (highY) });
+        const float cells = topFrequency * topFrequency * (highX - lowX + 2.0f) * (highY - lowY + 2.0f);
+        return finite && farthest <= 4.0e6f && cells <= 4.0e6f;
+    }
 };
 
-Reach reachOf (const std::vector<float>& xs, const std::vector<float>& ys)
-{
-    Reach reach;
-    bool first = true;
-    forEachDiscPixel ([&] (size_t, size_t, size_t k)
-    {
-        reach.finite = reach.finite && std::isfinite (xs[k]) && std::isfinite (ys[k]);
-        reach.lowX = first ? xs[k] : std::min (reach.lowX, xs[k]);
-        reach.highX = first ? xs[k] : std::max (reach.highX, xs[k]);
-        reach.lowY = first ? ys[k] : std::min (reach.lowY, ys[k]);
-        reach.highY = first ? ys[k] : std::max (reach.highY, ys[k]);
-        first = false;
-    });
-    return reach;
-}
+using Line = NoisePlane::Line;
 
-using Line = std::array<float, textureSize>;
-
-// Whether x depends on the column alone and y on the row alone; if so, columnX and rowY hold them.
-bool isSeparable (const std::vector<float>& xs, const std::vector<float>& ys, Line& columnX, Line& rowY)
+// Sums the octaves as fbmNoise2D does, each added to sum by addOctave (lattice, frequency, amplitude, sum),
+// and divides by their total weight.
+template <typename AddOctave>
+void sumOctaves (float seed, int octaves, const Reach& reach, std::vector<float>& sum, AddOctave&& addOctave)
 {
-    std::array<bool, textureSize> seen {};
-    bool separable = true;
-    forEachDiscPixel ([&] (size_t py, size_t px, size_t k)
+    float amplitude = 0.5f, frequency = 1.0f, total = 0.0f;
+    for (int o = 0; o < octaves; ++o)
     {
-        if (px == (size_t) portalGrid().firstColumn[py])
-            rowY[py] = ys[k];
-        if (! seen[px])
-            columnX[px] = xs[k];
-        seen[px] = true;
-        separable = separable && xs[k] == columnX[px] && ys[k] == rowY[py];
-    });
-    return separable;
+        Lattice lattice (reach.lowX, reach.highX, reach.lowY, reach.highY, frequency, seed + 17.0f * (float) o);
+        addOctave (lattice, frequency, amplitude, sum);
+        total += amplitude;
+        amplitude *= 0.5f;
+        frequency *= 2.0f;
+    }
+    forEachDiscPixel ([&] (size_t, size_t, size_t k) { sum[k] = total > 0.0f ? sum[k] / total : 0.0f; });
 }
 
 // One octave of a field whose x follows the column and y the row: each lattice row is blended along x once
@@ -250,53 +253,54 @@ const PortalGrid& portalGrid()
     return grid;
 }
 
-// Octave by octave as fbmNoise2D sums them, so every pixel gets its value bit for bit.
-void NoisePlane::compute (float seed, int octaves, const std::vector<float>& xs, const std::vector<float>& ys)
+void NoisePlane::computeSeparable (float seed, int octaves, const Line& columnX, const Line& rowY)
 {
     values.assign ((size_t) PortalGrid::pixels, 0.0f);
+    Reach reach;
+    for (size_t i = 0; i < columnX.size(); ++i)
+        reach.include (columnX[i], rowY[i], i == 0);
 
-    // The lattice needs corners that float and int hold exactly, and a reasonable size; a field that reaches
-    // beyond (a huge drift, a wild knob) is read point by point.
-    const auto reach = reachOf (xs, ys);
-    const float topFrequency = std::ldexp (1.0f, juce::jmax (0, octaves - 1));
-    const float farthest = topFrequency * std::max ({ std::abs (reach.lowX), std::abs (reach.highX),
-                                                      std::abs (reach.lowY), std::abs (reach.highY) });
-    const float cells = topFrequency * topFrequency * (reach.highX - reach.lowX + 2.0f) * (reach.highY - reach.lowY + 2.0f);
-    if (! reach.finite || farthest > 4.0e6f || cells > 4.0e6f)
+    if (! reach.fitsLattice (octaves))
+    {
+        forEachDiscPixel ([&] (size_t py, size_t px, size_t k) { values[k] = fbmNoise2D (columnX[px], rowY[py], seed, octaves); });
+        return;
+    }
+    sumOctaves (seed, octaves, reach, values, [&] (Lattice& lattice, float frequency, float amplitude, std::vector<float>& sum)
+    {
+        addSeparableOctave (lattice, columnX, rowY, frequency, amplitude, sum);
+    });
+}
+
+void NoisePlane::computeMapped (float seed, int octaves, const std::vector<float>& xs, const std::vector<float>& ys)
+{
+    values.assign ((size_t) PortalGrid::pixels, 0.0f);
+    Reach reach;
+    bool first = true;
+    forEachDiscPixel ([&] (size_t, size_t, size_t k)
+    {
+        reach.include (xs[k], ys[k], first);
+        first = false;
+    });
+
+    if (! reach.fitsLattice (octaves))
     {
         forEachDiscPixel ([&] (size_t, size_t, size_t k) { values[k] = fbmNoise2D (xs[k], ys[k], seed, octaves); });
         return;
     }
-
-    Line columnX {}, rowY {};
-    columnX.fill (reach.lowX); // columns outside the disc keep a coordinate inside the lattice
-    rowY.fill (reach.lowY);
-    const bool separable = isSeparable (xs, ys, columnX, rowY);
-    float amplitude = 0.5f, frequency = 1.0f, total = 0.0f;
-    for (int o = 0; o < octaves; ++o)
+    sumOctaves (seed, octaves, reach, values, [&] (Lattice& lattice, float frequency, float amplitude, std::vector<float>& sum)
     {
-        Lattice lattice (reach.lowX, reach.highX, reach.lowY, reach.highY, frequency, seed + 17.0f * (float) o);
-        if (separable)
-            addSeparableOctave (lattice, columnX, rowY, frequency, amplitude, values);
-        else
-            addOctave (lattice, xs, ys, frequency, amplitude, values);
-        total += amplitude;
-        amplitude *= 0.5f;
-        frequency *= 2.0f;
-    }
-    forEachDiscPixel ([&] (size_t, size_t, size_t k) { values[k] = total > 0.0f ? values[k] / total : 0.0f; });
+        addOctave (lattice, xs, ys, frequency, amplitude, sum);
+    });
 }
 
 NoisePlane sharedNoisePlane1 (const PortalFrame& f)
 {
-    return { f.s, 5, [&f] (float x, float y)
-    {
-        return NoisePoint { x * (2.2f + 2.4f * f.b) + f.t() * (0.15f + 0.55f * f.b), y * (2.2f + 1.6f * f.a) - 0.11f * f.t() };
-    } };
+    return { f.s, 5, [&f] (float x) { return x * (2.2f + 2.4f * f.b) + f.t() * (0.15f + 0.55f * f.b); },
+             [&f] (float y) { return y * (2.2f + 1.6f * f.a) - 0.11f * f.t(); } };
 }
 
 NoisePlane sharedNoisePlane2 (const PortalFrame& f)
 {
-    return { f.s + 19.0f, 4, [&f] (float x, float y) { return NoisePoint { 6.0f * x - 0.18f * f.t(), 6.0f * y + 0.12f * f.t() }; } };
+    return { f.s + 19.0f, 4, [&f] (float x) { return 6.0f * x - 0.18f * f.t(); }, [&f] (float y) { return 6.0f * y + 0.12f * f.t(); } };
 }
 } // namespace tolvane::portal

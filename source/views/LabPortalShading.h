@@ -87,14 +87,31 @@ struct NoisePoint
     float x, y;
 };
 
-// fbmNoise2D read at every pixel of the disc, where map (x, y) places the pixel in the noise. The whole field
-// is computed before shading, octave by octave, each lattice corner hashed once; the values are those of
-// fbmNoise2D, bit for bit. An empty plane reads 0.
+// fbmNoise2D read at every pixel of the disc. The whole field is computed before shading, octave by octave,
+// each lattice corner hashed once; the values are those of fbmNoise2D, bit for bit. An empty plane reads 0.
 class NoisePlane
 {
 public:
+    using Line = std::array<float, textureSize>;
+
     NoisePlane() = default;
 
+    // A field whose x follows the column alone (mapX (x)) and y the row alone (mapY (y)): each lattice row is
+    // blended along x once and every pixel blends two of them.
+    template <typename MapX, typename MapY>
+    NoisePlane (float seed, int octaves, MapX&& mapX, MapY&& mapY)
+    {
+        const auto& grid = portalGrid();
+        Line columnX {}, rowY {};
+        for (size_t i = 0; i < columnX.size(); ++i)
+        {
+            columnX[i] = mapX (grid.position[i]);
+            rowY[i] = mapY (grid.position[i]);
+        }
+        computeSeparable (seed, octaves, columnX, rowY);
+    }
+
+    // Any other field: map (x, y) places the pixel in the noise.
     template <typename Map>
     NoisePlane (float seed, int octaves, Map&& map)
     {
@@ -108,13 +125,14 @@ public:
                 xs[k] = point.x;
                 ys[k] = point.y;
             }
-        compute (seed, octaves, xs, ys);
+        computeMapped (seed, octaves, xs, ys);
     }
 
     float at (const PortalPixel& p) const noexcept { return values.empty() ? 0.0f : values[(size_t) p.index]; }
 
 private:
-    void compute (float seed, int octaves, const std::vector<float>& xs, const std::vector<float>& ys);
+    void computeSeparable (float seed, int octaves, const Line& columnX, const Line& rowY);
+    void computeMapped (float seed, int octaves, const std::vector<float>& xs, const std::vector<float>& ys);
 
     std::vector<float> values;
 };

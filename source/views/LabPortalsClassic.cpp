@@ -7,8 +7,8 @@ namespace tolvane::portal
 void portalOff (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (71.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 2.0f * x + 0.04f * f.t(), 2.0f * y - 0.02f * f.t() }; });
+    const NoisePlane veil (71.0f + f.s, 4, [&f] (float x) { return 2.0f * x + 0.04f * f.t(); },
+                           [&f] (float y) { return 2.0f * y - 0.02f * f.t(); });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = veil.at (p);
@@ -19,8 +19,8 @@ void portalOff (PortalCanvas& c)
 void portalTapeHeat (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (7.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 2.1f * x + 0.08f * f.t(), 1.6f * y - 0.05f * f.t() }; });
+    const NoisePlane veil (7.0f + f.s, 4, [&f] (float x) { return 2.1f * x + 0.08f * f.t(); },
+                           [&f] (float y) { return 1.6f * y - 0.05f * f.t(); });
     shadePortal<true, true> (c, [&] (const PortalPixel& p)
     {
         const float f1 = sat (0.25f * f.P + 0.9f * p.n1 + 0.3f * (1.0f - p.r));
@@ -63,8 +63,8 @@ void portalPhaseSweep (PortalCanvas& c)
 void portalFlangeLift (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (29.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 2.3f * x + 0.12f * f.t(), 3.2f * y - 0.08f * f.t() }; });
+    const NoisePlane veil (29.0f + f.s, 4, [&f] (float x) { return 2.3f * x + 0.12f * f.t(); },
+                           [&f] (float y) { return 3.2f * y - 0.08f * f.t(); });
     const float lift = f.wave (5.2), bend = f.wave (1.8);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
@@ -96,8 +96,8 @@ void portalHazeDelay (PortalCanvas& c)
 void portalBloomVerb (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (61.0f + f.s, 5, [&f] (float x, float y)
-                           { return NoisePoint { 2.7f * x + 0.06f * f.t(), 2.7f * y - 0.04f * f.t() }; });
+    const NoisePlane veil (61.0f + f.s, 5, [&f] (float x) { return 2.7f * x + 0.06f * f.t(); },
+                           [&f] (float y) { return 2.7f * y - 0.04f * f.t(); });
     const float swell = f.wave (2.0);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
@@ -113,8 +113,8 @@ void portalBloomVerb (PortalCanvas& c)
 void portalWidthDrive (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (77.0f + f.s, 3, [&f] (float x, float y)
-                           { return NoisePoint { 6.5f * x + 0.14f * f.t(), 3.5f * y - 0.11f * f.t() }; });
+    const NoisePlane veil (77.0f + f.s, 3, [&f] (float x) { return 6.5f * x + 0.14f * f.t(); },
+                           [&f] (float y) { return 3.5f * y - 0.11f * f.t(); });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = std::pow (sat (std::abs (p.x) * (1.15f - 0.45f * p.r)), 0.78f);

@@ -51,8 +51,8 @@ void portalSmackPress (PortalCanvas& c)
 void portalValveStarve (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (131.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 2.8f * x + 0.1f * f.t(), 4.2f * y - 0.22f * f.t() }; });
+    const NoisePlane veil (131.0f + f.s, 4, [&f] (float x) { return 2.8f * x + 0.1f * f.t(); },
+                           [&f] (float y) { return 4.2f * y - 0.22f * f.t(); });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = veil.at (p);

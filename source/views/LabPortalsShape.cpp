@@ -78,8 +78,8 @@ void portalRotarySpin (PortalCanvas& c)
 void portalAirBoost (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (161.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 2.0f * x + 0.08f * f.t(), 4.8f * y - 0.18f * f.t() }; });
+    const NoisePlane veil (161.0f + f.s, 4, [&f] (float x) { return 2.0f * x + 0.08f * f.t(); },
+                           [&f] (float y) { return 4.8f * y - 0.18f * f.t(); });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = std::pow (sat (1.0f - p.r * (0.18f * f.a + 0.9f)), 2.2f);

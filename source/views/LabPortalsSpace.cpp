@@ -90,8 +90,8 @@ void portalDuckHalo (PortalCanvas& c)
 void portalIceLock (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (141.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 5.8f * x + 0.04f * f.t(), 5.8f * y - 0.03f * f.t() }; });
+    const NoisePlane veil (141.0f + f.s, 4, [&f] (float x) { return 5.8f * x + 0.04f * f.t(); },
+                           [&f] (float y) { return 5.8f * y - 0.03f * f.t(); });
     const float drift = f.wave (0.8 * f.b + 0.8);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
@@ -195,8 +195,8 @@ void portalGateChapel (PortalCanvas& c)
 void portalPrismMelt (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (151.0f + f.s, 5, [&f] (float x, float y)
-                           { return NoisePoint { x * (4.0f * f.a + 3.0f) + 0.06f * f.t(), y * (4.0f * f.a + 3.8f) - 0.04f * f.t() }; });
+    const NoisePlane veil (151.0f + f.s, 5, [&f] (float x) { return x * (4.0f * f.a + 3.0f) + 0.06f * f.t(); },
+                           [&f] (float y) { return y * (4.0f * f.a + 3.8f) - 0.04f * f.t(); });
     const float melt = f.wave (1.2 + f.b);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {

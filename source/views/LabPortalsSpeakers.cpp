@@ -7,8 +7,8 @@ namespace tolvane::portal
 void portalPhoneSpeaker (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (81.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 4.2f * x + 0.09f * f.t(), 4.2f * y - 0.05f * f.t() }; });
+    const NoisePlane veil (81.0f + f.s, 4, [&f] (float x) { return 4.2f * x + 0.09f * f.t(); },
+                           [&f] (float y) { return 4.2f * y - 0.05f * f.t(); });
     shadePortal<false, true> (c, [&] (const PortalPixel& p)
     {
         const float f1 = G (p.r, 0.12f * p.n2 + 0.28f, 62.0f);
@@ -21,8 +21,8 @@ void portalPhoneSpeaker (PortalCanvas& c)
 void portalLaptopSpeakers (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (83.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 5.0f * x + 0.16f * f.t(), 5.8f * y - 0.1f * f.t() }; });
+    const NoisePlane veil (83.0f + f.s, 4, [&f] (float x) { return 5.0f * x + 0.16f * f.t(); },
+                           [&f] (float y) { return 5.8f * y - 0.1f * f.t(); });
     const float scroll = f.wave (2.4);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
@@ -37,8 +37,8 @@ void portalLaptopSpeakers (PortalCanvas& c)
 void portalCassetteSpeaker (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (87.0f + f.s, 5, [&f] (float x, float y)
-                           { return NoisePoint { 3.0f * x + 0.05f * f.t(), 3.4f * y - 0.03f * f.t() }; });
+    const NoisePlane veil (87.0f + f.s, 5, [&f] (float x) { return 3.0f * x + 0.05f * f.t(); },
+                           [&f] (float y) { return 3.4f * y - 0.03f * f.t(); });
     const float wow = f.wave (1.0);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
@@ -91,8 +91,8 @@ void portalTinySpeaker (PortalCanvas& c)
 void portalTilt (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (111.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 3.4f * x + 0.1f * f.t(), 2.6f * y - 0.05f * f.t() }; });
+    const NoisePlane veil (111.0f + f.s, 4, [&f] (float x) { return 3.4f * x + 0.1f * f.t(); },
+                           [&f] (float y) { return 2.6f * y - 0.05f * f.t(); });
     const float slide = f.wave (0.8);
     const float f1 = 2.0f * f.b - 1.0f;
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
@@ -125,8 +125,8 @@ void portalSpectralFilter (PortalCanvas& c)
 void portalNoise (PortalCanvas& c)
 {
     const auto& f = c.f;
-    const NoisePlane veil (127.0f + f.s, 4, [&f] (float x, float y)
-                           { return NoisePoint { 7.0f * x + 0.22f * f.t(), 7.8f * y - 0.15f * f.t() }; });
+    const NoisePlane veil (127.0f + f.s, 4, [&f] (float x) { return 7.0f * x + 0.22f * f.t(); },
+                           [&f] (float y) { return 7.8f * y - 0.15f * f.t(); });
     const float roll = f.wave (2.0 * f.b + 1.2);
     shadePortal<false, true> (c, [&] (const PortalPixel& p)
     {

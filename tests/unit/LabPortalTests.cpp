@@ -83,22 +83,28 @@ TEST (LabPortalNoise, ValuesInRangeAndRepeatable)
 TEST (LabPortalNoise, PlaneMatchesTheNoiseFunction)
 {
     const auto& grid = portalGrid();
-    const std::function<NoisePoint (float, float, float)> maps[] {
-        [] (float x, float y, float drift) { return NoisePoint { 5.0f * x + drift, -7.8f * y - 0.5f * drift }; },
-        [] (float x, float y, float drift) { return NoisePoint { 4.8f * (x + y) + drift, 6.0f * (y - x) - 0.5f * drift }; },
-    };
-    for (const auto& map : maps)
+    const auto separableX = [] (float x, float drift) { return 5.0f * x + drift; };
+    const auto separableY = [] (float y, float drift) { return -7.8f * y - 0.5f * drift; };
+    const auto rotated = [] (float x, float y, float drift)
+    { return NoisePoint { 4.8f * (x + y) + drift, 6.0f * (y - x) - 0.5f * drift }; };
+
+    for (const bool separable : { true, false })
         for (const float drift : { 3.7f, -250.5f, 3.0e7f })
         {
-            const NoisePlane plane (53.0f, 5, [&] (float x, float y) { return map (x, y, drift); });
+            const auto map = [&] (float x, float y)
+            { return separable ? NoisePoint { separableX (x, drift), separableY (y, drift) } : rotated (x, y, drift); };
+            const auto plane = separable ? NoisePlane (53.0f, 5, [&] (float x) { return separableX (x, drift); },
+                                                       [&] (float y) { return separableY (y, drift); })
+                                         : NoisePlane (53.0f, 5, map);
             int read = 0;
             for (int py = 0; py < textureSize; ++py)
                 for (int px = grid.firstColumn[(size_t) py]; px <= grid.lastColumn[(size_t) py]; ++px, ++read)
                 {
-                    const auto point = map (grid.position[(size_t) px], grid.position[(size_t) py], drift);
+                    const auto point = map (grid.position[(size_t) px], grid.position[(size_t) py]);
                     PortalPixel p {};
                     p.index = py * textureSize + px;
-                    ASSERT_EQ (plane.at (p), fbmNoise2D (point.x, point.y, 53.0f, 5)) << drift << ": " << px << "," << py;
+                    ASSERT_EQ (plane.at (p), fbmNoise2D (point.x, point.y, 53.0f, 5))
+                        << separable << " " << drift << ": " << px << "," << py;
                 }
             EXPECT_GT (read, 9000);
         }
