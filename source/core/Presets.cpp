@@ -252,10 +252,16 @@ bool userPresetExists (const TolvaneAudioProcessor& processor, const juce::Strin
 }
 
 // A preset is found by the name it is listed under; a file of the same stem that lists another name is
-// another preset and is never loaded in its place.
+// another preset and is never loaded in its place. The name's own file that cannot be read at all is
+// reported as invalid.
 bool TolvaneAudioProcessor::loadUserPreset (const juce::String& name, juce::String& error)
 {
-    const auto file = findPresetFileNamed (getUserPresetFolder(), name.trim());
+    const auto folder = getUserPresetFolder();
+    auto file = findPresetFileNamed (folder, name.trim());
+
+    if (const auto own = presetFile (folder, sanitizePresetNameForFile (name), 1);
+        file == juce::File() && own.exists() && listedPresetName (own).isEmpty())
+        file = own;
 
     if (file == juce::File() || ! file.exists())
     {

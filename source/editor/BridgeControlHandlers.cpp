@@ -52,14 +52,23 @@ void TolvaneAudioProcessorEditor::configureBridgeHandlers()
                              "including direct HRIR binaural headphone rendering.");
     hrtfProfileLabel.setTooltip ("HRTF profile selects the binaural measurement set used by the headphone decoder.");
 
-    rearToggle.onClick = [this]
+    // A switch's edit of the selected lane as one undo step; false (nothing done) under the guard or without a lane.
+    auto switchSelectedLane = [this] (auto edit)
     {
         const int lane = audioProcessor.getSelectedLane (spaceTargetBank);
         if (bridgeControlSyncGuard || ! tolvane::isValidLane (lane))
-            return;
+            return false;
         audioProcessor.beginUndoTransaction();
-        audioProcessor.setLaneRearHemisphere (spaceTargetBank, lane, rearToggle.getToggleState());
+        edit (lane);
         audioProcessor.endUndoTransaction();
+        return true;
+    };
+
+    rearToggle.onClick = [this, switchSelectedLane]
+    {
+        if (! switchSelectedLane ([this] (int lane)
+                                  { audioProcessor.setLaneRearHemisphere (spaceTargetBank, lane, rearToggle.getToggleState()); }))
+            return;
         updateBridgeSpatialControls();
         updateCommandBridgeState();
         repaint();
@@ -76,14 +85,11 @@ void TolvaneAudioProcessorEditor::configureBridgeHandlers()
         repaint();
     };
 
-    movementToggle.onClick = [this]
+    movementToggle.onClick = [this, switchSelectedLane]
     {
-        const int lane = audioProcessor.getSelectedLane (spaceTargetBank);
-        if (bridgeControlSyncGuard || ! tolvane::isValidLane (lane))
+        if (! switchSelectedLane ([this] (int lane)
+                                  { audioProcessor.setLaneBridgeMovementEnabled (spaceTargetBank, lane, movementToggle.getToggleState()); }))
             return;
-        audioProcessor.beginUndoTransaction();
-        audioProcessor.setLaneBridgeMovementEnabled (spaceTargetBank, lane, movementToggle.getToggleState());
-        audioProcessor.endUndoTransaction();
         updateBridgeMovementControls();
         resized();
         repaint();

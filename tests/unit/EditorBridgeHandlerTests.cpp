@@ -50,6 +50,7 @@ TEST_F (BridgeHandlers, ElevationAndRearWriteTheSelectedLaneAndReadBack)
 {
     setParameter ("pan_mode", 1.0f);
     selectLane (Bank::Core, 3);
+    const float otherLane = processor->getLaneElevationDegrees (Bank::Core, 2);
     auto& elevation = Access::elevation (*editor);
     ASSERT_TRUE (elevation.isVisible());
 
@@ -60,7 +61,7 @@ TEST_F (BridgeHandlers, ElevationAndRearWriteTheSelectedLaneAndReadBack)
         tick();
         EXPECT_EQ (Access::elevationLabel (*editor).getText(), juce::String (text));
     }
-    EXPECT_EQ (processor->getLaneElevationDegrees (Bank::Core, 2), 0.0f) << "only the selected lane";
+    EXPECT_EQ (processor->getLaneElevationDegrees (Bank::Core, 2), otherLane) << "only the selected lane";
 
     const int stepsBefore = countUndoSteps (*processor);
     click (Access::rear (*editor));

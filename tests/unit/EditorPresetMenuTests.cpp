@@ -1,6 +1,7 @@
 // The preset menu and the save dialog over a real processor, with the menu, alerts and folder reveal taken
 // through stand-ins; the dialogs are the real windows, answered as a user would.
 #include "EditorHandlerTestSupport.h"
+#include "XDisplaySupport.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ protected:
     void SetUp() override
     {
         HandlerEditorFixture::SetUp();
+        ASSERT_TRUE (ignoreXErrors());
         folder = processor->getUserPresetFolder();
         folder.deleteRecursively();
         editor->presetMenuLauncher = [this] (const juce::PopupMenu& menu, std::function<void (int)> chosen)

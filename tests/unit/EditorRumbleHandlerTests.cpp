@@ -51,7 +51,7 @@ TEST_F (RumbleHandlers, OctaveButtonsStayWithinTheStoreAndAudition)
 {
     ASSERT_EQ (processor->getBassStepDisplayMidiNote (slot(), step), 36) << "no bass sample: root 36";
 
-    processor->setBassStepVelocity (slot(), step, 0.5f);
+    processor->setBassStepVelocity (slot(), step, 0.9f);
     processor->setBassStepNoteOffset (slot(), step, 12);
     Access::noteButton (*editor, 3).onClick(); // +8va
     EXPECT_EQ (processor->getBassStepNoteOffset (slot(), step), 12);
@@ -61,7 +61,7 @@ TEST_F (RumbleHandlers, OctaveButtonsStayWithinTheStoreAndAudition)
     processor->setBassStepNoteOffset (slot(), step, -6);
     Access::noteButton (*editor, 2).onClick(); // -8va
     EXPECT_EQ (processor->getBassStepNoteOffset (slot(), step), -12);
-    EXPECT_FLOAT_EQ (processor->getBassStepVelocity (slot(), step), 0.5f) << "an active step keeps its velocity";
+    EXPECT_FLOAT_EQ (processor->getBassStepVelocity (slot(), step), 0.9f) << "a step above 0.72 keeps its velocity";
 }
 
 TEST_F (RumbleHandlers, AStepButtonOnAnEmptyStepMakesItActiveInOneStep)

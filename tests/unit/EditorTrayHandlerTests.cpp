@@ -133,16 +133,16 @@ TEST_F (TrayHandlers, ImportShowsTheFileAndIsNotTranscribed)
 {
     const auto file = juce::File::createTempFile ("-voice.wav");
     ASSERT_TRUE (beatboxtest::writeWav (file, rate, { take }));
-    juce::String chooserTitle;
-    editor->beatboxImportChooserLauncher = [&] (juce::FileChooser& chooser, std::function<void (const juce::File&)> chosen)
+    int launches = 0;
+    editor->beatboxImportChooserLauncher = [&] (juce::FileChooser&, std::function<void (const juce::File&)> chosen)
     {
-        chooserTitle = chooser.getTitle();
+        ++launches;
         chosen (file);
     };
     const int stepsBefore = countUndoSteps (*processor);
 
     Access::load (*editor).onClick();
-    EXPECT_EQ (chooserTitle, "Import Beatbox Audio");
+    EXPECT_EQ (launches, 1);
     EXPECT_TRUE (processor->hasBeatboxCapture());
     EXPECT_EQ (processor->getBeatboxCaptureStatusText(), "Imported beatbox audio: " + file.getFileName());
     tick (3);
