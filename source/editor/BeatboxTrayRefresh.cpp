@@ -32,9 +32,7 @@ void TolvaneAudioProcessorEditor::refreshBeatboxTranscription (RefreshTick& t)
     if (t.generationPending || ! audioProcessor.consumeBeatboxAutoGenerateRequest())
         return;
 
-    audioProcessor.beginUndoTransaction();
-    audioProcessor.transcribeBeatboxCaptureToPattern();
-    audioProcessor.endUndoTransaction();
+    asUndoTransaction ([this] { return audioProcessor.transcribeBeatboxCaptureToPattern(); });
     t.generationPending = audioProcessor.isGrooveGenerationPending();
 }
 

@@ -58,9 +58,7 @@ void TolvaneAudioProcessorEditor::configureBridgeHandlers()
         const int lane = audioProcessor.getSelectedLane (spaceTargetBank);
         if (bridgeControlSyncGuard || ! tolvane::isValidLane (lane))
             return false;
-        audioProcessor.beginUndoTransaction();
-        edit (lane);
-        audioProcessor.endUndoTransaction();
+        asUndoTransaction ([&] { edit (lane); });
         return true;
     };
 

@@ -17,9 +17,7 @@ void TolvaneAudioProcessorEditor::configureRumbleHandlers()
         bool pattern = tolvane::lanePatternEnabled (mode), sound = tolvane::laneSoundEnabled (mode);
         (patternHalf ? pattern : sound) = ! (patternHalf ? pattern : sound);
 
-        audioProcessor.beginUndoTransaction();
-        audioProcessor.setBassLockMode (tolvane::laneLockModeFromBits (pattern, sound));
-        audioProcessor.endUndoTransaction();
+        asUndoTransaction ([&] { audioProcessor.setBassLockMode (tolvane::laneLockModeFromBits (pattern, sound)); });
         repaint();
     };
 
@@ -36,10 +34,7 @@ void TolvaneAudioProcessorEditor::configureRumbleHandlers()
         button->setTooltip (tooltip);
         button->onClick = [this, step = step]
         {
-            audioProcessor.beginUndoTransaction();
-            const bool changed = step();
-            audioProcessor.endUndoTransaction();
-            if (! changed)
+            if (! asUndoTransaction (step))
                 return;
             selectedSampleId = audioProcessor.getAssignedBassSampleId();
             refreshVisibleSamples (true);
@@ -104,10 +99,11 @@ void TolvaneAudioProcessorEditor::shiftVisibleBassStepNote (int semitones)
 
     const int target = juce::jlimit (0, 127, audioProcessor.getBassStepDisplayMidiNote (slot, step) + semitones);
 
-    audioProcessor.beginUndoTransaction();
-    audioProcessor.setBassStepVelocity (slot, step, juce::jmax (0.72f, audioProcessor.getBassStepVelocity (slot, step)));
-    audioProcessor.setBassStepTargetMidiNote (slot, step, target);
-    audioProcessor.endUndoTransaction();
+    asUndoTransaction ([&]
+    {
+        audioProcessor.setBassStepVelocity (slot, step, juce::jmax (0.72f, audioProcessor.getBassStepVelocity (slot, step)));
+        audioProcessor.setBassStepTargetMidiNote (slot, step, target);
+    });
 
     audioProcessor.auditionBass (audioProcessor.getBassStepNoteOffset (slot, step),
                                  juce::jmax (0.82f, audioProcessor.getBassStepVelocity (slot, step)));
