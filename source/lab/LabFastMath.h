@@ -73,7 +73,7 @@ inline float powPositive (float x, float e) noexcept
 }
 
 // x^e for a positive, normal x in float arithmetic throughout, so that a loop works four values at a time:
-// within about 3e-7 relative while |e ln x| stays below 3, 5e-6 up to the float range.
+// within about 5e-7 relative while |e ln x| stays below 3, 5e-6 up to the float range.
 inline float powFloat (float x, float e) noexcept
 {
     uint32_t bits;

@@ -168,18 +168,31 @@ void TolvaneAudioProcessorEditor::OnboardingOverlay::setFileDropActive (bool act
     repaint();
 }
 
-juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::getTutorialCardBounds() const
+namespace
 {
-    return placeTutorialCard (getLocalBounds(), anchorBounds, highlightRects);
+    juce::Rectangle<int> placeCard (juce::Rectangle<int> overlayBounds, juce::Rectangle<float> anchor,
+                                    const std::vector<juce::Rectangle<float>>& highlights);
 }
 
+juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::getTutorialCardBounds() const
+{
+    return placeCard (getLocalBounds(), anchorBounds, highlightRects);
+}
+
+juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::placeTutorialCard (juce::Rectangle<int> overlayBounds,
+                                                                                        juce::Rectangle<float> anchor)
+{
+    return placeCard (overlayBounds, anchor, {});
+}
+
+namespace
+{
 // The card goes where it covers least of the anchor grown by 16: beside, above or below it depending on its
 // width and height in the window, else in a corner; the first clear place wins. Highlights the card does not
 // steer by (cut out beside the anchor) break ties, so a place clear of the anchor that would hide one of them
 // gives way to one that hides nothing.
-juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::placeTutorialCard (juce::Rectangle<int> overlayBounds,
-                                                                                        juce::Rectangle<float> anchor,
-                                                                                        const std::vector<juce::Rectangle<float>>& highlights)
+juce::Rectangle<int> placeCard (juce::Rectangle<int> overlayBounds, juce::Rectangle<float> anchor,
+                                const std::vector<juce::Rectangle<float>>& highlights)
 {
     const auto safe = overlayBounds.reduced (safeInset);
     const int w = juce::jmin (cardMaxWidth, safe.getWidth() - 24), h = cardHeight;
@@ -263,6 +276,7 @@ juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::placeTutori
         }
     }
     return best;
+}
 }
 
 void TolvaneAudioProcessorEditor::OnboardingOverlay::resized()

@@ -66,10 +66,8 @@ public:
 
     juce::Rectangle<int> getPrimaryButtonBounds() const { return emptyStateButton.getBounds(); }
     juce::Rectangle<int> getTutorialCardBounds() const;
-    // The card's place in an overlay of the given bounds, next to an anchor (none when empty); among places clear
-    // of the anchor it prefers one that hides none of the highlights either.
-    static juce::Rectangle<int> placeTutorialCard (juce::Rectangle<int> overlayBounds, juce::Rectangle<float> anchor,
-                                                   const std::vector<juce::Rectangle<float>>& highlights = {});
+    // The card's place in an overlay of the given bounds, next to an anchor (none when empty).
+    static juce::Rectangle<int> placeTutorialCard (juce::Rectangle<int> overlayBounds, juce::Rectangle<float> anchor);
     static void drawDemoCursor (juce::Graphics& g, const DemoCursorState& cursor);
 
     void paint (juce::Graphics& g) override;

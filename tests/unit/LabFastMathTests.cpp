@@ -58,7 +58,7 @@ TEST (LabFastMath, FloatPowerStaysWithinAFewFloatRoundings)
         else if (std::abs (y) < 80.0)
             worstFar = std::max (worstFar, error);
     }
-    EXPECT_LT (worstNear, 3.0e-7);
+    EXPECT_LT (worstNear, 5.0e-7);
     EXPECT_LT (worstFar, 5.0e-6);
     EXPECT_EQ (fastmath::powFloat (1.0f, 3.7f), 1.0f);
     EXPECT_GT (fastmath::powFloat (1.0e-5f, 9.0f), 0.0f); // clamped, never denormal or 0

@@ -165,19 +165,24 @@ TEST (TutorialCard, GoesWhereItCoversLeastOfItsAnchor)
 // place clear of both exists; highlights inside the anchor change nothing.
 TEST (TutorialCard, HidesNoHighlightBesideItsAnchorWhenAClearPlaceExists)
 {
-    const juce::Rectangle<int> overlay (0, 0, 1120, 740);
     const Rect anchor (320, 130, 60, 30), beside (500, 160, 30, 24);
+    Overlay overlay;
+    overlay.setBounds (0, 0, 1120, 740);
+    auto cardWith = [&] (std::vector<Rect> highlights)
+    {
+        overlay.setTutorialState (true, "Title", "Body", "10 / 26", anchor, std::move (highlights), true, {});
+        return overlay.getTutorialCardBounds();
+    };
 
     // Right of the anchor is clear of it but covers the highlight beside it; the upper right corner is clear of both.
-    EXPECT_EQ (Overlay::placeTutorialCard (overlay, anchor).getTopLeft(), juce::Point<int> (408, 48));
-    const auto card = Overlay::placeTutorialCard (overlay, anchor, { anchor, beside });
+    EXPECT_EQ (Overlay::placeTutorialCard (overlay.getLocalBounds(), anchor).getTopLeft(), juce::Point<int> (408, 48));
+    const auto card = cardWith ({ anchor, beside });
     EXPECT_EQ (card.getTopLeft(), juce::Point<int> (688, 48));
     EXPECT_FALSE (card.intersects (beside.getSmallestIntegerContainer().expanded (16)));
 
-    EXPECT_EQ (Overlay::placeTutorialCard (overlay, anchor, { anchor }).getTopLeft(), juce::Point<int> (408, 48));
+    EXPECT_EQ (cardWith ({ anchor }).getTopLeft(), juce::Point<int> (408, 48));
     // Nowhere clear of the highlight: the anchor still decides.
-    const Rect everywhere (32, 32, 1056, 676);
-    EXPECT_EQ (Overlay::placeTutorialCard (overlay, anchor, { everywhere }).getTopLeft(), juce::Point<int> (408, 48));
+    EXPECT_EQ (cardWith ({ Rect (32, 32, 1056, 676) }).getTopLeft(), juce::Point<int> (408, 48));
 }
 
 TEST (TutorialDemoCursor, GalaxyGesturePosesAtTheirPhases)
