@@ -75,6 +75,8 @@ public:
     static float laneAngle (const LaneState& state, ViewMode mode);
 
     std::vector<NodeVisual> buildNodeVisuals (juce::Rectangle<float> stage) const;
+    // The nodes as painted: built, with their name tags laid out inside the stage frame where there is room.
+    std::vector<NodeVisual> buildPaintedNodes() const;
     static const NodeVisual* hitTestNode (const std::vector<NodeVisual>& nodes, juce::Point<float> point);
     const NodeVisual* getActiveNodeVisual (const std::vector<NodeVisual>& nodes) const;
 
@@ -84,10 +86,12 @@ public:
     static float nameTagWidth (const juce::String& laneName);
     // A node's own tag place: below the node when it lies below the listener, else above; Shadow 10 px lower.
     static juce::Rectangle<float> preferredNameTag (const NodeVisual& node, juce::Point<float> listener);
-    // Places every node's tag at its own place or, where tags would meet, at the nearest free place around it
-    // (inside area when one is free there): tags that meet no other keep their places, then the selected lane,
-    // Core before Shadow, then by lane. No two tags overlap.
+    // Places every node's tag at its own place or, where tags would meet or the place leaves area, at the nearest
+    // free place around it (inside area when one is free there): tags inside area that meet no other keep their
+    // places, then the selected lane, Core before Shadow, then by lane. No two tags overlap.
     static void layoutNameTags (std::vector<NodeVisual>& nodes, juce::Point<float> listener, juce::Rectangle<float> area);
+    // The area tags are kept in when there is room: inside the stage outline.
+    static juce::Rectangle<float> nameTagArea (juce::Rectangle<float> canvas);
     // One step of the flash decay; true when a flash changed.
     bool decayPulses();
 

@@ -93,6 +93,20 @@ juce::Rectangle<float> Canvas::preferredNameTag (const NodeVisual& node, juce::P
     return juce::Rectangle<float> (nameTagWidth (node.state.laneName), 18.0f).withCentre ({ P.x, tagY });
 }
 
+juce::Rectangle<float> Canvas::nameTagArea (juce::Rectangle<float> canvas)
+{
+    return bridgeStageBoundsForCanvas (canvas).reduced (4.0f);
+}
+
+std::vector<Canvas::NodeVisual> Canvas::buildPaintedNodes() const
+{
+    const auto canvas = getLocalBounds().toFloat();
+    const auto stage = getStageBounds (canvas);
+    auto nodes = buildNodeVisuals (stage);
+    layoutNameTags (nodes, getListenerPosition (stage, getViewMode()), nameTagArea (canvas));
+    return nodes;
+}
+
 void Canvas::layoutNameTags (std::vector<NodeVisual>& nodes, juce::Point<float> listener, juce::Rectangle<float> area)
 {
     std::vector<NodeVisual*> order;
@@ -130,7 +144,8 @@ void Canvas::layoutNameTags (std::vector<NodeVisual>& nodes, juce::Point<float> 
         return list;
     }();
 
-    // Tags whose own places meet no other tag's own place keep them; the others are placed around those.
+    // Tags whose own places lie inside the area and meet no other tag's own place keep them; the others are
+    // placed around those.
     std::vector<juce::Rectangle<float>> placed;
     std::vector<NodeVisual*> crowded;
     for (auto* node : order)
@@ -138,7 +153,7 @@ void Canvas::layoutNameTags (std::vector<NodeVisual>& nodes, juce::Point<float> 
         const auto own = preferredNameTag (*node, listener);
         const bool alone = std::none_of (nodes.begin(), nodes.end(), [&] (const NodeVisual& other)
                                          { return &other != node && preferredNameTag (other, listener).intersects (own); });
-        if (alone)
+        if (alone && area.contains (own))
         {
             node->tag = own;
             placed.push_back (own);
@@ -193,8 +208,7 @@ void Canvas::paint (juce::Graphics& g)
     drawStageGrid (g, stage, listener, mode, pageEntryProgress);
     drawListener (g, listener, pageEntryProgress);
 
-    auto nodes = buildNodeVisuals (stage);
-    layoutNameTags (nodes, listener, getLocalBounds().toFloat());
+    auto nodes = buildPaintedNodes();
     std::sort (nodes.begin(), nodes.end(), [] (const NodeVisual& a, const NodeVisual& b)
     {
         if (std::abs (a.state.depth - b.state.depth) > 0.0001f)

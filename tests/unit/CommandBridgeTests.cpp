@@ -526,10 +526,7 @@ namespace
 // The laid-out tags of a canvas, and whether any two of them overlap.
 std::vector<Canvas::NodeVisual> laidOutNodes (const Canvas& c)
 {
-    const auto stage = stageOf (c);
-    auto nodes = c.buildNodeVisuals (stage);
-    Canvas::layoutNameTags (nodes, Canvas::getListenerPosition (stage, c.getViewMode()), c.getLocalBounds().toFloat());
-    return nodes;
+    return c.buildPaintedNodes();
 }
 
 int overlappingTagPairs (const std::vector<Canvas::NodeVisual>& nodes, bool preferredPlaces, juce::Point<float> listener)
@@ -579,6 +576,11 @@ TEST (CommandBridgeTags, CrowdedPlacementsGetTagsThatNeverOverlap)
             EXPECT_TRUE (canvas->getLocalBounds().toFloat().contains (node.tag)) << c.name << " " << node.state.laneName;
             // Near its node: within two tag widths and nine rows of its own place.
             const auto own = Canvas::preferredNameTag (node, listener);
+            if (node.tag != own) // a moved tag stays inside the stage frame
+            {
+                EXPECT_TRUE (Canvas::nameTagArea (canvas->getLocalBounds().toFloat()).contains (node.tag))
+                    << c.name << " " << node.state.laneName;
+            }
             EXPECT_LE (std::abs (node.tag.getCentreX() - own.getCentreX()), 2.0f * (own.getWidth() + 6.0f)) << c.name;
             EXPECT_LE (std::abs (node.tag.getCentreY() - own.getCentreY()), 8.0f * 20.0f) << c.name;
         }
