@@ -373,38 +373,37 @@ void Panel::applyDeviceSelection (bool input)
     applySetup (setup);
 }
 
-void Panel::applyInputRouteSelection()
+void Panel::applyChosenSetup (const SearchableComboBox& box, size_t numChoices,
+                              const std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&, size_t)>& change)
 {
-    const int index = isRefreshing ? -1 : selectedChoiceIndex (inputRouteBox, inputRoutes.size());
+    const int index = isRefreshing ? -1 : selectedChoiceIndex (box, numChoices);
     if (index < 0)
         return;
 
     auto setup = deviceManager.getAudioDeviceSetup();
-    setup.inputChannels = inputRoutes[(size_t) index];
-    setup.useDefaultInputChannels = false;
+    change (setup, (size_t) index);
     applySetup (setup);
+}
+
+void Panel::applyInputRouteSelection()
+{
+    applyChosenSetup (inputRouteBox, inputRoutes.size(), [this] (auto& setup, size_t index)
+    {
+        setup.inputChannels = inputRoutes[index];
+        setup.useDefaultInputChannels = false;
+    });
 }
 
 void Panel::applySampleRateSelection()
 {
-    const int index = isRefreshing ? -1 : selectedChoiceIndex (sampleRateBox, sampleRateChoices.size());
-    if (index < 0)
-        return;
-
-    auto setup = deviceManager.getAudioDeviceSetup();
-    setup.sampleRate = sampleRateChoices[(size_t) index];
-    applySetup (setup);
+    applyChosenSetup (sampleRateBox, sampleRateChoices.size(),
+                      [this] (auto& setup, size_t index) { setup.sampleRate = sampleRateChoices[index]; });
 }
 
 void Panel::applyBufferSizeSelection()
 {
-    const int index = isRefreshing ? -1 : selectedChoiceIndex (bufferSizeBox, bufferSizeChoices.size());
-    if (index < 0)
-        return;
-
-    auto setup = deviceManager.getAudioDeviceSetup();
-    setup.bufferSize = bufferSizeChoices[(size_t) index];
-    applySetup (setup);
+    applyChosenSetup (bufferSizeBox, bufferSizeChoices.size(),
+                      [this] (auto& setup, size_t index) { setup.bufferSize = bufferSizeChoices[index]; });
 }
 
 void Panel::applyMidiOutputSelection()

@@ -46,6 +46,9 @@ private:
     void updateStatusFromResult (const juce::String& result);
     void commitAudioState();
     void applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup);
+    // Applies the setup changed by the chosen item of a box over remembered choices; nothing while refilling.
+    void applyChosenSetup (const SearchableComboBox& box, size_t numChoices,
+                           const std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&, size_t)>& change);
     void applyDeviceTypeSelection();
     void applyDeviceSelection (bool input);
     void applyMidiOutputSelection();

@@ -102,7 +102,32 @@ struct TestDeviceType final : juce::AudioIODeviceType
     }
 };
 
-struct PanelFixture : ::testing::Test
+// The panel in a 1120 x 740 host with the editor's look; destroyed before the look goes.
+struct PanelHost : ::testing::Test
+{
+    ~PanelHost() override
+    {
+        panel.reset();
+        host.setLookAndFeel (nullptr);
+    }
+
+    void place()
+    {
+        host.setLookAndFeel (&lookAndFeel);
+        host.setSize (1120, 740);
+        host.addChildComponent (*panel);
+        panel->setBounds (host.getLocalBounds());
+        panel->setVisible (true);
+    }
+
+    TolvaneLookAndFeel lookAndFeel;
+    juce::AudioDeviceManager manager;
+    juce::Component host;
+    std::unique_ptr<Panel> panel;
+    int commits = 0;
+};
+
+struct PanelFixture : PanelHost
 {
     PanelFixture()
     {
@@ -111,11 +136,7 @@ struct PanelFixture : ::testing::Test
                                          [this] (bool shown) { reports.push_back (shown); },
                                          [] { return juce::Array<juce::MidiDeviceInfo>(); },
                                          [this] (const juce::URL& url) { launched.add (url.toString (false)); return launcherWorks; });
-        host.setLookAndFeel (&lookAndFeel);
-        host.setSize (1120, 740);
-        host.addChildComponent (*panel);
-        panel->setBounds (host.getLocalBounds());
-        panel->setVisible (true);
+        place();
         reports.clear();
     }
 
@@ -124,24 +145,14 @@ struct PanelFixture : ::testing::Test
         panel->mouseDown (syntheticMouse (*panel, position, position));
     }
 
-    ~PanelFixture() override
-    {
-        panel.reset();
-        host.setLookAndFeel (nullptr);
-    }
-
-    TolvaneLookAndFeel lookAndFeel;
-    juce::AudioDeviceManager manager;
-    juce::Component host;
-    std::unique_ptr<Panel> panel;
-    int commits = 0, tutorialRestarts = 0;
+    int tutorialRestarts = 0;
     std::vector<bool> reports;
     juce::StringArray launched;
     bool launcherWorks = true;
 };
 
 // A panel over the test device type, opened on the given input device.
-struct DevicePanelFixture : ::testing::Test
+struct DevicePanelFixture : PanelHost
 {
     void open (const juce::String& inputDevice, int numTypes = 1)
     {
@@ -164,10 +175,7 @@ struct DevicePanelFixture : ::testing::Test
 
         panel = std::make_unique<Panel> (manager, [this] { ++commits; }, nullptr, nullptr,
                                          [] { return juce::Array<juce::MidiDeviceInfo>(); }, nullptr);
-        host.setLookAndFeel (&lookAndFeel);
-        host.setSize (1120, 740);
-        host.addAndMakeVisible (*panel);
-        panel->setBounds (host.getLocalBounds());
+        place();
     }
 
     Combo& box (size_t index) { return *Access::panelBoxes (*panel)[index]; }
@@ -179,18 +187,6 @@ struct DevicePanelFixture : ::testing::Test
         return texts;
     }
     juce::String status() { return Access::panelStatus (*panel).getText(); }
-
-    ~DevicePanelFixture() override
-    {
-        panel.reset();
-        host.setLookAndFeel (nullptr);
-    }
-
-    TolvaneLookAndFeel lookAndFeel;
-    juce::AudioDeviceManager manager;
-    juce::Component host;
-    std::unique_ptr<Panel> panel;
-    int commits = 0;
 };
 
 enum BoxIndex : size_t { typeBox, inputBox, outputBox, midiBox, routeBox, rateBox, sizeBox };
