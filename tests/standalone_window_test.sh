@@ -6,6 +6,73 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "no display: run the tests through test.sh, which starts Xvfb" >&2
     exit 1
 fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+# The window's upper-left corner on the screen: "x y".
+window_origin() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }'
+}
+
+mean_brightness() {
+    xwd -id "$1" -silent -out "$home/shot.xwd" && python3 "$here/xwd_mean_brightness.py" "$home/shot.xwd"
+}
+
+# Real input on the stand-alone shell: SETTINGS lays the panel over the window (its mean brightness moves) and
+# Escape takes it away again (back to what it was), a drag
+# on the title strip moves the window by the drag, and X quits cleanly once the panel has been created.
+check_shell() {
+    local id=$1 height=$2
+    if ! command -v xdotool >/dev/null; then
+        echo "xdotool is missing (tools/install-deps.sh installs it)" >&2
+        return 1
+    fi
+    # The editor sits inside the 4 px border, below the muted-input notice when there is one.
+    local left=4 top=$((4 + height - 748))
+    read -r wx wy < <(window_origin "$id")
+    at() { echo $((wx + left + $1)) $((wy + top + $2)); }
+
+    local before dimmed after
+    before=$(mean_brightness "$id")
+    xdotool mousemove $(at 1086 29) click 1; sleep 1
+    dimmed=$(mean_brightness "$id")
+    xdotool key Escape; sleep 1
+    after=$(mean_brightness "$id")
+    if ! python3 -c "import sys; b, d, a = map(float, sys.argv[1:]); sys.exit(0 if abs(d - b) > 0.25 * b and abs(a - b) < 0.1 * b else 1)" \
+            "$before" "$dimmed" "$after"; then
+        echo "SETTINGS / Escape: brightness $before -> $dimmed -> $after (expected the panel, then the window as before)" >&2
+        return 1
+    fi
+
+    xdotool mousemove $(at 300 29) mousedown 1
+    for step in 1 2 3 4; do
+        xdotool mousemove $(at $((300 + 15 * step)) $((29 + 10 * step))); sleep 0.1
+    done
+    xdotool mouseup 1; sleep 0.5
+    local nx ny
+    read -r nx ny < <(window_origin "$id")
+    if [ $((nx - wx)) != 60 ] || [ $((ny - wy)) != 40 ]; then
+        echo "dragging the title strip by 60,40 moved the window from $wx,$wy to $nx,$ny" >&2
+        return 1
+    fi
+    wx=$nx; wy=$ny
+
+    xdotool mousemove $(at 41 29) click 1
+    for _ in $(seq 1 40); do
+        if ! kill -0 $pid 2>/dev/null; then
+            wait $pid; local code=$?
+            if [ $code != 0 ]; then
+                echo "the app quit with exit code $code" >&2
+                return 1
+            fi
+            echo "SETTINGS, Escape, drag and X work"
+            return 0
+        fi
+        sleep 0.25
+    done
+    echo "X did not quit the app" >&2
+    return 1
+}
+
 home=$(mktemp -d)
 HOME="$home" "$app" >/dev/null 2>&1 &
 pid=$!
@@ -28,7 +95,8 @@ for _ in $(seq 1 60); do
             exit 1
         fi
         echo "window shown at ${width}x${height}"
-        exit 0
+        check_shell "$id" "$height"
+        exit $?
     fi
     sleep 0.5
 done

@@ -302,6 +302,7 @@ void TolvaneAudioProcessorEditor::setStandaloneSettingsVisible (bool visible)
                 {
                     return safeThis != nullptr && safeThis->websiteLauncher != nullptr && safeThis->websiteLauncher (url);
                 });
+            standaloneSettingsPanel->setAlwaysOnTop (true);
             addAndMakeVisible (*standaloneSettingsPanel);
         }
     }

@@ -228,3 +228,98 @@ TEST (SearchableComboPopup, OpensOnceClosesOnEscapeAndSurvivesItsComboBeingDestr
     runMessageLoop();
     EXPECT_EQ (box.getComponent(), nullptr);
 }
+
+namespace
+{
+// Delivers messages and X events for a while.
+void pumpFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        runMessageLoop();
+        juce::Thread::sleep (5);
+    }
+}
+
+// Sends real X input through xdotool, then lets the window take it in.
+bool xdotool (const juce::String& arguments)
+{
+    juce::ChildProcess process;
+    if (! process.start ("xdotool " + arguments))
+        return false;
+    while (process.isRunning())
+        pumpFor (10);
+    pumpFor (350);
+    return process.getExitCode() == 0;
+}
+
+struct ComboWindow : juce::Component
+{
+    ComboWindow()
+    {
+        fill (combo, { "One", "Two", "Three" });
+        combo.setSelectedId (1, juce::dontSendNotification);
+        combo.onChange = [this] { ++changes; };
+        button.onClick = [this] { ++buttonClicks; };
+        addAndMakeVisible (combo);
+        addAndMakeVisible (button);
+        combo.setBounds (20, 20, 200, 28);
+        button.setBounds (420, 20, 150, 28);
+        setBounds (100, 100, 600, 300);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    juce::String at (juce::Component& target) const
+    {
+        const auto centre = target.getScreenBounds().getCentre();
+        return "mousemove " + juce::String (centre.x) + " " + juce::String (centre.y);
+    }
+
+    Popup* popup() const
+    {
+        auto* box = combo.getSearchPopup();
+        return box != nullptr && box->isVisible() ? dynamic_cast<Popup*> (box->getChildComponent (0)) : nullptr;
+    }
+
+    Combo combo;
+    juce::TextButton button { "BELOW" };
+    int changes = 0, buttonClicks = 0;
+};
+} // namespace
+
+TEST (SearchableComboWindow, RealClicksAndKeysOpenFilterChooseAndClose)
+{
+    if (! ignoreXErrors() || ! juce::File ("/usr/bin/xdotool").existsAsFile())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    ComboWindow window;
+    pumpFor (300);
+
+    ASSERT_TRUE (xdotool (window.at (window.combo) + " click 1"));
+    auto* popup = window.popup();
+    ASSERT_NE (popup, nullptr) << "a click opens the call-out";
+    EXPECT_TRUE (popup->getSearchField().hasKeyboardFocus (false));
+
+    ASSERT_TRUE (xdotool ("type thr"));
+    EXPECT_EQ (popup->getSearchField().getText(), "thr");
+    EXPECT_EQ (rows (*popup), juce::StringArray { "Three" });
+
+    ASSERT_TRUE (xdotool ("key Return"));
+    EXPECT_EQ (window.popup(), nullptr);
+    EXPECT_EQ (window.combo.getSelectedId(), 3);
+    EXPECT_EQ (window.changes, 1);
+
+    ASSERT_TRUE (xdotool (window.at (window.combo) + " click 1"));
+    ASSERT_NE (window.popup(), nullptr) << "the combo opens again";
+    ASSERT_TRUE (xdotool ("key Escape"));
+    EXPECT_EQ (window.popup(), nullptr);
+
+    ASSERT_TRUE (xdotool (window.at (window.combo) + " click 1"));
+    ASSERT_NE (window.popup(), nullptr);
+    ASSERT_TRUE (xdotool (window.at (window.button) + " click 1"));
+    EXPECT_EQ (window.popup(), nullptr) << "a click outside closes";
+    EXPECT_EQ (window.buttonClicks, 0) << "and reaches nothing else";
+    EXPECT_EQ (window.changes, 1);
+}

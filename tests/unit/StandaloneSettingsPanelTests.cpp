@@ -376,3 +376,17 @@ TEST_F (DevicePanelFixture, SeveralDeviceTypesShowTheAudioEngineRow)
     EXPECT_EQ (Access::panelEngineLabel (*panel).getBounds(), juce::Rectangle<int> (182, 342, 756, 14));
     saveSnapshot (host, "settings-panel-devices");
 }
+
+TEST_F (EditorFixture, TheTitleStripStaysAboveTheEmptyLibraryScreen)
+{
+    // What the refresh does while the empty-library screen or the tutorial shows.
+    auto* overlay = Access::windowOverlay (*editor);
+    ASSERT_NE (overlay, nullptr);
+    overlay->setVisible (true);
+    overlay->toFront (false);
+    const int overlayIndex = editor->getIndexOfChildComponent (overlay);
+    auto controls = Access::namedControls (*editor);
+    for (const char* name : { "stripSettings", "stripRender", "stripMidi", "transport", "galaxyDock" })
+        EXPECT_GT (editor->getIndexOfChildComponent (controls[name]), overlayIndex) << name;
+    EXPECT_GT (editor->getIndexOfChildComponent (Access::dragHandle (*editor)), overlayIndex);
+}
