@@ -31,25 +31,44 @@ check_shell() {
     read -r wx wy < <(window_origin "$id")
     at() { echo $((wx + left + $1)) $((wy + top + $2)); }
 
-    local before dimmed after
-    before=$(mean_brightness "$id")
-    xdotool mousemove $(at 1086 29) click 1; sleep 1
-    dimmed=$(mean_brightness "$id")
-    xdotool key Escape; sleep 1
-    after=$(mean_brightness "$id")
-    if ! python3 -c "import sys; b, d, a = map(float, sys.argv[1:]); sys.exit(0 if abs(d - b) > 0.25 * b and abs(a - b) < 0.1 * b else 1)" \
-            "$before" "$dimmed" "$after"; then
-        echo "SETTINGS / Escape: brightness $before -> $dimmed -> $after (expected the panel, then the window as before)" >&2
+    # Polls (up to 15 s on a loaded machine) until the window's brightness passes the given test.
+    wait_brightness() {
+        local value
+        for _ in $(seq 1 30); do
+            value=$(mean_brightness "$id")
+            if python3 -c "import sys; v, r = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if $1 else 1)" "$value" "$2"; then
+                echo "$value"
+                return 0
+            fi
+            sleep 0.5
+        done
+        echo "$value"
         return 1
-    fi
+    }
+
+    local before shown after
+    # Painted and settled: two dumps a second apart agree.
+    before=$(wait_brightness "v > 1" 0) || { echo "the window was never painted" >&2; return 1; }
+    sleep 1
+    before=$(wait_brightness "abs(v - r) < 0.05 * r" "$before") || true
+    xdotool mousemove $(at 1086 29) click 1
+    shown=$(wait_brightness "abs(v - r) > 0.25 * r" "$before") ||
+        { echo "SETTINGS showed no panel (brightness $before -> $shown)" >&2; return 1; }
+    xdotool key Escape
+    after=$(wait_brightness "abs(v - r) < 0.1 * r" "$before") ||
+        { echo "Escape left the panel (brightness $before -> $shown -> $after)" >&2; return 1; }
 
     xdotool mousemove $(at 300 29) mousedown 1
     for step in 1 2 3 4; do
         xdotool mousemove $(at $((300 + 15 * step)) $((29 + 10 * step))); sleep 0.1
     done
-    xdotool mouseup 1; sleep 0.5
+    xdotool mouseup 1
     local nx ny
-    read -r nx ny < <(window_origin "$id")
+    for _ in $(seq 1 20); do
+        read -r nx ny < <(window_origin "$id")
+        [ $((nx - wx)) == 60 ] && [ $((ny - wy)) == 40 ] && break
+        sleep 0.5
+    done
     if [ $((nx - wx)) != 60 ] || [ $((ny - wy)) != 40 ]; then
         echo "dragging the title strip by 60,40 moved the window from $wx,$wy to $nx,$ny" >&2
         return 1
@@ -57,7 +76,7 @@ check_shell() {
     wx=$nx; wy=$ny
 
     xdotool mousemove $(at 41 29) click 1
-    for _ in $(seq 1 40); do
+    for _ in $(seq 1 120); do
         if ! kill -0 $pid 2>/dev/null; then
             wait $pid; local code=$?
             if [ $code != 0 ]; then
