@@ -51,8 +51,14 @@ check_shell() {
     before=$(wait_brightness "v > 1" 0) || { echo "the window was never painted" >&2; return 1; }
     sleep 1
     before=$(wait_brightness "abs(v - r) < 0.05 * r" "$before") || true
-    xdotool mousemove $(at 1086 29) click 1
-    shown=$(wait_brightness "abs(v - r) > 0.25 * r" "$before") ||
+    # A loaded machine may still be placing the window or starting its event loop: read the position
+    # again before each try.
+    for _ in 1 2 3; do
+        read -r wx wy < <(window_origin "$id")
+        xdotool mousemove $(at 1086 29) click 1
+        shown=$(wait_brightness "abs(v - r) > 0.25 * r" "$before") && break
+    done
+    python3 -c "import sys; v, r = map(float, sys.argv[1:]); sys.exit(0 if abs(v - r) > 0.25 * r else 1)" "$shown" "$before" ||
         { echo "SETTINGS showed no panel (brightness $before -> $shown)" >&2; return 1; }
     xdotool key Escape
     after=$(wait_brightness "abs(v - r) < 0.1 * r" "$before") ||
