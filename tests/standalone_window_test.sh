@@ -64,10 +64,9 @@ check_shell() {
     after=$(wait_brightness "abs(v - r) < 0.1 * r" "$before") ||
         { echo "Escape left the panel (brightness $before -> $shown -> $after)" >&2; return 1; }
 
-    xdotool mousemove $(at 300 29) mousedown 1
-    for step in 1 2 3 4; do
-        xdotool mousemove $(at $((300 + 15 * step)) $((29 + 10 * step))); sleep 0.1
-    done
+    # One motion event: the drag reads it against where the window was when the mouse went down.
+    xdotool mousemove $(at 300 29) mousedown 1; sleep 0.5
+    xdotool mousemove $(at 360 69); sleep 1
     xdotool mouseup 1
     local nx ny
     for _ in $(seq 1 20); do
