@@ -60,8 +60,12 @@ check_shell() {
     done
     python3 -c "import sys; v, r = map(float, sys.argv[1:]); sys.exit(0 if abs(v - r) > 0.25 * r else 1)" "$shown" "$before" ||
         { echo "SETTINGS showed no panel (brightness $before -> $shown)" >&2; return 1; }
-    xdotool key Escape
-    after=$(wait_brightness "abs(v - r) < 0.1 * r" "$before") ||
+    # Without a window manager nothing gives the window the keyboard: focus it first.
+    for _ in 1 2 3; do
+        xdotool windowfocus "$id" key Escape
+        after=$(wait_brightness "abs(v - r) < 0.1 * r" "$before") && break
+    done
+    python3 -c "import sys; v, r = map(float, sys.argv[1:]); sys.exit(0 if abs(v - r) < 0.1 * r else 1)" "$after" "$before" ||
         { echo "Escape left the panel (brightness $before -> $shown -> $after)" >&2; return 1; }
 
     # One motion event: the drag reads it against where the window was when the mouse went down.
