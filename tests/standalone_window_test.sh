@@ -6,6 +6,101 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "no display: run the tests through test.sh, which starts Xvfb" >&2
     exit 1
 fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+# The window's upper-left corner on the screen: "x y".
+window_origin() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }'
+}
+
+mean_brightness() {
+    xwd -id "$1" -silent -out "$home/shot.xwd" && python3 "$here/xwd_mean_brightness.py" "$home/shot.xwd"
+}
+
+# Real input on the stand-alone shell: SETTINGS lays the panel over the window (its mean brightness moves) and
+# Escape takes it away again (back to what it was), a drag
+# on the title strip moves the window by the drag, and X quits cleanly once the panel has been created.
+check_shell() {
+    local id=$1 height=$2
+    if ! command -v xdotool >/dev/null; then
+        echo "xdotool is missing (tools/install-deps.sh installs it)" >&2
+        return 1
+    fi
+    # The editor sits inside the 4 px border, below the muted-input notice when there is one.
+    local left=4 top=$((4 + height - 748))
+    read -r wx wy < <(window_origin "$id")
+    at() { echo $((wx + left + $1)) $((wy + top + $2)); }
+
+    # Polls (up to 15 s on a loaded machine) until the window's brightness passes the given test.
+    wait_brightness() {
+        local value
+        for _ in $(seq 1 30); do
+            value=$(mean_brightness "$id")
+            if python3 -c "import sys; v, r = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if $1 else 1)" "$value" "$2"; then
+                echo "$value"
+                return 0
+            fi
+            sleep 0.5
+        done
+        echo "$value"
+        return 1
+    }
+
+    local before shown after
+    # Painted and settled: two dumps a second apart agree.
+    before=$(wait_brightness "v > 1" 0) || { echo "the window was never painted" >&2; return 1; }
+    sleep 1
+    before=$(wait_brightness "abs(v - r) < 0.05 * r" "$before") || true
+    # A loaded machine may still be placing the window or starting its event loop: read the position
+    # again before each try.
+    for _ in 1 2 3; do
+        read -r wx wy < <(window_origin "$id")
+        xdotool mousemove $(at 1086 29) click 1
+        shown=$(wait_brightness "abs(v - r) > 0.25 * r" "$before") && break
+    done
+    python3 -c "import sys; v, r = map(float, sys.argv[1:]); sys.exit(0 if abs(v - r) > 0.25 * r else 1)" "$shown" "$before" ||
+        { echo "SETTINGS showed no panel (brightness $before -> $shown)" >&2; return 1; }
+    # Without a window manager nothing gives the window the keyboard: focus it first.
+    for _ in 1 2 3; do
+        xdotool windowfocus "$id" key Escape
+        after=$(wait_brightness "abs(v - r) < 0.1 * r" "$before") && break
+    done
+    python3 -c "import sys; v, r = map(float, sys.argv[1:]); sys.exit(0 if abs(v - r) < 0.1 * r else 1)" "$after" "$before" ||
+        { echo "Escape left the panel (brightness $before -> $shown -> $after)" >&2; return 1; }
+
+    # One motion event: the drag reads it against where the window was when the mouse went down.
+    xdotool mousemove $(at 300 29) mousedown 1; sleep 0.5
+    xdotool mousemove $(at 360 69); sleep 1
+    xdotool mouseup 1
+    local nx ny
+    for _ in $(seq 1 20); do
+        read -r nx ny < <(window_origin "$id")
+        [ $((nx - wx)) == 60 ] && [ $((ny - wy)) == 40 ] && break
+        sleep 0.5
+    done
+    if [ $((nx - wx)) != 60 ] || [ $((ny - wy)) != 40 ]; then
+        echo "dragging the title strip by 60,40 moved the window from $wx,$wy to $nx,$ny" >&2
+        return 1
+    fi
+    wx=$nx; wy=$ny
+
+    xdotool mousemove $(at 41 29) click 1
+    for _ in $(seq 1 120); do
+        if ! kill -0 $pid 2>/dev/null; then
+            wait $pid; local code=$?
+            if [ $code != 0 ]; then
+                echo "the app quit with exit code $code" >&2
+                return 1
+            fi
+            echo "SETTINGS, Escape, drag and X work"
+            return 0
+        fi
+        sleep 0.25
+    done
+    echo "X did not quit the app" >&2
+    return 1
+}
+
 home=$(mktemp -d)
 HOME="$home" "$app" >/dev/null 2>&1 &
 pid=$!
@@ -28,7 +123,8 @@ for _ in $(seq 1 60); do
             exit 1
         fi
         echo "window shown at ${width}x${height}"
-        exit 0
+        check_shell "$id" "$height"
+        exit $?
     fi
     sleep 0.5
 done

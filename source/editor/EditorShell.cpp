@@ -296,7 +296,13 @@ void TolvaneAudioProcessorEditor::setStandaloneSettingsVisible (bool visible)
                         safeThis->stripSettingsButton.setToggleState (shown, juce::dontSendNotification);
                         safeThis->repaint();
                     }
+                },
+                nullptr,
+                [safeThis] (const juce::URL& url)
+                {
+                    return safeThis != nullptr && safeThis->websiteLauncher != nullptr && safeThis->websiteLauncher (url);
                 });
+            standaloneSettingsPanel->setAlwaysOnTop (true);
             addAndMakeVisible (*standaloneSettingsPanel);
         }
     }

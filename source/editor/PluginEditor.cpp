@@ -58,6 +58,13 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
 
     buildControls();
 
+    // The stand-alone title strip is the window's only one: its controls stay above the onboarding overlay,
+    // which the refresh brings to the front, so the window can be closed, moved and set up on every screen.
+    standaloneDragHandle->setAlwaysOnTop (true);
+    for (auto* button : { &standaloneTransportButton, &galaxyDockButton, &stripMidiButton, &stripRenderButton,
+                          &stripSettingsButton, &standaloneMinimiseButton, &standaloneCloseButton })
+        button->setAlwaysOnTop (true);
+
     configureGenerationControls();
     configureGlobalMenus();
     configureCaptionsAndLabels();

@@ -59,23 +59,31 @@ public:
     class StandaloneWindowDragHandle;
 
     //============================================================================== small custom controls
-    // A combo box whose popup rows carry tooltips from an item tooltip provider.
+    // A combo box whose popup is a call-out with a search field over the filtered items; every row of the
+    // list carries a tooltip (SearchableComboBox.cpp).
     class SearchableComboBox : public juce::ComboBox
     {
     public:
         using ItemTooltipProvider = std::function<juce::String (int itemId, const juce::String& itemText)>;
+        class PopupContent;
 
-        SearchableComboBox() : juce::ComboBox (juce::String()) {}
+        SearchableComboBox();
+        ~SearchableComboBox() override;
 
         void setItemTooltipProvider (ItemTooltipProvider provider) { itemTooltipProvider = std::move (provider); }
         bool hasItemTooltipProvider() const noexcept { return itemTooltipProvider != nullptr; }
         juce::String getItemTooltipForEntry (int itemId, const juce::String& itemText) const;
 
+        void showPopup() override;
+        void hideSearchPopup();
+        juce::CallOutBox* getSearchPopup() const noexcept { return searchPopup.getComponent(); }
+
     private:
         ItemTooltipProvider itemTooltipProvider;
+        juce::Component::SafePointer<juce::CallOutBox> searchPopup;
     };
 
-    // Two-half lock indicator: PAT (left) and SND (right).
+    // Two-half lock pill: PAT (left, pattern lock) and SND (right, sound lock) (SmallCustomControls.cpp).
     class LaneLockPill : public juce::Component,
                          public juce::SettableTooltipClient
     {
@@ -83,17 +91,18 @@ public:
         std::function<void (bool patternHalf)> onLockHalfClicked;
 
         void setMode (TolvaneAudioProcessor::LaneLockMode newMode);
-        TolvaneAudioProcessor::LaneLockMode getMode() const noexcept { return mode; }
+        TolvaneAudioProcessor::LaneLockMode getMode() const noexcept { return lockMode; }
         void setAccentColour (juce::Colour colour);
+        juce::Colour getAccentColour() const noexcept { return accentColour; }
+        void mouseDown (const juce::MouseEvent& event) override;
         void paint (juce::Graphics& g) override;
-        void mouseUp (const juce::MouseEvent& event) override;
 
     private:
-        TolvaneAudioProcessor::LaneLockMode mode = TolvaneAudioProcessor::LaneLockMode::Off;
-        juce::Colour accent { 0xff8fb7ffu };
+        TolvaneAudioProcessor::LaneLockMode lockMode = TolvaneAudioProcessor::LaneLockMode::Off;
+        juce::Colour accentColour { 0xff99a6c8u };
     };
 
-    // A push button with a die beside its caption; the die rolls when its action fires.
+    // A push button drawn as a die beside its caption; the die rolls for about a second when its action fires.
     class LabDiceButton : public juce::Button,
                           private juce::Timer
     {
@@ -103,24 +112,32 @@ public:
 
         void startRollAnimation();
         int getDisplayedFace() const noexcept { return displayedFace; }
+        int getRollStep() const noexcept { return rollStep; }
+        bool isRolling() const { return isTimerRunning(); }
+        int getCurrentRollIntervalMs() const { return getTimerInterval(); }
 
     protected:
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
     private:
+        friend struct EditorTestAccess;
         void timerCallback() override;
+        void advanceDisplayedFace();
 
         juce::String caption;
         int displayedFace = 1;
         int rollStep = 0;
     };
 
-    // A top-bar label that reports a click that was not a drag.
+    // A top-bar label that fits its text into two lines and reports a click that was not a drag.
     class TopBarDisplayLabel : public juce::Label
     {
     public:
+        TopBarDisplayLabel() : juce::Label (juce::String(), juce::String()) {}
+
         std::function<void()> onClick;
         void mouseUp (const juce::MouseEvent& event) override;
+        void paint (juce::Graphics& g) override;
     };
 
     // One knob read-out that fades in over its caption while the knob is dragged.
@@ -575,6 +592,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessorEditor)
 };
+
+//============================================================================== lane lock halves and the dice roll
+bool lanePatternEnabled (TolvaneAudioProcessor::LaneLockMode mode) noexcept;
+bool laneSoundEnabled (TolvaneAudioProcessor::LaneLockMode mode) noexcept;
+TolvaneAudioProcessor::LaneLockMode laneLockModeFromBits (bool pattern, bool sound) noexcept;
+// The wait before face change step + 1 of a dice roll: slows from 46 ms to 132 ms.
+int labDiceRollIntervalMsForStep (int step) noexcept;
 
 //============================================================================== item tooltips and value formatters
 using ItemTooltipProvider = TolvaneAudioProcessorEditor::SearchableComboBox::ItemTooltipProvider;

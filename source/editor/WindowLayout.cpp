@@ -156,13 +156,15 @@ void layoutGenerationColumns (const FrameInput& in, const GenerationColumnSpec (
 void layoutGenerationRow (const FrameInput& in, Rect c, FrameLayout& out)
 {
     using C = GenerationColumn;
-    static const GenerationColumnSpec randomColumns[] { { C::mode, 66, 28, 0.8f }, { C::feel, 78, 28, 1.0f },
-                                                        { C::groove, 86, 28, 1.2f } };
-    static const GenerationColumnSpec singleColumns[] { { C::mode, 62, 28, 0.7f }, { C::style, 84, 30, 1.9f },
-                                                        { C::feel, 72, 28, 1.0f }, { C::groove, 78, 28, 1.2f } };
-    static const GenerationColumnSpec morphColumns[] { { C::mode, 54, 28, 0.6f },  { C::style, 64, 30, 1.9f },
-                                                       { C::morph, 64, 30, 1.9f }, { C::blend, 58, 0, 0.7f },
-                                                       { C::feel, 64, 28, 0.9f },  { C::groove, 68, 28, 1.0f } };
+    // A closed combo's text gets its width less 38 px (9 px each side and the 20 px arrow zone), so a
+    // column wants its widest item plus 40 (42 for the genre lists) to show every item whole.
+    static const GenerationColumnSpec randomColumns[] { { C::mode, 66, 40, 0.8f }, { C::feel, 78, 40, 1.0f },
+                                                        { C::groove, 86, 40, 1.2f } };
+    static const GenerationColumnSpec singleColumns[] { { C::mode, 62, 40, 0.7f }, { C::style, 84, 42, 1.9f },
+                                                        { C::feel, 72, 40, 1.0f }, { C::groove, 78, 40, 1.2f } };
+    static const GenerationColumnSpec morphColumns[] { { C::mode, 54, 40, 0.6f },  { C::style, 64, 42, 1.9f },
+                                                       { C::morph, 64, 42, 1.9f }, { C::blend, 58, 0, 0.7f },
+                                                       { C::feel, 64, 40, 0.9f },  { C::groove, 68, 40, 1.0f } };
     if (in.generationMode == 0)
         layoutGenerationColumns (in, randomColumns, 6, c, out);
     else if (in.generationMode == 2)

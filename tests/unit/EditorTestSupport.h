@@ -23,10 +23,21 @@ struct EditorTestAccess
         return count + (e.shadowBlendAttachment != nullptr ? 1u : 0u);
     }
 
+    static void rollTick (Editor::LabDiceButton& die) { die.timerCallback(); }
     static std::unique_ptr<Editor::StandaloneSettingsPanel>& settingsPanel (Editor& e) { return e.standaloneSettingsPanel; }
     static juce::Component* dragHandle (Editor& e) { return e.standaloneDragHandle.get(); }
     static juce::TextButton& panelCloseButton (Editor::StandaloneSettingsPanel& p) { return p.closeButton; }
     static juce::TextButton& panelRestartButton (Editor::StandaloneSettingsPanel& p) { return p.restartTutorialButton; }
+    static juce::TextButton& panelWebsiteButton (Editor::StandaloneSettingsPanel& p) { return p.websiteButton; }
+    static juce::Label& panelStatus (Editor::StandaloneSettingsPanel& p) { return p.statusLabel; }
+    static juce::Label& panelEngineLabel (Editor::StandaloneSettingsPanel& p) { return p.engineLabel; }
+    static void setPanelRefreshing (Editor::StandaloneSettingsPanel& p, bool refreshing) { p.isRefreshing = refreshing; }
+    // The panel's boxes: device type, input, output, MIDI output, input route, sample rate, buffer size.
+    static std::array<Editor::SearchableComboBox*, 7> panelBoxes (Editor::StandaloneSettingsPanel& p)
+    {
+        return { &p.deviceTypeBox, &p.inputDeviceBox, &p.outputDeviceBox, &p.midiOutputBox, &p.inputRouteBox,
+                 &p.sampleRateBox, &p.bufferSizeBox };
+    }
 
     static void setClock (Editor& e, std::function<double()> clock) { e.refreshClock = std::move (clock); }
     static uint64_t repaints (Editor& e) { return e.windowRepaintCount; }
