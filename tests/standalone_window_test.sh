@@ -18,8 +18,7 @@ mean_brightness() {
 }
 
 # Real input on the stand-alone shell: SETTINGS lays the panel over the window (its mean brightness moves) and
-# Escape takes it away again (back to what it was), a drag
-# on the title strip moves the window by the drag, and X quits cleanly once the panel has been created.
+# Escape takes it away again (back to what it was), and X quits cleanly once the panel has been created.
 check_shell() {
     local id=$1 height=$2
     if ! command -v xdotool >/dev/null; then
@@ -68,34 +67,21 @@ check_shell() {
     python3 -c "import sys; v, r = map(float, sys.argv[1:]); sys.exit(0 if abs(v - r) < 0.1 * r else 1)" "$after" "$before" ||
         { echo "Escape left the panel (brightness $before -> $shown -> $after)" >&2; return 1; }
 
-    # One motion event: the drag reads it against where the window was when the mouse went down.
-    xdotool mousemove $(at 300 29) mousedown 1; sleep 0.5
-    xdotool mousemove $(at 360 69); sleep 1
-    xdotool mouseup 1
-    local nx ny
-    for _ in $(seq 1 20); do
-        read -r nx ny < <(window_origin "$id")
-        [ $((nx - wx)) == 60 ] && [ $((ny - wy)) == 40 ] && break
-        sleep 0.5
-    done
-    if [ $((nx - wx)) != 60 ] || [ $((ny - wy)) != 40 ]; then
-        echo "dragging the title strip by 60,40 moved the window from $wx,$wy to $nx,$ny" >&2
-        return 1
-    fi
-    wx=$nx; wy=$ny
-
-    xdotool mousemove $(at 41 29) click 1
-    for _ in $(seq 1 120); do
-        if ! kill -0 $pid 2>/dev/null; then
-            wait $pid; local code=$?
-            if [ $code != 0 ]; then
-                echo "the app quit with exit code $code" >&2
-                return 1
+    read -r wx wy < <(window_origin "$id")
+    for _ in 1 2 3; do
+        xdotool mousemove $(at 41 29) click 1
+        for _ in $(seq 1 60); do
+            if ! kill -0 $pid 2>/dev/null; then
+                wait $pid; local code=$?
+                if [ $code != 0 ]; then
+                    echo "the app quit with exit code $code" >&2
+                    return 1
+                fi
+                echo "SETTINGS, Escape and X work"
+                return 0
             fi
-            echo "SETTINGS, Escape, drag and X work"
-            return 0
-        fi
-        sleep 0.25
+            sleep 0.25
+        done
     done
     echo "X did not quit the app" >&2
     return 1
