@@ -63,7 +63,7 @@ void TolvaneAudioProcessorEditor::openSampleFolderChooser()
     }
 
     sampleFolderChooser = std::make_unique<juce::FileChooser> (
-        "Add Sample Folder", juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*");
+        "Add Sample Folder", juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*", true, false, this);
     sampleFolderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                       [this, addChosen] (const juce::FileChooser& chooser)
                                       {

@@ -83,6 +83,7 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
     configureLabSlots();
     configureShadowBlend();
     configureSliderValueOverlays();
+    installControlHandlers();
 
     lastAppliedShadowEnabled = audioProcessor.isShadowEnabled();
     lastAppliedLabEnabled = audioProcessor.isLabEnabled();

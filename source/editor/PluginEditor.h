@@ -23,6 +23,17 @@ namespace juce
 class StandaloneFilterWindow;
 }
 
+// Opens an undo transaction for its lifetime.
+struct ScopedUndoTransaction
+{
+    explicit ScopedUndoTransaction (TolvaneAudioProcessor& p) : processor (p) { processor.beginUndoTransaction(); }
+    ~ScopedUndoTransaction() { processor.endUndoTransaction(); }
+    ScopedUndoTransaction (const ScopedUndoTransaction&) = delete;
+    ScopedUndoTransaction& operator= (const ScopedUndoTransaction&) = delete;
+
+    TolvaneAudioProcessor& processor;
+};
+
 // The instrument's window. It holds a reference to the processor, owns every child view, control and
 // parameter attachment, and never owns engine state. Its member functions are split by concern:
 // PluginEditor.cpp (lifecycle), EditorControls.cpp (control kit and attachments), ChoiceDescriptions.cpp
@@ -265,6 +276,29 @@ private:
     void installViewCallbacks();
     void installOnboardingCallbacks();
     void installBridgeCallbacks();
+
+    //============================================================================== control handlers (OrbitControlHandlers.cpp,
+    // GalaxyControlHandlers.cpp, LaneStripHandlers.cpp)
+    void installControlHandlers();
+    void installOrbitHandlers();
+    void installGalaxyHandlers();
+    void installLaneStripHandlers (DrumBank bank);
+    void handleGrooveSlotClick (int slot);
+    void handleAppendGrooveSlot();
+    void handleSceneClick (int scene);
+    void handleSceneArmToggle (bool storeToggle);
+    void handleKitSwap (DrumBank bank, int direction);
+    void handleLaneSampleChange (DrumBank bank, int lane, int direction);
+    void handleLaneReroll (DrumBank bank, int lane);
+    // While a groove generation is pending, nothing that edits patterns, sounds or the library acts.
+    bool generationHoldsEdits() const { return audioProcessor.isGrooveGenerationPending(); }
+    // Runs an edit as one undo step; an edit that changes nothing leaves none.
+    template <typename Edit>
+    auto asUndoTransaction (Edit&& edit)
+    {
+        const ScopedUndoTransaction transaction (audioProcessor);
+        return edit();
+    }
     void attachSlider (juce::Slider& slider, const juce::String& parameterId);
     void attachComboBox (SearchableComboBox& box, const juce::String& parameterId);
     void configureAttachedChoice (SearchableComboBox& box, const juce::StringArray& choices,

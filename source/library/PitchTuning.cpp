@@ -103,12 +103,16 @@ bool TolvaneAudioProcessor::tuneAllLanesToPitchClass (int pitchClass, int octave
         if (! getLaneDominantMidiNote (DrumBank::Core, lane, root))
             continue;
 
-        // Compared as the tune setter will store it, so a lane already at its limit is not written again.
-        const auto wanted = static_cast<float> (semitoneShiftToPitchClass (root, targetClass) + 12 * octaves);
-        const auto stored = juce::jlimit (-laneTuneLimit, laneTuneLimit, wanted);
+        // An octave shift that would leave the tune range lands on the target note an octave nearer, never
+        // on the range's end (another note).
+        auto wanted = static_cast<float> (semitoneShiftToPitchClass (root, targetClass) + 12 * octaves);
+        while (wanted > laneTuneLimit)
+            wanted -= 12.0f;
+        while (wanted < -laneTuneLimit)
+            wanted += 12.0f;
         const auto current = readRaw (getLaneParameterRefs (DrumBank::Core, lane).tune, 0.0f);
 
-        if (std::abs (stored - current) > 0.01f)
+        if (std::abs (wanted - current) > 0.01f)
             changes.emplace_back (lane, wanted);
     }
 

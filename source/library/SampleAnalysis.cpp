@@ -1,4 +1,5 @@
 #include "library/SampleAnalysis.h"
+#include "library/MpegAudioCheck.h"
 #include "library/SampleFileWalk.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -179,6 +180,10 @@ std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatMana
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || ! isPlausibleSampleReader (*reader, file.getSize()))
+        return nullptr;
+
+    // The MP3 reader accepts any bytes in which it finds a frame sync and trusts a stated length.
+    if (reader->getFormatName().startsWithIgnoreCase ("MP3") && ! looksLikeMpegAudioFile (file))
         return nullptr;
 
     return reader;

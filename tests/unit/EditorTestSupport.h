@@ -125,6 +125,23 @@ struct EditorTestAccess
     static juce::TextEditor& searchField (Editor& e) { return e.sampleSearchEditor; }
     static const juce::StringArray& folderPanelFolders (Editor& e) { return e.folderListPanel->getFolders(); }
 
+    // The ORBIT slot, song and groove rows and the Galaxy sample list, for the handler tests.
+    static juce::TextButton& slotButton (Editor& e, int slot) { return e.patternSlotButtons[(size_t) slot]; }
+    static juce::TextButton& appendButton (Editor& e) { return e.addPatternSlotButton; }
+    static juce::TextButton& copyButton (Editor& e) { return e.copyPatternSlotButton; }
+    static juce::TextButton& songBar (Editor& e, int bar) { return e.songBarButtons[(size_t) bar]; }
+    static juce::TextButton& addBarButton (Editor& e) { return e.addSongBarButton; }
+    static juce::TextButton& clearGrooveButton (Editor& e) { return e.clearGrooveButton; }
+    static juce::TextButton& shadowAssistButton (Editor& e) { return e.shadowAssistButton; }
+    static juce::TextButton& rescanButton (Editor& e) { return e.rescanButton; }
+    static Editor::SearchableComboBox& styleBox (Editor& e) { return e.generationStyleBox; }
+    static juce::Label& shadowBlendLabel (Editor& e) { return e.shadowBlendLabel; }
+    static Editor::SampleListPanel& sampleList (Editor& e) { return *e.sampleListPanel; }
+    static Editor::SpaceCanvas& galaxy (Editor& e) { return *e.spaceCanvas; }
+    static int copySource (Editor& e) { return e.patternCopySourceSlot; }
+    static bool sceneStoreArmed (Editor& e) { return e.sceneStoreArmed; }
+    static bool sceneClearArmed (Editor& e) { return e.sceneClearArmed; }
+
     // Children drawn over another child by design: the lane toggles on their pad, the bridge HUD on the
     // bridge stage, each knob's value label over its caption. Pairs of (upper, lower).
     static std::vector<std::pair<juce::Component*, juce::Component*>> designedOverlays (Editor& e)

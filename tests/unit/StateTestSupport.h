@@ -62,6 +62,7 @@ struct StateTestAccess
     static void stopScanThread (Processor& p) { p.sampleScanThread.reset(); }
     static void clearScanRequest (Processor& p) { p.sampleScanRequested.store (false); }
     static void setGenerationPending (Processor& p, bool pending) { p.generationPending.store (pending); }
+    static size_t undoDepth (Processor& p) { const juce::ScopedLock l (p.historyLock); return p.undoStack.size(); }
 };
 
 namespace statetest

@@ -146,18 +146,20 @@ TEST_F (KitTuning, TunesRootedLanesAndReportsNoChangeWhenNothingWouldChange)
     EXPECT_FLOAT_EQ (testparams::rawValue (p, "shadow_lane1_tune"), 0.0f);
     EXPECT_FALSE (p.tuneAllLanesToPitchClass (0, 0));
 
-    // An octave shift of 5 counts as 3: the D lane wants 34 and stores the limit, 12. Once every lane
-    // holds what it would store, tuning again changes nothing and says so.
+    // An octave shift of 5 counts as 3: the D lane wants 34, beyond the +-12 range, and lands on C an
+    // octave nearer at a time (10), never on the range's end (12, another D). Once every lane holds what
+    // it would store, tuning again changes nothing and says so.
     ASSERT_TRUE (p.tuneAllLanesToPitchClass (0, 5));
-    EXPECT_FLOAT_EQ (tune (1), 12.0f);
-    EXPECT_FLOAT_EQ (tune (2), 12.0f);
+    EXPECT_FLOAT_EQ (tune (1), 10.0f);
+    EXPECT_FLOAT_EQ (tune (2), 6.0f);
+    EXPECT_FLOAT_EQ (tune (0), 5.0f);
     EXPECT_FALSE (p.tuneAllLanesToPitchClass (0, 3));
 
-    // To the selected lane's sounding class: lane 2 sounds F# + 12 = F#.
+    // To the selected lane's sounding class: lane 2 sounds F# + 6 = C.
     p.setSelectedLane (DrumBank::Core, 2);
     ASSERT_TRUE (p.tuneAllLanesToSelectedLane (0));
-    EXPECT_FLOAT_EQ (tune (1), 4.0f);
-    EXPECT_FLOAT_EQ (tune (2), 0.0f);
+    EXPECT_FLOAT_EQ (tune (1), -2.0f);
+    EXPECT_FLOAT_EQ (tune (2), -6.0f);
     p.setSelectedLane (DrumBank::Core, 3);
     EXPECT_FALSE (p.tuneAllLanesToSelectedLane (0));
 }
