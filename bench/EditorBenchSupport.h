@@ -36,4 +36,21 @@ inline void giveLibrary (TolvaneAudioProcessor& processor, bool tutorialFinished
     SampleLibraryTestAccess::setFolders (processor, juce::StringArray { benchHome().getChildFile ("library").getFullPathName() });
     saveTutorialCompletedFlag (tutorialFinished);
 }
+// Refreshes the editor until the page's entry animation (and on LAB each slot card's) has run its course, at
+// most three seconds, so a timed paint sees the page at rest.
+inline void settlePage (TolvaneAudioProcessorEditor& editor, TolvaneAudioProcessorEditor::Page page)
+{
+    const auto settled = [&]
+    {
+        return editor.getPageEntryReveal (page) >= 1.0f
+               && (page != TolvaneAudioProcessorEditor::LAB || editor.getLabSlotPageEntryReveal (2) >= 1.0f);
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (! settled() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        editor.timerCallback();
+        juce::Thread::sleep (10);
+    }
+    editor.timerCallback();
+}
 } // namespace editorbench

@@ -113,12 +113,13 @@ namespace
 
     void editorFullRepaintAtDefaultSize (benchmark::State& state)
     {
+        // With the busy library: without one the editor keeps to GALAXY behind the empty-library screen.
         const juce::ScopedJuceInitialiser_GUI juce;
-        TolvaneAudioProcessor processor;
-        TolvaneAudioProcessorEditor editor (processor);
-        editor.selectPage (static_cast<TolvaneAudioProcessorEditor::Page> (state.range (0)));
-        for (int i = 0; i < 60; ++i)
-            editor.timerCallback();
+        BusyLibrary library;
+        TolvaneAudioProcessorEditor editor (library.processor);
+        const auto page = static_cast<TolvaneAudioProcessorEditor::Page> (state.range (0));
+        openEditor (editor, page);
+        editorbench::settlePage (editor, page);
 
         juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
         for (auto _ : state)

@@ -1,4 +1,4 @@
-#include "editor/PluginEditor.h"
+#include "EditorBenchSupport.h"
 #include "views/LabPortals.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +34,7 @@ void editorFullRepaintAtDefaultSizeLabThreeEffects (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     TolvaneAudioProcessor processor;
+    editorbench::giveLibrary (processor, true); // without a library the editor keeps to GALAXY
     processor.setLabEnabled (true);
     processor.setLabSlotConfig (0, true, TolvaneAudioProcessor::LabEffectType::HazeDelay, TolvaneAudioProcessor::LabTarget::FullKit,
                                 TolvaneAudioProcessor::LabRoutingMode::Parallel, TolvaneAudioProcessor::LabSpectralShapeSource::AutoShape,
@@ -47,8 +48,7 @@ void editorFullRepaintAtDefaultSizeLabThreeEffects (benchmark::State& state)
 
     TolvaneAudioProcessorEditor editor (processor);
     editor.selectPage (TolvaneAudioProcessorEditor::LAB);
-    for (int i = 0; i < 60; ++i)
-        editor.timerCallback();
+    editorbench::settlePage (editor, TolvaneAudioProcessorEditor::LAB);
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     double slowest = 0.0;

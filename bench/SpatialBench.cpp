@@ -69,10 +69,10 @@ namespace
         return input;
     }
 
-    template <typename Filter>
-    void runWorstCase (benchmark::State& state, Filter&& filterSample)
+    // Times renderBlock (input, outLeft, outRight) over blocks of the same noise, into cleared outputs.
+    template <typename RenderBlock>
+    void runBlocks (benchmark::State& state, RenderBlock&& renderBlock)
     {
-        const auto configs = makeWorstCaseConfigs();
         const auto input = makeNoiseInput();
         juce::AudioBuffer<float> output (2, benchBlock);
 
@@ -83,16 +83,26 @@ namespace
             auto* outLeft = output.getWritePointer (0);
             auto* outRight = output.getWritePointer (1);
 
-            for (int v = 0; v < voiceCount; ++v)
-                for (int n = 0; n < benchBlock; ++n)
-                    filterSample (v, configs[static_cast<size_t> (v)], input.getSample (0, n), input.getSample (1, n),
-                                  outLeft[n], outRight[n]);
+            renderBlock (input, outLeft, outRight);
 
             benchmark::DoNotOptimize (outLeft);
             benchmark::ClobberMemory();
             samples += benchBlock;
         }
         reportRealTime (state, samples);
+    }
+
+    template <typename Filter>
+    void runWorstCase (benchmark::State& state, Filter&& filterSample)
+    {
+        const auto configs = makeWorstCaseConfigs();
+        runBlocks (state, [&] (const juce::AudioBuffer<float>& input, float* outLeft, float* outRight)
+        {
+            for (int v = 0; v < voiceCount; ++v)
+                for (int n = 0; n < benchBlock; ++n)
+                    filterSample (v, configs[static_cast<size_t> (v)], input.getSample (0, n), input.getSample (1, n),
+                                  outLeft[n], outRight[n]);
+        });
     }
 
     void binauralWorstCaseOneByOne (benchmark::State& state)
@@ -113,16 +123,8 @@ namespace
         for (int v = 0; v < voiceCount; ++v)
             filters[static_cast<size_t> (v)].start (configs[static_cast<size_t> (v)]);
 
-        const auto input = makeNoiseInput();
-        juce::AudioBuffer<float> output (2, benchBlock);
-
-        int64_t samples = 0;
-        for (auto _ : state)
+        runBlocks (state, [&] (const juce::AudioBuffer<float>& input, float* outLeft, float* outRight)
         {
-            output.clear();
-            auto* outLeft = output.getWritePointer (0);
-            auto* outRight = output.getWritePointer (1);
-
             for (size_t v = 0; v < filters.size(); ++v)
                 for (int n = 0; n < benchBlock; n += BinauralVoiceFilter::maxPending)
                 {
@@ -130,12 +132,7 @@ namespace
                         filters[v].pushStereo (configs[v], input.getSample (0, n + j), input.getSample (1, n + j));
                     filters[v].flush (configs[v], outLeft + n, outRight + n);
                 }
-
-            benchmark::DoNotOptimize (outLeft);
-            benchmark::ClobberMemory();
-            samples += benchBlock;
-        }
-        reportRealTime (state, samples);
+        });
     }
 
     void binauralWorstCasePlainRing (benchmark::State& state)

@@ -150,10 +150,21 @@ def cassette(rng):
     return fs, [finish(x, fs, 0.35)]
 
 
+def two_channels(fs, build_channel, channel_settings, fade_s):
+    """Builds each channel from its (tuning, delay in samples) in order, delays it and finishes it."""
+    out = []
+    for tune, shift in channel_settings:
+        x = build_channel(tune)
+        if shift:
+            x = np.concatenate([np.zeros(shift), x[:-shift]])
+        out.append(x)
+    return fs, [finish(c, fs, fade_s) for c in out]
+
+
 def gramophone(rng):
     fs, n = 48000, 14400
-    out = []
-    for ch, (shift, spread) in enumerate(((0, 1.0), (7, 1.012))):
+
+    def channel(spread):
         x = impulse(n)
         x = x + modes(n, fs, [(420.0 * spread, 1.5, 0.030), (760.0 * spread, 1.2, 0.022),
                               (1280.0 * spread, 1.0, 0.015), (2150.0 * spread, 0.8, 0.010)])
@@ -164,11 +175,9 @@ def gramophone(rng):
         x = peaking(x, fs, 420.0 * spread, 9.0, 5.0)
         x = peaking(x, fs, 760.0 * spread, 8.0, 6.0)
         x = peaking(x, fs, 1280.0 * spread, 7.0, 6.0)
-        x = peaking(x, fs, 2150.0 * spread, 6.0, 5.0)
-        if shift:
-            x = np.concatenate([np.zeros(shift), x[:-shift]])
-        out.append(x)
-    return fs, [finish(c, fs, 0.08) for c in out]
+        return peaking(x, fs, 2150.0 * spread, 6.0, 5.0)
+
+    return two_channels(fs, channel, ((1.0, 0), (1.012, 7)), 0.08)
 
 
 def laptop(rng):
@@ -200,19 +209,17 @@ def monitor_cone(rng):
 
 def phone(rng):
     fs, n = 44100, 2313
-    out = []
-    for ch, (tune, shift) in enumerate(((1.0, 0), (1.035, 3))):
+
+    def channel(tune):
         x = impulse(n)
         x = x + modes(n, fs, [(1000.0 * tune, 0.8, 0.004), (2500.0 * tune, 0.8, 0.003)])
         x = x + noise_tail(n, fs, rng, -20.0, 0.004, attack_s=0.0003)
         x = add_reflections(x, fs, [(0.00035, 0.30), (0.0009, -0.12)])
         x = band(x, fs, lo=400.0, hi=3500.0, lo_order=4, hi_order=4)
         x = peaking(x, fs, 1000.0 * tune, 5.0, 2.5)
-        x = peaking(x, fs, 2500.0 * tune, 6.0, 3.0)
-        if shift:
-            x = np.concatenate([np.zeros(shift), x[:-shift]])
-        out.append(x)
-    return fs, [finish(c, fs, 0.02) for c in out]
+        return peaking(x, fs, 2500.0 * tune, 6.0, 3.0)
+
+    return two_channels(fs, channel, ((1.0, 0), (1.035, 3)), 0.02)
 
 
 def tiny(rng):

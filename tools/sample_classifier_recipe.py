@@ -1,16 +1,27 @@
 """Manifest recipe of the sample-classifier training: where every labelled sound comes from.
 
-Sources (all Debian packages, installed by tools/install-classifier-training-deps.sh):
-  hydrogen   one-shots of the Hydrogen drum kits (hydrogen-drumkits, hydrogen-data), labelled from the kit's
-             instrument names
-  lmms       one-shots and loops of lmms-common, labelled from their folder and file names
-  gm         General MIDI sounds of fluid-soundfont-gm rendered with fluidsynth (drum kits and melodic programs)
-  loops      mma grooves rendered with fluidsynth
-  voice      words spoken by espeak-ng
-  synth      sounds synthesised here for thin classes (808 bass, impacts, risers, textures)
+Sources (all Debian packages, installed by tools/install-classifier-training-deps.sh), one cross-validation
+fold each; "recorded" sources are collections of recorded sample files or recorded kits:
 
-"Real" sounds are the recorded samples shipped as files (hydrogen, lmms); the held-out figures are reported
-for them separately.
+  hydrogen          recorded  Hydrogen drum kits (hydrogen-drumkits, hydrogen-data), labelled from the kits'
+                              instrument names: Kick, Snare, Clap, hats, Tom, Cymbal, Tonal Perc
+  hydrogen-effects  recorded  the effect kit of hydrogen-drumkits-effects (acoustic guitar strums): Tonal
+  lmms              recorded  one-shots and loops of lmms-common, labelled from folder and file names: drums,
+                              Loop, Tonal Bass, Tonal, Vocal and a few effects
+  avldrums          recorded  the two acoustic kits of avldrums.lv2-soundfont (fluidsynth, many velocities),
+                              labelled by note: Kick, Snare, Rim, hats, Tom, Cymbal
+  freepats          recorded  the GUS patches of freepats (decoded here): drums by note as General MIDI,
+                              instruments by program family: Tonal, Tonal Perc, Tonal Bass, Vocal, Tom
+  gm-fluid          rendered  fluid-soundfont-gm with fluidsynth: drum kits by note, melodic programs by family,
+                              strummed guitar chords (Tonal)
+  gm-csound         rendered  csound-soundfont (sf_GMbank), the same notes and programs
+  gm-musescore      rendered  musescore-general-soundfont-lossless, the same notes and programs
+  gm-gs             rendered  fluid-soundfont-gs: its sound-effect programs: Texture FX, Impact FX, Vocal
+  mma               rendered  mma grooves rendered with fluidsynth: Loop
+  voice             synthetic words spoken by espeak-ng: Vocal
+  synth             synthetic sounds made by the training script: 808 Bass, Tonal Bass, Impact FX, Riser FX,
+                              Texture FX (pads, drones, noise beds, vinyl and field-like noises)
+  kit-loops         synthetic loops assembled from the recorded one-shots of many kits at many tempos: Loop
 """
 
 import re
@@ -133,7 +144,95 @@ VOICE_WORDS = ["hey", "yeah", "one", "two", "go", "uh", "oh yeah", "come on", "d
 VOICE_VARIANTS = ["en", "en+m1", "en+m3", "en+m5", "en+f1", "en+f3", "en+f4", "de", "fr", "es", "it", "en-us+m2"]
 
 # Synthesised examples per thin class.
-SYNTH_COUNTS = {"808 Bass": 140, "Impact FX": 110, "Riser FX": 110, "Texture FX": 110}
+SYNTH_COUNTS = {"808 Bass": 260, "Tonal Bass": 200, "Impact FX": 200, "Riser FX": 200, "Texture FX": 260}
+# Loops assembled from recorded one-shots: count, tempo range.
+KIT_LOOPS = 240
+KIT_LOOP_TEMPOS = (70, 175)
+
+RECORDED_SOURCES = ["hydrogen", "hydrogen-effects", "lmms", "avldrums", "freepats"]
+
+# Every kit of hydrogen-drumkits-effects (the rest of the Hydrogen kit folder is the "hydrogen" source).
+HYDROGEN_EFFECT_KITS = {"belofilms_GuitarStrums": "Tonal"}
+
+# Sound fonts rendered with fluidsynth: source name -> file.
+SOUND_FONTS = {
+    "gm-fluid": "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "gm-csound": "/usr/share/sounds/sf2/sf_GMbank.sf2",
+    "gm-musescore": "/usr/share/sounds/sf2/MuseScore_General_Full.sf2",
+}
+AVL_KITS = ["/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2", "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2"]
+# The AVL kits are played by note on their single program; notes as General MIDI.
+AVL_NOTES = {35: "Kick", 36: "Kick", 37: "Rim", 38: "Snare", 40: "Snare", 41: "Tom", 42: "Closed Hat", 43: "Tom",
+             44: "Closed Hat", 45: "Tom", 46: "Open Hat", 47: "Tom", 48: "Tom", 49: "Cymbal", 50: "Tom",
+             51: "Cymbal", 52: "Cymbal", 53: "Cymbal", 55: "Cymbal", 57: "Cymbal", 59: "Cymbal"}
+AVL_VELOCITIES = [24, 48, 72, 96, 112, 127]
+
+# Strummed chords of the guitar programs (nylon to distortion): root notes with six-string voicings.
+GUITAR_PROGRAMS = [24, 25, 26, 27, 28, 29, 30]
+GUITAR_CHORDS = [(40, [0, 7, 12, 16, 19, 24]), (45, [0, 7, 12, 15, 19, 24]), (43, [0, 4, 7, 12, 16, 24]),
+                 (50, [0, 7, 12, 16]), (52, [0, 7, 12, 15, 19, 24]), (48, [0, 4, 7, 12, 16]),
+                 (41, [0, 7, 12, 16, 19, 24]), (47, [0, 7, 12, 15, 19])]
+
+# fluid-soundfont-gs sound-effect programs: (bank, program, label).
+GS_PRESETS = [
+    (1, 122, "Texture FX"), (3, 122, "Texture FX"), (4, 122, "Texture FX"), (5, 122, "Texture FX"),
+    (1, 125, "Texture FX"), (6, 125, "Texture FX"), (8, 125, "Texture FX"), (5, 124, "Texture FX"),
+    (2, 122, "Impact FX"), (3, 124, "Impact FX"), (3, 126, "Impact FX"), (3, 127, "Impact FX"),
+    (4, 125, "Impact FX"), (1, 126, "Vocal"), (2, 126, "Vocal"),
+]
+
+# freepats drum patches: General MIDI note -> label, where it differs from GM_DRUM_NOTES or adds to it
+# (None skips clicks, whistles, rolls and other sounds of no class).
+FREEPATS_DRUM_EXTRA = {25: None, 26: "Clap", 27: None, 31: "Rim", 32: None, 33: None, 34: None, 58: None,
+                       71: None, 72: None, 73: None, 74: None, 78: None, 79: None, 80: None, 81: None,
+                       82: "Shaker", 84: None}
+
+
+GM_DRUM_NAMES = {
+    35: "Acoustic Bass Drum", 36: "Bass Drum", 37: "Side Stick", 38: "Acoustic Snare", 39: "Hand Clap",
+    40: "Electric Snare", 41: "Low Floor Tom", 42: "Closed Hi-Hat", 43: "High Floor Tom", 44: "Pedal Hi-Hat",
+    45: "Low Tom", 46: "Open Hi-Hat", 47: "Low-Mid Tom", 48: "Hi-Mid Tom", 49: "Crash Cymbal", 50: "High Tom",
+    51: "Ride Cymbal", 52: "Chinese Cymbal", 53: "Ride Bell", 54: "Tambourine", 55: "Splash Cymbal",
+    56: "Cowbell", 57: "Crash Cymbal 2", 59: "Ride Cymbal 2", 60: "Hi Bongo", 61: "Low Bongo",
+    62: "Mute Hi Conga", 63: "Open Hi Conga", 64: "Low Conga", 65: "High Timbale", 66: "Low Timbale",
+    67: "High Agogo", 68: "Low Agogo", 69: "Cabasa", 70: "Maracas", 75: "Claves", 76: "Hi Wood Block",
+    77: "Low Wood Block",
+}
+GM_FAMILIES = ["Piano", "Chromatic Percussion", "Organ", "Guitar", "Bass", "Strings", "Ensemble", "Brass", "Reed",
+               "Pipe", "Synth Lead", "Synth Pad", "Synth Effects", "Ethnic", "Percussive", "Sound Effects"]
+
+
+def gm_program_name(program):
+    """A generic name of a General MIDI program (its family and number), as a sample's own name."""
+    return "%s %d" % (GM_FAMILIES[program // 8], program)
+
+
+def gm_program_label(program):
+    """Label of a melodic General MIDI program by its family; None for programs of no class."""
+    special = {14: "Tonal Perc", 47: None, 55: "Impact FX", 101: None, 102: None, 119: "Riser FX", 120: None,
+               121: None, 122: "Texture FX", 123: None, 124: None, 125: "Texture FX", 126: "Texture FX",
+               127: "Impact FX"}
+    if program in special:
+        return special[program]
+    if 8 <= program <= 15:
+        return "Tonal Perc"
+    if 32 <= program <= 39:
+        return "Tonal Bass"
+    if 52 <= program <= 54:
+        return "Vocal"
+    if 96 <= program <= 100:
+        return "Texture FX"
+    if 112 <= program <= 115:
+        return "Tonal Perc"
+    if 116 <= program <= 118:
+        return "Tom"
+    return "Tonal"
+
+
+def freepats_drum_label(note):
+    if note in FREEPATS_DRUM_EXTRA:
+        return FREEPATS_DRUM_EXTRA[note]
+    return GM_DRUM_NOTES.get(note)
 
 
 def hydrogen_label(name):

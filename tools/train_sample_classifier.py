@@ -1,17 +1,22 @@
 #!/usr/bin/python3
 """Trains the sample content classifier and writes resources/meridune_sample_content_model.json.
 
-Reproducible: fixed seeds, a fixed group-wise split (train / validation / held-out test) and thresholds chosen
-on the validation data with the library scan's own decision (classifier, rules and prototype bank, run by the
-MeriduneSampleFeatures tool). The sounds come only from the Debian packages named in
-tools/sample_classifier_recipe.py plus sounds synthesised here.
+Reproducible (fixed seeds). The sounds come only from the Debian packages named in
+tools/sample_classifier_recipe.py plus sounds made by tools/sample_classifier_sounds.py. Recorded sounds get
+variants (SampleVariants.h: equalisation, compression, saturation, rooms, pitch and stretch, trims and fades,
+noise, bit depth, band-limiting). The model is chosen by leave-one-source-out cross-validation: each source is
+held out whole (its sounds and their variants), a network is trained on the rest and the held-out sounds are
+decided as the library scan decides them (classifier, rules and prototype bank, run by the
+MeriduneSampleFeatures tool), with neutral names and with the sounds' own names. The thresholds are chosen on
+those scores; the shipped network is then trained on everything. The table goes into the "training" record.
 
     tools/install-classifier-training-deps.sh
-    cmake --build build --target MeriduneSampleFeatures
-    /usr/bin/python3 tools/train_sample_classifier.py            # all stages, about ten minutes
+    cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build build-rel --target MeriduneSampleFeatures
+    /usr/bin/python3 tools/train_sample_classifier.py --build build-rel   # all stages, two processes
 
-Stages (--stage): collect (manifest and rendered sounds), features (36 inputs per file through the project's
-own feature extractor), train (network, thresholds, held-out report, JSON). Work files go to --work
+Stages (--stage): collect (manifest and rendered sounds), features (36 inputs per sound and variant through the
+project's own feature extractor), train (cross-validation, thresholds, table, JSON). Work files go to --work
 (build/classifier-data by default); a stage reuses what an earlier run left there.
 """
 
@@ -21,240 +26,31 @@ import hashlib
 import json
 import os
 import re
-import struct
 import subprocess
-import sys
 import wave
+import sys
 import xml.etree.ElementTree as ElementTree
 
-import numpy as np
+# One thread each for the linear algebra: the training runs WORKERS processes side by side.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sample_classifier_recipe as recipe  # noqa: E402
+from sample_classifier_sounds import (RATE, SYNTHS, assemble_loop, play_gus_sample, read_gus_patch,  # noqa: E402
+                                      read_wav, render_midi, trim_silence, write_midi, write_wav, keep_drum_channel)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-RATE = 44100
-SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+GM_SOUND_FONT = recipe.SOUND_FONTS["gm-fluid"]
+FREEPATS = "/usr/share/midi/freepats"
 HYDROGEN_KITS = "/usr/share/hydrogen/data/drumkits"
 LMMS_SAMPLES = "/usr/share/lmms/samples"
 FEATURE_NAMES = ["duration", "centroid", "low", "mid", "high", "transient", "zcr", "peak", "rms", "peakPos",
                  "rolloff", "flatness", "dominant", "sub", "tail", "crest", "onsets", "harmonicity", "stereoBias",
                  "stereoWidth"] + ["embed%d" % i for i in range(16)]
 LONGEST_ANALYSED_SECONDS = 7.0
-
-
-# ----------------------------------------------------------------------------------------------- audio files
-
-def write_wav(path, samples):
-    """samples: float array (n,) or (n, 2) in -1..1, written as 16-bit PCM at RATE."""
-    data = np.asarray(samples, dtype=np.float64)
-    if data.ndim == 1:
-        data = data[:, None]
-    peak = np.max(np.abs(data)) if data.size else 0.0
-    if peak > 0.999:
-        data = data * (0.999 / peak)
-    pcm = np.round(data * 32767.0).astype("<i2")
-    with wave.open(path, "wb") as out:
-        out.setnchannels(data.shape[1])
-        out.setsampwidth(2)
-        out.setframerate(RATE)
-        out.writeframes(pcm.tobytes())
-
-
-def read_wav(path):
-    with wave.open(path, "rb") as source:
-        channels, width, frames = source.getnchannels(), source.getsampwidth(), source.getnframes()
-        raw = source.readframes(frames)
-    assert width == 2, path
-    return np.frombuffer(raw, dtype="<i2").astype(np.float64).reshape(-1, channels) / 32768.0
-
-
-def trim_silence(samples, floor_db=-60.0, keep_seconds=0.02):
-    level = np.max(np.abs(samples), axis=1) if samples.ndim == 2 else np.abs(samples)
-    threshold = 10.0 ** (floor_db / 20.0) * max(1e-9, level.max())
-    loud = np.nonzero(level > threshold)[0]
-    if loud.size == 0:
-        return samples[:0]
-    end = min(len(samples), loud[-1] + int(keep_seconds * RATE))
-    return samples[:end]
-
-
-# ----------------------------------------------------------------------------------------------- MIDI
-
-def variable_length(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, (value & 0x7F) | 0x80)
-        value >>= 7
-    return bytes(out)
-
-
-def write_midi(path, events):
-    """events: (seconds, bytes) at 120 bpm with 480 ticks per quarter note."""
-    body = b""
-    previous = 0
-    for seconds, message in sorted(events, key=lambda e: (e[0], e[1][0] & 0xF0 == 0x90)):
-        tick = int(round(seconds * 960))
-        body += variable_length(tick - previous) + message
-        previous = tick
-    body += b"\x00\xff\x2f\x00"
-    with open(path, "wb") as out:
-        out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480))
-        out.write(b"MTrk" + struct.pack(">I", len(body)) + body)
-
-
-def read_variable_length(data, index):
-    """Reads a MIDI variable-length number at index; returns it and the index after it."""
-    value = 0
-    while True:
-        byte = data[index]
-        index += 1
-        value = (value << 7) | (byte & 0x7F)
-        if byte < 0x80:
-            return value, index
-
-
-def keep_drum_channel(source_path, target_path):
-    """Copies a standard MIDI file, dropping every channel message that is not on channel 10."""
-    data = open(source_path, "rb").read()
-    header_length = struct.unpack(">I", data[4:8])[0]
-    out = data[:8 + header_length]
-    position = 8 + header_length
-    while position + 8 <= len(data):
-        kind, length = data[position:position + 4], struct.unpack(">I", data[position + 4:position + 8])[0]
-        track = data[position + 8:position + 8 + length]
-        position += 8 + length
-        if kind != b"MTrk":
-            continue
-        kept, index, pending, status = b"", 0, 0, 0
-        while index < len(track):
-            delta, index = read_variable_length(track, index)
-            start = index
-            if track[index] >= 0x80:
-                status = track[index]
-                index += 1
-            if status in (0xFF, 0xF0, 0xF7):
-                if status == 0xFF:
-                    index += 1  # meta type
-                length_value, index = read_variable_length(track, index)
-                index += length_value
-                message = track[start:index]
-                keep = True
-            else:
-                size = 1 if status & 0xF0 in (0xC0, 0xD0) else 2
-                message = bytes([status]) + track[index:index + size]
-                index += size
-                keep = (status & 0x0F) == 9
-            if keep:
-                kept += variable_length(pending + delta) + message
-                pending = 0
-            else:
-                pending += delta
-        out += b"MTrk" + struct.pack(">I", len(kept)) + kept
-    open(target_path, "wb").write(out)
-
-
-def render_midi(midi_path, wav_path):
-    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", str(RATE), "-F", wav_path, SOUND_FONT, midi_path],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-# ----------------------------------------------------------------------------------------------- synthesis
-
-def shaped_noise(rng, seconds, shape_at, stereo=False):
-    """Noise whose spectrum follows shape_at(time fraction, frequencies) frame by frame (overlap-add)."""
-    size, hop = 2048, 1024
-    total = int(seconds * RATE)
-    frames = total // hop + 2
-    window = np.hanning(size)
-    freqs = np.fft.rfftfreq(size, 1.0 / RATE)
-    channels = 2 if stereo else 1
-    out = np.zeros((frames * hop + size, channels))
-    for frame in range(frames):
-        mask = shape_at(frame / max(1, frames - 1), freqs)
-        for channel in range(channels):
-            spectrum = np.fft.rfft(rng.standard_normal(size) * window) * mask
-            out[frame * hop:frame * hop + size, channel] += np.fft.irfft(spectrum, size) * window
-    out = out[:total]
-    return out / max(1e-9, np.max(np.abs(out)))
-
-
-def band(freqs, low, high, slope=2.0):
-    low_part = 1.0 / (1.0 + (low / np.maximum(freqs, 1.0)) ** slope)
-    high_part = 1.0 / (1.0 + (np.maximum(freqs, 1.0) / high) ** slope)
-    return low_part * high_part
-
-
-def synth_808(rng):
-    f0 = rng.uniform(30.0, 65.0)
-    decay = rng.uniform(0.25, 1.3)
-    seconds = min(6.0, rng.uniform(3.0, 5.0) * decay + 0.1)
-    t = np.arange(int(seconds * RATE)) / RATE
-    sweep = rng.uniform(0.4, 3.0) * np.exp(-t / rng.uniform(0.008, 0.06))
-    freq = f0 * (1.0 + sweep)
-    if rng.random() < 0.3:
-        freq *= 2.0 ** (rng.uniform(-7, 7) / 12.0 * np.clip((t - rng.uniform(0.1, 0.4)) / 0.15, 0.0, 1.0))
-    phase = 2.0 * np.pi * np.cumsum(freq) / RATE
-    env = np.minimum(1.0, t / rng.uniform(0.001, 0.004)) * np.exp(-t / decay)
-    drive = rng.uniform(1.0, 4.5)
-    tone = np.tanh(drive * np.sin(phase) * env) / np.tanh(drive)
-    if rng.random() < 0.5:
-        click = rng.standard_normal(len(t)) * np.exp(-t / 0.002) * rng.uniform(0.05, 0.25)
-        tone = tone + click
-    return tone * rng.uniform(0.4, 1.0)
-
-
-def synth_impact(rng):
-    seconds = rng.uniform(1.2, 5.5)
-    t = np.arange(int(seconds * RATE)) / RATE
-    f0 = rng.uniform(35.0, 80.0)
-    freq = f0 * (1.0 + rng.uniform(1.0, 4.0) * np.exp(-t / rng.uniform(0.05, 0.3)))
-    boom = np.sin(2.0 * np.pi * np.cumsum(freq) / RATE) * np.exp(-t / rng.uniform(0.3, 1.5))
-    cutoff = rng.uniform(800.0, 9000.0)
-    tail = shaped_noise(rng, seconds, lambda x, f: band(f, 30.0, cutoff * (1.0 - 0.7 * x) + 200.0), stereo=True)
-    tail_env = np.exp(-t / rng.uniform(0.25, 1.6))[:, None]
-    burst_env = np.exp(-t / rng.uniform(0.01, 0.06))[:, None]
-    mix = boom[:, None] * rng.uniform(0.5, 1.0) + tail * (tail_env * rng.uniform(0.2, 0.7) + burst_env)
-    return mix
-
-
-def synth_riser(rng):
-    seconds = rng.uniform(1.5, 6.5)
-    t = np.arange(int(seconds * RATE)) / RATE
-    falling = rng.random() < 0.2
-    start, end = rng.uniform(150.0, 900.0), rng.uniform(2500.0, 12000.0)
-    if falling:
-        start, end = end, start
-    centre = lambda x: start * (end / start) ** x
-    noise = shaped_noise(rng, seconds, lambda x, f: band(f, centre(x) * 0.5, centre(x) * 1.6, 2.0), stereo=True)
-    progress = t / seconds
-    pitch = rng.uniform(80.0, 300.0) * (rng.uniform(4.0, 12.0) ** (1.0 - progress if falling else progress))
-    saw = 2.0 * ((np.cumsum(pitch) / RATE) % 1.0) - 1.0
-    amount = rng.uniform(0.0, 0.6)
-    env = ((1.0 - progress) if falling else progress) ** rng.uniform(0.6, 2.5)
-    env = env * np.minimum(1.0, (seconds - t) / 0.02)
-    return (noise * (1.0 - amount) + saw[:, None] * amount * 0.5) * env[:, None]
-
-
-def synth_texture(rng):
-    seconds = rng.uniform(2.0, 6.5)
-    t = np.arange(int(seconds * RATE)) / RATE
-    low, high = rng.uniform(80.0, 1500.0), rng.uniform(2000.0, 14000.0)
-    noise = shaped_noise(rng, seconds, lambda x, f: band(f, low, high, 1.5), stereo=True)
-    lfo = 0.6 + 0.4 * np.sin(2.0 * np.pi * rng.uniform(0.08, 1.5) * t + rng.uniform(0, 6.28))
-    mix = noise * lfo[:, None] * rng.uniform(0.2, 0.8)
-    if rng.random() < 0.5:
-        drone = sum(np.sin(2.0 * np.pi * rng.uniform(60.0, 600.0) * t + rng.uniform(0, 6.28)) for _ in range(3))
-        mix = mix + (drone / 3.0 * rng.uniform(0.1, 0.5))[:, None]
-    if rng.random() < 0.4:
-        crackle = (rng.random((len(t), 2)) < rng.uniform(0.0005, 0.004)) * rng.uniform(-1.0, 1.0, (len(t), 2))
-        mix = mix + crackle * 0.6
-    fade = np.minimum(1.0, np.minimum(t / rng.uniform(0.05, 0.8), (seconds - t) / 0.2))
-    return mix * fade[:, None]
-
-
-SYNTHS = {"808 Bass": synth_808, "Impact FX": synth_impact, "Riser FX": synth_riser, "Texture FX": synth_texture}
 
 
 # ----------------------------------------------------------------------------------------------- collect
@@ -266,6 +62,7 @@ class Manifest:
         self.serial = 0
 
     def add(self, path, label, group, source, kind, name=None):
+        """kind: "real" (recorded), "rendered" or "synth"; name: the sound's own name (the file's by default)."""
         self.rows.append({"path": path, "label": label, "group": group, "source": source, "kind": kind,
                           "name": name or os.path.splitext(os.path.basename(path))[0]})
 
@@ -277,8 +74,11 @@ class Manifest:
         return os.path.join(directory, "take%05d.wav" % self.serial)
 
 
-def collect_hydrogen(manifest):
+def collect_hydrogen(manifest, effects):
+    """The Hydrogen kits; `effects` picks the kits of hydrogen-drumkits-effects instead of the others."""
     for kit in sorted(os.listdir(HYDROGEN_KITS)):
+        if (kit in recipe.HYDROGEN_EFFECT_KITS) != effects:
+            continue
         kit_dir = os.path.join(HYDROGEN_KITS, kit)
         xml_path = os.path.join(kit_dir, "drumkit.xml")
         if not os.path.isfile(xml_path):
@@ -289,7 +89,7 @@ def collect_hydrogen(manifest):
             if strip(instrument.tag) != "instrument":
                 continue
             name = next((child.text or "" for child in instrument if strip(child.tag) == "name"), "")
-            label = recipe.hydrogen_label(name)
+            label = recipe.HYDROGEN_EFFECT_KITS[kit] if effects else recipe.hydrogen_label(name)
             if label is None:
                 continue
             files = sorted({(element.text or "").strip() for element in instrument.iter()
@@ -297,7 +97,8 @@ def collect_hydrogen(manifest):
             for file_name in files:
                 path = os.path.join(kit_dir, file_name)
                 if os.path.isfile(path):
-                    manifest.add(path, label, "hydrogen/%s/%s" % (kit, name.strip().lower()), "hydrogen", "real")
+                    manifest.add(path, label, "hydrogen/%s/%s" % (kit, name.strip().lower()),
+                                 "hydrogen-effects" if effects else "hydrogen", "real")
 
 
 def collect_lmms(manifest):
@@ -321,40 +122,148 @@ def slice_render(wav_path, starts, seconds):
         yield trim_silence(audio[a:a + int(length * RATE)])
 
 
-def collect_gm(manifest, temp):
+def render_plans(manifest, temp, jobs, font, source, kind, folder):
+    """Renders (name, events, plan) jobs with the font and slices every planned sound into the manifest."""
+    def render(job):
+        name, events, plan = job
+        midi, wav = os.path.join(temp, name + ".mid"), os.path.join(temp, name + ".wav")
+        write_midi(midi, events)
+        render_midi(midi, wav, font)
+        return plan, list(slice_render(wav, [p[0] for p in plan], [p[1] for p in plan]))
+
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        for plan, slices in pool.map(render, jobs):
+            for (start, length, label, group, own_name), audio in zip(plan, slices):
+                if len(audio) > RATE * 0.03 and np.max(np.abs(audio)) > 1e-3:
+                    path = manifest.new_path(folder)
+                    write_wav(path, audio)
+                    manifest.add(path, label, group, source, kind, own_name)
+
+
+def collect_gm(manifest, temp, source):
+    font = recipe.SOUND_FONTS[source]
     jobs = []
     for kit in recipe.GM_DRUM_KITS:
         events, plan, t = [(0.0, bytes([0xC9, kit]))], [], 0.5
         for note, label in sorted(recipe.GM_DRUM_NOTES.items()):
             for velocity in recipe.GM_DRUM_VELOCITIES:
                 events += [(t, bytes([0x99, note, velocity])), (t + 0.25, bytes([0x89, note, 0]))]
-                plan.append((t, 2.4, label, "gm/kit%d/note%d" % (kit, note)))
+                plan.append((t, 2.4, label, "%s/kit%d/note%d" % (source, kit, note),
+                             "%s %d" % (recipe.GM_DRUM_NAMES.get(note, "Drum"), velocity)))
                 t += 2.6
-        jobs.append(("drumkit%d" % kit, events, plan))
+        jobs.append(("%s_drumkit%d" % (source, kit), events, plan))
     for program, label, low, high, length in recipe.GM_PROGRAMS:
         events, plan, t = [(0.0, bytes([0xC0, program]))], [], 0.5
         for index in range(recipe.GM_NOTES_PER_PROGRAM):
             note = int(round(low + (high - low) * index / max(1, recipe.GM_NOTES_PER_PROGRAM - 1)))
             velocity = 70 if index % 2 else 112
             events += [(t, bytes([0x90, note, velocity])), (t + length, bytes([0x80, note, 0]))]
-            plan.append((t, min(6.8, length + 1.5), label, "gm/program%d" % program))
+            plan.append((t, min(6.8, length + 1.5), label, "%s/program%d" % (source, program),
+                         "%s %d" % (recipe.gm_program_name(program), note)))
             t += length + 2.5
-        jobs.append(("program%d" % program, events, plan))
+        jobs.append(("%s_program%d" % (source, program), events, plan))
+    render_plans(manifest, temp, jobs, font, source, "rendered", source)
 
-    def render(job):
-        name, events, plan = job
-        midi, wav = os.path.join(temp, name + ".mid"), os.path.join(temp, name + ".wav")
-        write_midi(midi, events)
-        render_midi(midi, wav)
-        return plan, list(slice_render(wav, [p[0] for p in plan], [p[1] for p in plan]))
 
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for plan, slices in pool.map(render, jobs):
-            for (start, length, label, group), audio in zip(plan, slices):
+def collect_strums(manifest, temp, source):
+    """Strummed guitar chords of the sound font (six strings a few milliseconds apart, down or up): Tonal."""
+    rng = np.random.default_rng(5200 + sorted(recipe.SOUND_FONTS).index(source))
+    jobs = []
+    for program in recipe.GUITAR_PROGRAMS:
+        events, plan, t = [(0.0, bytes([0xC0, program]))], [], 0.5
+        for root, shape in recipe.GUITAR_CHORDS:
+            notes = [root + interval for interval in shape]
+            if rng.random() < 0.4:
+                notes = notes[::-1]  # an up-strum
+            spread = rng.uniform(0.006, 0.03)
+            velocity = int(rng.integers(60, 124))
+            length = rng.uniform(0.3, 2.0)
+            for string, note in enumerate(notes):
+                events += [(t + string * spread, bytes([0x90, note, velocity])), (t + length, bytes([0x80, note, 0]))]
+            plan.append((t, min(6.8, length + 1.5), "Tonal", "%s/strum%d" % (source, program),
+                         "guitar chord %d" % root))
+            t += length + 3.0
+        jobs.append(("%s_strum%d" % (source, program), events, plan))
+    render_plans(manifest, temp, jobs, recipe.SOUND_FONTS[source], source, "rendered", source)
+
+
+def collect_gs(manifest, temp):
+    """The sound-effect programs of fluid-soundfont-gs, three notes each."""
+    jobs = []
+    for bank, program, label in recipe.GS_PRESETS:
+        events = [(0.0, bytes([0xB0, 0, bank])), (0.01, bytes([0xC0, program]))]
+        plan, t = [], 0.5
+        for note, seconds in ((60, 3.0), (48, 1.5), (72, 4.5)):
+            events += [(t, bytes([0x90, note, 110])), (t + seconds, bytes([0x80, note, 0]))]
+            plan.append((t, min(6.8, seconds + 1.0), label, "gm-gs/%d/%d" % (bank, program), "sfx %d %d" % (program, note)))
+            t += seconds + 3.0
+        jobs.append(("gs_%d_%d" % (bank, program), events, plan))
+    render_plans(manifest, temp, jobs, "/usr/share/sounds/sf2/FluidR3_GS.sf2", "gm-gs", "rendered", "gs")
+
+
+def collect_avldrums(manifest, temp):
+    """The two recorded AVL kits, every note at six velocities."""
+    for font in recipe.AVL_KITS:
+        kit = os.path.splitext(os.path.basename(font))[0]
+        events, plan, t = [(0.0, bytes([0xC0, 0]))], [], 0.5
+        for note, label in sorted(recipe.AVL_NOTES.items()):
+            for velocity in recipe.AVL_VELOCITIES:
+                events += [(t, bytes([0x90, note, velocity])), (t + 0.25, bytes([0x80, note, 0]))]
+                plan.append((t, 3.4, label, "avl/%s/%d" % (kit, note),
+                             "%s %s v%d" % (kit.split("_")[0], recipe.GM_DRUM_NAMES.get(note, "Drum"), velocity)))
+                t += 3.6
+        render_plans(manifest, temp, [("avl_" + kit, events, plan)], font, "avldrums", "real", "avldrums")
+
+
+def collect_freepats(manifest):
+    """The GUS patches of freepats: drums by note, instruments by program family."""
+    for folder, drums in (("Drum_000", True), ("Tone_000", False)):
+        directory = os.path.join(FREEPATS, folder)
+        for file_name in sorted(os.listdir(directory)):
+            match = re.match(r"(\d+)_", file_name)
+            if not match or not file_name.endswith(".pat"):
+                continue
+            number = int(match.group(1))
+            label = recipe.freepats_drum_label(number) if drums else recipe.gm_program_label(number)
+            if label is None:
+                continue
+            samples = read_gus_patch(os.path.join(directory, file_name))
+            for index, (rate, values, loop_start, loop_end, looping) in enumerate(samples[:4]):
+                audio = trim_silence(play_gus_sample(rate, values, loop_start, loop_end, looping and not drums,
+                                                     1.4)[:, None])
                 if len(audio) > RATE * 0.03:
-                    path = manifest.new_path("gm")
-                    write_wav(path, audio)
-                    manifest.add(path, label, group, "gm", "rendered")
+                    path = manifest.new_path("freepats")
+                    write_wav(path, audio * 0.9 / max(1e-9, np.max(np.abs(audio))))
+                    manifest.add(path, label, "freepats/%s" % file_name, "freepats", "real",
+                                 "%s %d" % (os.path.splitext(file_name)[0][4:].replace("_", " "), index + 1))
+
+
+def collect_kit_loops(manifest):
+    """Loops assembled from the one-shots of many rendered and recorded kits (AVL and the sound fonts)."""
+    kits = {}
+    for row in manifest.rows:
+        if (row["source"] == "avldrums" or (row["source"] in recipe.SOUND_FONTS and "/kit" in row["group"])) \
+                and recipe.fold(row["label"]) in ("Kick", "Snare", "Closed Hat", "Open Hat", "Tom", "Tonal Perc", "Cymbal"):
+            kit = "/".join(row["group"].split("/")[:2])
+            kits.setdefault(kit, {}).setdefault(recipe.fold(row["label"]), []).append(row["path"])
+    names = sorted(k for k in kits if "Kick" in kits[k] and "Snare" in kits[k])
+    rng = np.random.default_rng(4401)
+    cache = {}
+
+    def load(path):
+        if path not in cache:
+            audio = read_wav(path)
+            cache[path] = audio.mean(axis=1)
+        return cache[path]
+
+    for item in range(recipe.KIT_LOOPS):
+        kit = names[item % len(names)]
+        sounds = {label: [load(p) for p in rng.choice(paths, size=min(4, len(paths)), replace=False)]
+                  for label, paths in kits[kit].items()}
+        audio, tempo = assemble_loop(rng, sounds)
+        path = manifest.new_path("kitloops")
+        write_wav(path, audio)
+        manifest.add(path, "Loop", "kit-loops/%d" % (item // 6), "kit-loops", "synth", "%d bpm" % int(tempo))
 
 
 def collect_loops(manifest, temp):
@@ -377,19 +286,19 @@ def collect_loops(manifest, temp):
         if drums_only:
             keep_drum_channel(midi, stem + "_drums.mid")
             midi = stem + "_drums.mid"
-        render_midi(midi, stem + ".wav")
+        render_midi(midi, stem + ".wav", GM_SOUND_FONT)
         audio = read_wav(stem + ".wav")
         bars = 2 if tempo < 120 else 3
         seconds = min(LONGEST_ANALYSED_SECONDS - 0.1, bars * 4 * 60.0 / tempo + 0.05)
         return job, audio[:int(seconds * RATE)]
 
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
         for (groove, tempo, drums_only), audio in pool.map(render, jobs):
             if audio is None or np.max(np.abs(audio)) < 1e-3:
                 continue
             path = manifest.new_path("loops")
             write_wav(path, audio)
-            manifest.add(path, "Loop", "mma/%s" % groove, "loops", "rendered")
+            manifest.add(path, "Loop", "mma/%s" % groove, "mma", "rendered", "%s %d" % (groove, tempo))
 
 
 def collect_voices(manifest, temp):
@@ -406,7 +315,7 @@ def collect_voices(manifest, temp):
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return job, target
 
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
         for (variant, word, pitch, speed), target in pool.map(speak, jobs):
             with wave.open(target, "rb") as source:
                 rate, frames = source.getframerate(), source.readframes(source.getnframes())
@@ -418,28 +327,43 @@ def collect_voices(manifest, temp):
             if len(audio) > RATE * 0.05:
                 path = manifest.new_path("voices")
                 write_wav(path, audio * rng.uniform(0.4, 1.0))
-                manifest.add(path, "Vocal", "voice/%s" % variant, "voice", "synth")
+                manifest.add(path, "Vocal", "voice/%s" % variant, "voice", "synth", word)
+
+
+def synthesise_class(job):
+    """Every synthesised sound of one class, from the class's own seed (run in a worker process)."""
+    index, label, count = job
+    rng = np.random.default_rng(7100 + index)
+    return [SYNTHS[label](rng) for _ in range(count)]
 
 
 def collect_synth(manifest):
-    for index, (label, count) in enumerate(sorted(recipe.SYNTH_COUNTS.items())):
-        rng = np.random.default_rng(7100 + index)
-        for item in range(count):
-            path = manifest.new_path("synth")
-            write_wav(path, SYNTHS[label](rng))
-            manifest.add(path, label, "synth/%s/%d" % (label, item // 5), "synth", "synth")
+    jobs = [(index, label, count) for index, (label, count) in enumerate(sorted(recipe.SYNTH_COUNTS.items()))]
+    with concurrent.futures.ProcessPoolExecutor(WORKERS) as pool:
+        for (index, label, count), sounds in zip(jobs, pool.map(synthesise_class, jobs)):
+            for item, audio in enumerate(sounds):
+                path = manifest.new_path("synth")
+                write_wav(path, audio)
+                manifest.add(path, label, "synth/%s/%d" % (label, item // 5), "synth", "synth", "%s %d" % (label, item))
 
 
 def collect(work):
     temp = os.path.join(work, "render")
     os.makedirs(temp, exist_ok=True)
     manifest = Manifest(work)
-    collect_hydrogen(manifest)
+    collect_hydrogen(manifest, False)
+    collect_hydrogen(manifest, True)
     collect_lmms(manifest)
-    collect_gm(manifest, temp)
+    collect_avldrums(manifest, temp)
+    collect_freepats(manifest)
+    for source in recipe.SOUND_FONTS:
+        collect_gm(manifest, temp, source)
+        collect_strums(manifest, temp, source)
+    collect_gs(manifest, temp)
     collect_loops(manifest, temp)
     collect_voices(manifest, temp)
     collect_synth(manifest)
+    collect_kit_loops(manifest)
     with open(os.path.join(work, "manifest.json"), "w") as out:
         json.dump(manifest.rows, out, indent=0)
     counts = {}
@@ -447,6 +371,10 @@ def collect(work):
         counts[(row["label"], row["kind"])] = counts.get((row["label"], row["kind"]), 0) + 1
     for key in sorted(counts):
         print("  %-12s %-9s %5d" % (key[0], key[1], counts[key]))
+    by_source = {}
+    for row in manifest.rows:
+        by_source[row["source"]] = by_source.get(row["source"], 0) + 1
+    print("  " + ", ".join("%s %d" % item for item in sorted(by_source.items())))
     print("collected %d sounds" % len(manifest.rows))
 
 
@@ -456,68 +384,56 @@ def tool_path(build):
     return os.path.join(build, "MeriduneSampleFeatures")
 
 
-AUGMENTED_VARIANTS = 16
+# Variants per sound (SampleVariants.h) by kind: recorded sounds get the most.
+VARIANTS = {"real": 8, "rendered": 2, "synth": 0}
+WORKERS = 2  # tool processes and training folds run side by side
 
 
-def augment_real_training_sounds(work, build, rows):
-    """Variants (speed, level, start, tilt) of every real sound of the training split."""
-    directory = os.path.join(work, "augmented")
-    os.makedirs(directory, exist_ok=True)
-    jobs, added = [], []
-    for index, row in enumerate(rows):
-        if row["kind"] != "real" or split_of(row["group"]) != "train":
-            continue
-        for variant in range(AUGMENTED_VARIANTS):
-            target = os.path.join(directory, "variant%05d_%d.wav" % (index, variant))
-            seed = int(hashlib.sha1(("%s/%d" % (row["path"], variant)).encode()).hexdigest()[:12], 16)
-            jobs.append("%s\t%s\t%d\n" % (row["path"], target, seed))
-            added.append(dict(row, path=target, kind="augmented"))
-    subprocess.run([tool_path(build), "augment"], input="".join(jobs).encode(), stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True)
-    return [row for row in added if os.path.isfile(row["path"])]
+def run_tool(build, arguments, lines):
+    """Runs the tool over the lines split between WORKERS processes; returns its output lines."""
+    chunks = [lines[i::WORKERS] for i in range(WORKERS)]
+
+    def run(chunk):
+        result = subprocess.run([tool_path(build)] + arguments, input="".join(chunk).encode(),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+        return result.stdout.decode().splitlines()
+
+    with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+        return [line for output in pool.map(run, chunks) for line in output]
+
+
+def parse_features(lines):
+    found = {}
+    for line in lines:
+        fields = line.split("\t")
+        if len(fields) == 38 and fields[1] != "-":
+            found[fields[0]] = (float(fields[1]), [float(v) for v in fields[2:]])
+    return found
 
 
 def extract_features(work, build):
     rows = json.load(open(os.path.join(work, "manifest.json")))
-    rows = rows + augment_real_training_sounds(work, build, rows)
-    paths = "\n".join(row["path"] for row in rows) + "\n"
-    result = subprocess.run([tool_path(build), "features"], input=paths.encode(), stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, check=True)
-    by_path = {}
-    for line in result.stdout.decode().splitlines():
-        fields = line.split("\t")
-        if len(fields) == 38:
-            by_path[fields[0]] = (float(fields[1]), [float(v) for v in fields[2:]])
+    found = parse_features(run_tool(build, ["features"], [row["path"] + "\n" for row in rows]))
     kept = []
     for row in rows:
-        found = by_path.get(row["path"])
-        if found is None or found[0] > LONGEST_ANALYSED_SECONDS:
-            continue  # unreadable, or too long for the scan to analyse
-        row = dict(row, seconds=found[0], features=found[1])
-        kept.append(row)
+        item = found.get(row["path"])
+        if item is not None and item[0] <= LONGEST_ANALYSED_SECONDS:  # else unreadable, or too long to analyse
+            kept.append(dict(row, seconds=item[0], features=item[1]))
+
+    jobs = ["%s\t%d\t%d\n" % (row["path"], int(hashlib.sha1(row["path"].encode()).hexdigest()[:10], 16),
+                                 VARIANTS[row["kind"]]) for row in kept if VARIANTS[row["kind"]] > 0]
+    by_path = {row["path"]: row for row in kept}
+    variants = []
+    for path, (seconds, features) in sorted(parse_features(run_tool(build, ["variants"], jobs)).items()):
+        original = by_path[path.rsplit("#", 1)[0]]
+        if seconds <= LONGEST_ANALYSED_SECONDS:
+            variants.append(dict(original, path=path, kind="augmented", seconds=seconds, features=features))
     with open(os.path.join(work, "features.json"), "w") as out:
-        json.dump(kept, out)
-    print("features of %d of %d sounds" % (len(kept), len(rows)))
+        json.dump(kept + variants, out)
+    print("features of %d of %d sounds and %d variants" % (len(kept), len(rows), len(variants)))
 
 
 # ----------------------------------------------------------------------------------------------- training
-
-def split_of(group):
-    value = int(hashlib.sha1(("meridune-split/" + group).encode()).hexdigest()[:8], 16) / 2.0 ** 32
-    return "train" if value < 0.60 else "validation" if value < 0.75 else "test"
-
-
-def augment_gain(x, y, gains):
-    """Level changes move only the peak and RMS values (index 7 and 8), both limited to 0..1."""
-    xs, ys = [x], [y]
-    for gain in gains:
-        copy = x.copy()
-        copy[:, 7] = np.clip(copy[:, 7] * gain, 0.0, 1.0)
-        copy[:, 8] = np.clip(copy[:, 8] * gain, 0.0, 1.0)
-        xs.append(copy)
-        ys.append(y)
-    return np.concatenate(xs), np.concatenate(ys)
-
 
 class Network:
     SIZES = [36, 64, 32, 16]
@@ -588,11 +504,12 @@ class Network:
                     vi *= 0.999
                     vi += 0.001 * g * g
                     p -= lr * (mi / (1 - 0.9 ** step)) / (np.sqrt(vi / (1 - 0.999 ** step)) + 1e-8)
-            if epoch % 10 == 9 or epoch == epochs - 1:
+            if x_val is not None and (epoch % 10 == 9 or epoch == epochs - 1):
                 accuracy = float(np.mean(self.predict(x_val).argmax(axis=1) == y_val))
                 if accuracy >= best:
                     best, best_state = accuracy, ([w.copy() for w in self.w], [b.copy() for b in self.b])
-        self.w, self.b = best_state
+        if best_state is not None:
+            self.w, self.b = best_state
         return best
 
 
@@ -642,77 +559,155 @@ def accuracy_table(rows, answers, column):
     return table, correct / max(1, total), total
 
 
+EPOCHS = 70
+SEED = 1313
+
+
+def fit_model(rows, seed):
+    """A network trained on the rows (fixed epochs, no early stop), with its input normalisation."""
+    index_of = {name: i for i, name in enumerate(recipe.CLASS_NAMES)}
+    x = np.array([r["features"] for r in rows])
+    y = np.array([index_of[recipe.fold(r["label"])] for r in rows])
+    mean, std = x.mean(axis=0), x.std(axis=0)
+    std[std < 1e-6] = 1.0
+    counts = np.bincount(y, minlength=len(recipe.CLASS_NAMES)).astype(np.float64)
+    class_weights = (counts.sum() / np.maximum(counts, 1.0) / len(counts)) ** 0.5
+    # Recorded sounds and their variants count double: they are what users' libraries hold.
+    weights = class_weights[y] * np.array([2.0 if r["source"] in recipe.RECORDED_SOURCES else 1.0 for r in rows])
+    network = Network(seed=seed)
+    network.fit((x - mean) / std, y, weights, None, None, seed=seed + 1, epochs=EPOCHS, batch=256, rate=0.004,
+                dropout=0.1, noise=0.05)
+    return network, mean, std
+
+
+def fit_fold(arguments):
+    rows, seed = arguments
+    return fit_model(rows, seed)
+
+
+def named(rows, own_names):
+    """The rows with their own names, or with neutral names so that the audio alone decides."""
+    return [dict(r, name=r["name"] if own_names else "sample%05d" % i) for i, r in enumerate(rows)]
+
+
+def score(rows, answers):
+    """(correct, total) per class and overall, for recorded rows and all rows."""
+    table = {"recorded": {}, "all": {}}
+    for row, answer in zip(rows, answers):
+        truth = recipe.fold(row["label"])
+        hit = int(recipe.fold(answer[0]) == truth)
+        for part in ("recorded", "all") if row["source"] in recipe.RECORDED_SOURCES else ("all",):
+            total, correct = table[part].get(truth, (0, 0))
+            table[part][truth] = (total + 1, correct + hit)
+    return table
+
+
+def merge(tables):
+    out = {"recorded": {}, "all": {}}
+    for table in tables:
+        for part in out:
+            for name, (t, c) in table[part].items():
+                total, correct = out[part].get(name, (0, 0))
+                out[part][name] = (total + t, correct + c)
+    return out
+
+
+def summary(table):
+    """Overall accuracy, per-class accuracy and sample counts of a score table part."""
+    total = sum(t for t, _ in table.values())
+    correct = sum(c for _, c in table.values())
+    return {"samples": total, "accuracy": round(correct / max(1, total), 4),
+            "per_class": {name: {"samples": t, "accuracy": round(c / t, 4)}
+                          for name, (t, c) in sorted(table.items(), key=lambda i: recipe.CLASS_NAMES.index(i[0]))}}
+
+
+def print_table(title, per_source, pooled):
+    print(title)
+    for source, table in per_source.items():
+        for part in ("recorded", "all"):
+            if table[part] and (part == "all" or source in recipe.RECORDED_SOURCES):
+                info = summary(table[part])
+                print("  %-17s %-8s %5d  %.3f  %s" % (source, part, info["samples"], info["accuracy"], "  ".join(
+                    "%s %.2f" % (name, v["accuracy"]) for name, v in info["per_class"].items())))
+    for part in ("recorded", "all"):
+        info = summary(pooled[part])
+        print("  %-17s %-8s %5d  %.3f" % ("pooled", part, info["samples"], info["accuracy"]))
+        for name, v in info["per_class"].items():
+            print("      %-12s %5d  %.3f" % (name, v["samples"], v["accuracy"]))
+
+
+def threshold_objective(pooled):
+    recorded, everything = summary(pooled["recorded"]), summary(pooled["all"])
+    classes = [v["accuracy"] for v in recorded["per_class"].values()]
+    return recorded["accuracy"] + 0.5 * everything["accuracy"] + 0.5 * (min(classes) if classes else 0.0)
+
+
 def train(work, build, output, verbose=False):
     rows = json.load(open(os.path.join(work, "features.json")))
-    for row in rows:
-        row["split"] = split_of(row["group"])
-    index_of = {name: i for i, name in enumerate(recipe.CLASS_NAMES)}
-    parts = {name: [r for r in rows if r["split"] == name] for name in ("train", "validation", "test")}
-    as_arrays = lambda rs: (np.array([r["features"] for r in rs]), np.array([index_of[recipe.fold(r["label"])] for r in rs]))
-    x_train, y_train = as_arrays(parts["train"])
-    x_val, y_val = as_arrays(parts["validation"])
+    originals = [r for r in rows if r["kind"] != "augmented"]
+    sources = sorted({r["source"] for r in rows})
+    held = {source: [r for r in originals if r["source"] == source] for source in sources}
 
-    x_aug, y_aug = augment_gain(x_train, y_train, [0.3, 0.55, 1.5])
-    mean = x_aug.mean(axis=0)
-    std = x_aug.std(axis=0)
-    std[std < 1e-6] = 1.0
-    counts = np.bincount(y_aug, minlength=len(recipe.CLASS_NAMES)).astype(np.float64)
-    class_weights = (counts.sum() / np.maximum(counts, 1.0) / len(counts)) ** 0.5
-    weights = class_weights[y_aug]
+    # The shipped model before this run, scored the same way for comparison.
+    landed = os.path.join(work, "landed.json")
+    if os.path.isfile(output) and not os.path.isfile(landed):
+        with open(output) as source_file, open(landed, "w") as out:
+            out.write(source_file.read())
 
-    network = Network(seed=1313)
-    val_accuracy = network.fit((x_aug - mean) / std, y_aug, weights, (x_val - mean) / std, y_val, seed=1314,
-                               dropout=0.1)
-    print("classifier alone, validation accuracy %.3f" % val_accuracy)
+    # Leave one source out: each source in turn is held out whole (its sounds and their variants).
+    with concurrent.futures.ProcessPoolExecutor(WORKERS) as pool:
+        folds = dict(zip(sources, pool.map(fit_fold, [([r for r in rows if r["source"] != s], SEED) for s in sources])))
+    print("trained %d folds" % len(folds))
 
-    candidate = os.path.join(work, "candidate.json")
+    def decide_fold(source, confidence, margin, own_names):
+        network, mean, std = folds[source]
+        path = os.path.join(work, "fold-%s.json" % source)
+        write_model(path, model_document(network, mean, std, confidence, margin, {}))
+        return decide(build, path, named(held[source], own_names))
+
+    def decide_folds(confidence, margin, own_names):
+        with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+            answers = dict(zip(sources, pool.map(lambda s: decide_fold(s, confidence, margin, own_names), sources)))
+        return {source: score(held[source], answers[source]) for source in sources}, answers
+
     best = None
-    real_val = [r for r in parts["validation"] if r["kind"] == "real"]
-    for confidence in np.arange(0.30, 0.86, 0.05):
-        for margin in np.arange(0.04, 0.37, 0.04):
-            write_model(candidate, model_document(network, mean, std, confidence, margin, {}))
-            answers = decide(build, candidate, parts["validation"])
-            _, overall, _ = accuracy_table(parts["validation"], answers, 0)
-            _, real, _ = accuracy_table(real_val, [a for r, a in zip(parts["validation"], answers)
-                                                   if r["kind"] == "real"], 0)
-            score = (real + overall, -confidence, -margin)
-            if best is None or score > best[0]:
-                best = (score, confidence, margin, real, overall)
-    _, confidence, margin, real_score, overall_score = best
-    print("thresholds on validation: confidence %.2f, margin %.2f (real %.3f, all %.3f)"
-          % (confidence, margin, real_score, overall_score))
+    for confidence in np.arange(0.20, 0.71, 0.075):
+        for margin in (0.0, 0.04, 0.1, 0.18):
+            tables, _ = decide_folds(confidence, margin, False)
+            value = threshold_objective(merge(tables.values()))
+            if best is None or value > best[0] + 1e-9:
+                best = (value, float(confidence), float(margin))
+    _, confidence, margin = best
+    print("thresholds on the held-out sources: confidence %.2f, margin %.2f" % (confidence, margin))
 
-    write_model(candidate, model_document(network, mean, std, confidence, margin, {}))
-    test = parts["test"]
-    answers = decide(build, candidate, test)
-    rules_only = decide(build, "-", test)
     report = {}
-    for kind_name, keep in (("real", lambda r: r["kind"] == "real"), ("all", lambda r: True)):
-        chosen = [i for i, r in enumerate(test) if keep(r)]
-        subset = [test[i] for i in chosen]
-        table, overall, total = accuracy_table(subset, [answers[i] for i in chosen], 0)
-        _, classifier_alone, _ = accuracy_table(subset, [answers[i] for i in chosen], 1)
-        _, rules_alone, _ = accuracy_table(subset, [rules_only[i] for i in chosen], 0)
-        report[kind_name] = {
-            "samples": total, "accuracy": round(overall, 4), "classifier_alone": round(classifier_alone, 4),
-            "rules_alone": round(rules_alone, 4),
-            "per_class": {name: {"samples": t, "accuracy": round(c / t, 4)} for name, (t, c) in sorted(table.items())}}
-        print("held-out %s: %d samples, accuracy %.3f (classifier alone %.3f, rules alone %.3f)"
-              % (kind_name, total, overall, classifier_alone, rules_alone))
-        for name, (t, c) in sorted(table.items(), key=lambda item: recipe.CLASS_NAMES.index(item[0])):
-            print("    %-12s %4d  %.3f" % (name, t, c / t))
-        if verbose:
-            for i in chosen:
-                truth, final = recipe.fold(test[i]["label"]), recipe.fold(answers[i][0])
-                if truth != final:
-                    print("      %-10s -> %-10s (net %-10s) %s" % (truth, final, answers[i][1], test[i]["path"][-60:]))
+    for own_names in (False, True):
+        tables, answers = decide_folds(confidence, margin, own_names)
+        pooled = merge(tables.values())
+        key = "own_names" if own_names else "neutral_names"
+        print_table("leave-one-source-out, %s:" % key.replace("_", " "), tables, pooled)
+        report[key] = {"pooled": {part: summary(pooled[part]) for part in pooled},
+                       "per_source": {source: {part: summary(t[part]) for part in t if t[part]}
+                                      for source, t in tables.items()}}
+        if verbose and not own_names:
+            for source in sources:
+                for row, answer in zip(held[source], answers[source]):
+                    if recipe.fold(row["label"]) != recipe.fold(answer[0]) and row["source"] in recipe.RECORDED_SOURCES:
+                        print("      %-10s -> %-10s (net %-10s) %s" % (recipe.fold(row["label"]), answer[0], answer[1],
+                                                                    row["path"][-60:]))
 
-    metadata = {"sources": ["hydrogen-drumkits", "hydrogen-data", "lmms-common", "fluid-soundfont-gm (fluidsynth)",
-                            "mma (fluidsynth)", "espeak-ng", "synthesised"],
-                "samples": {name: len(part) for name, part in parts.items()},
-                "seed": 1313, "recorded_variants": AUGMENTED_VARIANTS, "validation_accuracy": round(val_accuracy, 4),
-                "threshold_choice": {"real": round(real_score, 4), "all": round(overall_score, 4)},
-                "held_out": report}
+    if os.path.isfile(landed):
+        tables = {source: score(held[source], decide(build, landed, named(held[source], False))) for source in sources}
+        pooled = merge(tables.values())
+        print_table("the landed model on the same sounds (neutral names; it trained on some of them):", tables, pooled)
+        report["landed_model_neutral_names"] = {"pooled": {part: summary(pooled[part]) for part in pooled}}
+
+    network, mean, std = fit_model(rows, SEED)
+    metadata = {"sources": sources, "recorded_sources": recipe.RECORDED_SOURCES,
+                "samples": {"sounds": len(originals), "variants": len(rows) - len(originals)},
+                "seed": SEED, "epochs": EPOCHS, "variants_per_sound": VARIANTS,
+                "threshold_choice": "leave-one-source-out scores of the scan's decision, neutral names",
+                "leave_one_source_out": report}
     write_model(output, model_document(network, mean, std, confidence, margin, metadata))
     print("wrote %s (%d bytes)" % (output, os.path.getsize(output)))
 

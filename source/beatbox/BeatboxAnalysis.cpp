@@ -75,20 +75,66 @@ struct Bands
     float L = 0.0f, Lo = 0.0f, Mi = 0.0f, Hi = 0.0f, T = 0.0f, B = 0.0f;
 };
 
+// Weights of the four family scores. Low, mid and high each take strength x (their band against the others x scale
+// + a transient share + a bonus for where the step sits); the ornament rides on the transient and the upper bands.
+struct FamilyWeights
+{
+    float lowLo, lowMi, lowHi, lowScale, lowT, lowOnBeat;
+    float midMi, midT, midLo, midScale, midShare, midBackbeat;
+    float highHi, highT, highLo, highScale, highShare;
+    float ornamentT, ornamentUpper, ornamentLargest;
+    float quietScale; // applied to all four where strength is under 0.1
+};
+
+struct FamilyScores
+{
+    float low = 0.0f, mid = 0.0f, high = 0.0f, ornament = 0.0f;
+};
+
+FamilyScores familyScores (const Bands& b, const StepPlace& place, float strength, const FamilyWeights& w) noexcept
+{
+    FamilyScores f;
+    f.low = clamp01 (strength * (clamp01 (w.lowLo * b.Lo - w.lowMi * b.Mi - w.lowHi * b.Hi) * w.lowScale + w.lowT * b.T
+                                 + (place.onBeat ? w.lowOnBeat : 0.0f)));
+    f.mid = clamp01 (strength * (clamp01 (w.midMi * b.Mi + w.midT * b.T - w.midLo * b.Lo) * w.midScale + w.midShare * b.T
+                                 + (place.backbeat ? w.midBackbeat : 0.0f)));
+    f.high = clamp01 (strength * (clamp01 (w.highHi * b.Hi + w.highT * b.T - w.highLo * b.Lo) * w.highScale
+                                  + w.highShare * b.T + place.bonusA));
+    f.ornament = clamp01 (strength * (w.ornamentT * b.T + w.ornamentUpper * (b.Mi + b.Hi)
+                                      - w.ornamentLargest * std::max ({ f.low, f.mid, f.high }) + place.bonusB));
+    if (strength < 0.1f)
+    {
+        f.low *= w.quietScale; f.mid *= w.quietScale; f.high *= w.quietScale; f.ornament *= w.quietScale;
+    }
+    return f;
+}
+
+// The weights for single hops (transcription) and for whole steps (the pattern's step scores).
+constexpr FamilyWeights hopFamilyWeights { 1.12f, 0.22f, 0.1f, 0.92f, 0.22f, 0.06f,
+                                           0.96f, 0.18f, 0.14f, 0.76f, 0.26f, 0.09f,
+                                           1.12f, 0.1f, 0.1f, 0.94f, 0.14f,
+                                           0.42f, 0.3f, 0.12f,
+                                           0.24f };
+constexpr FamilyWeights stepFamilyWeights { 1.08f, 0.24f, 0.1f, 0.9f, 0.24f, 0.08f,
+                                            0.92f, 0.2f, 0.18f, 0.74f, 0.28f, 0.1f,
+                                            1.06f, 0.12f, 0.12f, 0.92f, 0.18f,
+                                            0.4f, 0.28f, 0.14f,
+                                            0.2f };
+
 // The two lanes of each family from the family scores: the plain sound and its variant.
-std::array<float, numLanes> laneScoresFromFamilies (float low, float mid, float high, float ornament, const Bands& b,
-                                                    bool onBeat, float offBeatLowShare) noexcept
+std::array<float, numLanes> laneScoresFromFamilies (const FamilyScores& f, const Bands& b, bool onBeat,
+                                                    float offBeatLowShare) noexcept
 {
     const auto sustain = clamp01 (0.48f * (1.0f - b.T) + (onBeat ? 0.0f : 0.18f));
     const auto bodyish = clamp01 (0.84f * b.B + 0.3f * b.Hi - 0.18f * b.T);
-    return { clamp01 (low * (onBeat ? 1.0f : 0.78f)),
-             clamp01 (low * (onBeat ? 0.26f : offBeatLowShare)),
-             clamp01 (mid * (1.0f - 0.42f * sustain)),
-             clamp01 (mid * sustain * 0.72f),
-             clamp01 (high * (1.0f - 0.68f * bodyish)),
-             clamp01 (high * bodyish * 0.82f),
-             clamp01 (0.88f * ornament),
-             clamp01 (ornament * clamp01 (0.42f + 0.34f * b.Hi + 0.24f * b.B)) };
+    return { clamp01 (f.low * (onBeat ? 1.0f : 0.78f)),
+             clamp01 (f.low * (onBeat ? 0.26f : offBeatLowShare)),
+             clamp01 (f.mid * (1.0f - 0.42f * sustain)),
+             clamp01 (f.mid * sustain * 0.72f),
+             clamp01 (f.high * (1.0f - 0.68f * bodyish)),
+             clamp01 (f.high * bodyish * 0.82f),
+             clamp01 (0.88f * f.ornament),
+             clamp01 (f.ornament * clamp01 (0.42f + 0.34f * b.Hi + 0.24f * b.B)) };
 }
 
 std::array<PairCandidate, 4> rankPairs (const std::array<float, numLanes>& laneScores) noexcept
@@ -230,20 +276,8 @@ void detectHits (const std::vector<FrameMetrics>& frames, PatternStepGrid grid, 
         const auto place = stepPlace (grid, slot / 2);
 
         const auto strength = clamp01 (0.78f * b.T + 0.22f * b.L);
-        auto low = clamp01 (strength * (clamp01 (1.12f * b.Lo - 0.22f * b.Mi - 0.1f * b.Hi) * 0.92f + 0.22f * b.T
-                                         + (place.onBeat ? 0.06f : 0.0f)));
-        auto mid = clamp01 (strength * (clamp01 (0.96f * b.Mi + 0.18f * b.T - 0.14f * b.Lo) * 0.76f + 0.26f * b.T
-                                         + (place.backbeat ? 0.09f : 0.0f)));
-        auto high = clamp01 (strength * (clamp01 (1.12f * b.Hi + 0.1f * b.T - 0.1f * b.Lo) * 0.94f + 0.14f * b.T
-                                          + place.bonusA));
-        auto ornament = clamp01 (strength * (0.42f * b.T + 0.3f * (b.Mi + b.Hi) - 0.12f * std::max ({ low, mid, high })
-                                              + place.bonusB));
-        if (strength < 0.1f)
-        {
-            low *= 0.24f; mid *= 0.24f; high *= 0.24f; ornament *= 0.24f;
-        }
-
-        const auto laneScores = laneScoresFromFamilies (low, mid, high, ornament, b, place.onBeat, 0.5f);
+        const auto family = familyScores (b, place, strength, hopFamilyWeights);
+        const auto laneScores = laneScoresFromFamilies (family, b, place.onBeat, 0.5f);
         const auto candidates = rankPairs (laneScores);
         const auto best = candidates[0].score;
         int accepted = 0;
@@ -355,20 +389,8 @@ BeatboxAnalysisResult analyseBeatboxSamples (const float* x, int n, double sampl
 
         const auto timing = timingWeight[s] > 1.0e-5f ? juce::jlimit (-0.24f, 0.24f, 0.72f * timingSum[s] / timingWeight[s]) : 0.0f;
         const auto strength = clamp01 (0.72f * b.T + 0.28f * b.L);
-        auto lowScore = clamp01 (strength * (clamp01 (1.08f * b.Lo - 0.24f * b.Mi - 0.1f * b.Hi) * 0.9f + 0.24f * b.T
-                                              + (place.onBeat ? 0.08f : 0.0f)));
-        auto midScore = clamp01 (strength * (clamp01 (0.92f * b.Mi + 0.2f * b.T - 0.18f * b.Lo) * 0.74f + 0.28f * b.T
-                                              + (place.backbeat ? 0.1f : 0.0f)));
-        auto highScore = clamp01 (strength * (clamp01 (1.06f * b.Hi + 0.12f * b.T - 0.12f * b.Lo) * 0.92f + 0.18f * b.T
-                                               + place.bonusA));
-        auto ornament = clamp01 (strength * (0.4f * b.T + 0.28f * (b.Mi + b.Hi)
-                                              - 0.14f * std::max ({ lowScore, midScore, highScore }) + place.bonusB));
-        if (strength < 0.1f)
-        {
-            lowScore *= 0.2f; midScore *= 0.2f; highScore *= 0.2f; ornament *= 0.2f;
-        }
-
-        const auto laneScores = laneScoresFromFamilies (lowScore, midScore, highScore, ornament, b, place.onBeat, 0.48f);
+        const auto family = familyScores (b, place, strength, stepFamilyWeights);
+        const auto laneScores = laneScoresFromFamilies (family, b, place.onBeat, 0.48f);
         result.stepTimingOffset[s] = timing;
         for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
         {
@@ -376,7 +398,7 @@ BeatboxAnalysisResult analyseBeatboxSamples (const float* x, int n, double sampl
             result.laneStepTimingOffsets[lane][s] = laneScores[lane] > 0.02f ? timing : 0.0f;
         }
 
-        const auto stepStrength = clamp01 (std::max ({ 0.84f * strength, lowScore, midScore, highScore, ornament }));
+        const auto stepStrength = clamp01 (std::max ({ 0.84f * strength, family.low, family.mid, family.high, family.ornament }));
         result.stepStrength[s] = stepStrength;
 
         transientSum += b.T;
@@ -391,12 +413,12 @@ BeatboxAnalysisResult analyseBeatboxSamples (const float* x, int n, double sampl
         }
         if (place.offBeat)
         {
-            const auto w = highScore + 0.7f * ornament + 0.18f * midScore;
+            const auto w = family.high + 0.7f * family.ornament + 0.18f * family.mid;
             offBeatTiming += timing * w;
             offBeatWeight += w;
         }
 
-        std::array<float, 4> families { lowScore, midScore, highScore, ornament };
+        std::array<float, 4> families { family.low, family.mid, family.high, family.ornament };
         std::sort (families.begin(), families.end(), std::greater<float>());
         separationSum += std::max (0.0f, families[0] - families[1]);
     }

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "core/PresetFiles.h"
 #include "core/StateValues.h"
 #include "library/LibraryFiles.h"
 
@@ -113,9 +114,20 @@ namespace
         return xml.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
     }
 
+    // The file listed under a name: among the files of its stem first, then any preset file of the folder (a
+    // file renamed on disk keeps its stored name).
     juce::File findPresetFileNamed (const juce::File& folder, const juce::String& name)
     {
+        if (name.isEmpty() || ! folder.isDirectory())
+            return {};
+
         for (const auto& file : presetFilesForStem (folder, TolvaneAudioProcessor::sanitizePresetNameForFile (name)))
+            if (listedPresetName (file) == name)
+                return file;
+
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
+        files.sort();
+        for (const auto& file : files)
             if (listedPresetName (file) == name)
                 return file;
 
@@ -234,15 +246,24 @@ bool TolvaneAudioProcessor::saveCurrentPreset (const juce::String& name, juce::S
     return true;
 }
 
+bool userPresetExists (const TolvaneAudioProcessor& processor, const juce::String& name)
+{
+    return findPresetFileNamed (processor.getUserPresetFolder(), name.trim()) != juce::File();
+}
+
+// A preset is found by the name it is listed under; a file of the same stem that lists another name is
+// another preset and is never loaded in its place. The name's own file that cannot be read at all is
+// reported as invalid.
 bool TolvaneAudioProcessor::loadUserPreset (const juce::String& name, juce::String& error)
 {
     const auto folder = getUserPresetFolder();
     auto file = findPresetFileNamed (folder, name.trim());
 
-    if (file == juce::File())
-        file = presetFile (folder, sanitizePresetNameForFile (name), 1);
+    if (const auto own = presetFile (folder, sanitizePresetNameForFile (name), 1);
+        file == juce::File() && own.exists() && listedPresetName (own).isEmpty())
+        file = own;
 
-    if (! file.exists())
+    if (file == juce::File() || ! file.exists())
     {
         error = "Preset file was not found.";
         return false;

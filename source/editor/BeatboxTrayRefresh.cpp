@@ -22,17 +22,17 @@ namespace
     }
 }
 
-// A finished take is transcribed once, as one undo step. While a groove generation is pending the request
-// stays raised: the generation's result would overwrite the transcribed pattern, so it waits for the first
-// tick after that result.
+// A finished take is transcribed once, inside an undo transaction: one step when it writes the pattern, none
+// (and the redo history kept) when it fails. While a groove generation is pending the request stays raised:
+// the generation's result would overwrite the transcribed pattern, so it waits for the first tick after that
+// result.
 void TolvaneAudioProcessorEditor::refreshBeatboxTranscription (RefreshTick& t)
 {
     t.generationPending = audioProcessor.isGrooveGenerationPending();
     if (t.generationPending || ! audioProcessor.consumeBeatboxAutoGenerateRequest())
         return;
 
-    audioProcessor.captureUndoSnapshot();
-    audioProcessor.transcribeBeatboxCaptureToPattern();
+    asUndoTransaction ([this] { return audioProcessor.transcribeBeatboxCaptureToPattern(); });
     t.generationPending = audioProcessor.isGrooveGenerationPending();
 }
 

@@ -1,8 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "core/StateValues.h"
 
-#include "BinaryData.h"
-
 using namespace tolvane::palette;
 
 // The control kit (styling, undo-aware drags, double-click defaults, attachments) and the construction of
@@ -49,15 +47,6 @@ namespace
         label.setJustificationType (juce::Justification::centred);
         label.setColour (juce::Label::textColourId, colour);
         label.setFont (TolvaneLookAndFeel::makeDisplayFont (height, juce::Font::bold, kerning));
-    }
-
-    juce::Path makePadlockPath()
-    {
-        juce::Path path;
-        path.addRoundedRectangle (0.0f, 6.0f, 12.0f, 9.0f, 1.5f);
-        path.addCentredArc (6.0f, 6.0f, 4.0f, 4.5f, 0.0f, -juce::MathConstants<float>::halfPi,
-                            juce::MathConstants<float>::halfPi, true);
-        return path;
     }
 }
 
@@ -181,14 +170,6 @@ void TolvaneAudioProcessorEditor::buildControls()
     addAndMakeVisible (topBarSettingsButton);
     addAndMakeVisible (clearGrooveButton);
 
-    int planetSize = 0;
-    if (const auto* planetData = BinaryData::getNamedResource ("meridune_planet_png", planetSize))
-    {
-        juce::DrawableImage planet;
-        planet.setImage (juce::ImageCache::getFromMemory (planetData, planetSize));
-        beatboxRecordButton.setImages (&planet);
-    }
-    beatboxRecordButton.setClickingTogglesState (true);
     addAndMakeVisible (beatboxRecordButton);
     addAndMakeVisible (beatboxCaptureButton);
     addChildComponent (beatboxInputButton);
@@ -263,15 +244,16 @@ void TolvaneAudioProcessorEditor::buildControls()
                                       (juce::Component*) &duckAttackLabel, (juce::Component*) &duckReleaseLabel })
         addAndMakeVisible (control);
 
-    const auto padlock = makePadlockPath();
+    const auto padlock = makeLabSlotLockShape();
     for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
     {
         const auto s = (size_t) slot;
         labSlotLockButtons[s] = std::make_unique<juce::ShapeButton> ("LAB Slot " + juce::String (slot + 1) + " Lock",
-                                                                     dimTextColour, textColour, warmGlowColour);
-        labSlotLockButtons[s]->setShape (padlock, false, true, false);
+                                                                     juce::Colour (0x142a3142u), juce::Colour (0x20384154u),
+                                                                     juce::Colour (0x304a556cu));
+        labSlotLockButtons[s]->setShape (padlock, true, true, false);
+        labSlotLockButtons[s]->setOutline (juce::Colour (0x36f5f7ffu), 0.9f);
         labSlotLockButtons[s]->setClickingTogglesState (true);
-        labSlotLockButtons[s]->setOnColours (warmGlowColour, warmGlowColour.brighter(), warmGlowColour);
         labSlotLockButtons[s]->shouldUseOnColours (true);
 
         for (juce::Component* control : { (juce::Component*) &labSlotTitleLabels[s], (juce::Component*) labSlotLockButtons[s].get(),
@@ -474,11 +456,9 @@ void TolvaneAudioProcessorEditor::configureBridgeControls()
     movementToggle.setClickingTogglesState (true);
 
     configureMiniSlider (elevationSlider);
-    elevationSlider.setRange (-45.0, 45.0, 0.01);
-    elevationSlider.setDoubleClickReturnValue (true, 0.0);
     configureCentredLabel (elevationLabel, "ELEV +0 deg", 9.0f, 0.06f);
 
-    const char* const movementTitles[] { "TIME", "PATH", "AMOUNT", "L/R", "F/B" };
+    const char* const movementTitles[] { "TIME", "SIGN", "AMT", "L/R", "F/B" };
     for (size_t i = 0; i < movementSliders.size(); ++i)
     {
         if (i < 3)
@@ -492,10 +472,6 @@ void TolvaneAudioProcessorEditor::configureBridgeControls()
         }
         configureCentredLabel (movementLabels[i], movementTitles[i], 9.0f, 0.06f);
     }
-    movementSliders[0].setRange (0.0, 4.0, 1.0);
-    movementSliders[1].setRange (0.0, 2.0, 1.0);
-    for (size_t i = 2; i < movementSliders.size(); ++i)
-        movementSliders[i].setRange (0.0, 1.0, 0.001);
 
     for (auto* label : { &duckAmountLabel, &duckAttackLabel, &duckReleaseLabel })
         configureCentredLabel (*label, label == &duckAmountLabel ? "DUCK" : label == &duckAttackLabel ? "ATT" : "REL", 8.5f, 0.06f);
@@ -832,7 +808,7 @@ void TolvaneAudioProcessorEditor::configureLabSlots()
         for (auto [knob, label, suffix, title] :
              { std::tuple { &labSlotAmountKnobs[s], &labSlotAmountLabels[s], "amount", "AMOUNT" },
                std::tuple { &labSlotMotionKnobs[s], &labSlotMotionLabels[s], "motion", "MOTION" },
-               std::tuple { &labSlotMixKnobs[s], &labSlotMixLabels[s], "mix", "BLEND" } })
+               std::tuple { &labSlotMixKnobs[s], &labSlotMixLabels[s], "mix", "MIX" } })
         {
             configureKnob (*knob, title);
             configureUndoableSlider (*knob);

@@ -84,6 +84,7 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
     configureShadowBlend();
     configureSliderValueOverlays();
     installControlHandlers();
+    configureControlHandlers();
 
     lastAppliedShadowEnabled = audioProcessor.isShadowEnabled();
     lastAppliedLabEnabled = audioProcessor.isLabEnabled();
@@ -221,6 +222,16 @@ void TolvaneAudioProcessorEditor::installBridgeCallbacks()
             audioProcessor.setLaneRearHemisphere (bank, lane, rear);
         updateCommandBridgeState();
     };
+}
+
+// The handlers and construction settings of the BRIDGE, RUMBLE, LAB, beatbox tray and preset controls.
+void TolvaneAudioProcessorEditor::configureControlHandlers()
+{
+    configureBridgeHandlers();
+    configureRumbleHandlers();
+    configureLabHandlers();
+    configureBeatboxTrayHandlers();
+    configurePresetDisplay();
 }
 
 // A click on a star auditions it on the galaxy's target lane; a double click loads it there.

@@ -245,6 +245,18 @@ public:
     // Opens the maker's web site; tests replace it so no browser starts.
     std::function<bool (const juce::URL&)> websiteLauncher;
 
+    //============================================================================== BRIDGE, RUMBLE, LAB, beatbox tray and preset handlers
+    // (BridgeControlHandlers.cpp, RumbleControlHandlers.cpp, LabControlHandlers.cpp, BeatboxTrayHandlers.cpp, PresetMenu.cpp)
+    void shiftVisibleBassStepNote (int semitones);
+    void showPresetMenu();
+    void showSavePresetDialog();
+    // Stand in for the platform when set (tests): the import chooser's launch, the preset menu, the preset
+    // alerts and the folder reveal.
+    std::function<void (juce::FileChooser& chooser, std::function<void (const juce::File&)> chosen)> beatboxImportChooserLauncher;
+    std::function<void (const juce::PopupMenu& menu, std::function<void (int)> chosen)> presetMenuLauncher;
+    std::function<void (const juce::String& title, const juce::String& message)> presetAlertLauncher;
+    std::function<void (const juce::File& folder)> presetFolderRevealer;
+
     //============================================================================== control kit
     void configureChoice (juce::ComboBox& box);
     void configureKnob (juce::Slider& slider, const juce::String& title);
@@ -259,6 +271,21 @@ public:
 
 private:
     friend struct EditorTestAccess;
+    friend struct EditorHandlerTestAccess;
+
+    void configureControlHandlers();
+    void configureBridgeHandlers();
+    void configureRumbleHandlers();
+    void configureLabHandlers();
+    void configureBeatboxTrayHandlers();
+    void configurePresetDisplay();
+    void openBeatboxImportChooser();
+    void handlePresetMenuResult (int result, const juce::StringArray& names);
+    void savePresetAskingToReplace (const juce::String& name);
+    void writePreset (const juce::String& name);
+    void showPresetAlert (const juce::String& title, const juce::String& message);
+    void runPresetDialog (std::unique_ptr<juce::AlertWindow> dialog, std::function<void (int result, juce::AlertWindow&)> answered);
+    juce::Component::SafePointer<juce::AlertWindow> presetDialog;
 
     void buildControls();
     void configureGenerationControls();
@@ -593,6 +620,13 @@ StandaloneInputPort makeStandaloneInputPort (TolvaneAudioProcessorEditor& editor
 // The bridge's elevation read-out ("ELEV +13 deg") and movement slider labels ("TIME 1 BAR", "AMT 55%").
 juce::String bridgeElevationText (float degrees);
 juce::String bridgeMovementLabelText (size_t index, double value);
+
+// The LAB slot padlock in a unit square, filled even-odd: the shackle opening, the keyhole and the band where
+// the shackle meets the body are holes.
+juce::Path makeLabSlotLockShape();
+// A copy of the image whose every pixel's alpha is multiplied by the opacity; invalid for an invalid image.
+juce::Image imageWithOpacity (const juce::Image& image, float opacity);
+std::unique_ptr<juce::Drawable> makeDrawableFromImage (const juce::Image& image);
 
 //============================================================================== "ui-state.xml" (UiStateFile.cpp)
 juce::File getEditorUiStateFile();

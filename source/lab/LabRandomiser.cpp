@@ -565,30 +565,22 @@ LabRecipePools buildLabRecipePools (const LabRollContext& context)
     auto extraInsert = makeBank (extraInsertBank, shadowOn);
     const auto baseFoundation = foundation, baseMovement = movement, baseSpace = space;
 
+    // A style with banks of its own replaces the three base banks with them.
+    const auto useStyleBanks = [&] (const auto& styleFoundation, const auto& styleMovement, const auto& styleSpace)
+    {
+        foundation = makeBank (styleFoundation, shadowOn);
+        movement = makeBank (styleMovement, shadowOn);
+        space = makeBank (styleSpace, shadowOn);
+    };
+
     if (context.hipHop())
-    {
-        foundation = makeBank (hipHopFoundation, shadowOn);
-        movement = makeBank (hipHopMovement, shadowOn);
-        space = makeBank (hipHopSpace, shadowOn);
-    }
+        useStyleBanks (hipHopFoundation, hipHopMovement, hipHopSpace);
     else if (context.style == GenerationStyle::Trap)
-    {
-        foundation = makeBank (trapFoundation, shadowOn);
-        movement = makeBank (trapMovement, shadowOn);
-        space = makeBank (trapSpace, shadowOn);
-    }
+        useStyleBanks (trapFoundation, trapMovement, trapSpace);
     else if (context.style == GenerationStyle::House)
-    {
-        foundation = makeBank (houseFoundation, shadowOn);
-        movement = makeBank (houseMovement, shadowOn);
-        space = makeBank (houseSpace, shadowOn);
-    }
+        useStyleBanks (houseFoundation, houseMovement, houseSpace);
     else if (context.style == GenerationStyle::Pop)
-    {
-        foundation = makeBank (popFoundation, shadowOn);
-        movement = makeBank (popMovement, shadowOn);
-        space = makeBank (popSpace, shadowOn);
-    }
+        useStyleBanks (popFoundation, popMovement, popSpace);
 
     const std::vector<SlotRecipe>* sources[] { &baseFoundation, &baseMovement, &baseSpace, &foundation, &movement, &space };
     for (const auto* bank : sources)
@@ -615,25 +607,21 @@ LabRecipePools buildLabRecipePools (const LabRollContext& context)
 
     for (const auto& r : result.allRecipes)
     {
+        // The recipe adapted to a role, its weight scaled, into that role's pool.
+        const auto addToPool = [&] (ChainRole role, float weightScale)
+        {
+            auto a = adaptRecipeToRole (r, role, context);
+            a.weight = r.weight * weightScale;
+            upsertRecipe (result.pools[(size_t) role], a);
+        };
+
         const bool fullKit = r.target == LabTarget::FullKit;
         if (isFoundationEffect (r.effect))
-        {
-            auto a = adaptRecipeToRole (r, ChainRole::Foundation, context);
-            a.weight = r.weight * (fullKit ? 1.18f : 1.0f);
-            upsertRecipe (result.pools[0], a);
-        }
+            addToPool (ChainRole::Foundation, fullKit ? 1.18f : 1.0f);
         if (isMovementEffect (r.effect))
-        {
-            auto a = adaptRecipeToRole (r, ChainRole::Movement, context);
-            a.weight = r.weight * (fullKit ? 1.10f : 1.22f);
-            upsertRecipe (result.pools[1], a);
-        }
+            addToPool (ChainRole::Movement, fullKit ? 1.10f : 1.22f);
         if (isTextureEffect (r.effect))
-        {
-            auto a = adaptRecipeToRole (r, ChainRole::Texture, context);
-            a.weight = r.weight * (isSpaceEffect (r.effect) ? 1.18f : 1.0f);
-            upsertRecipe (result.pools[2], a);
-        }
+            addToPool (ChainRole::Texture, isSpaceEffect (r.effect) ? 1.18f : 1.0f);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 // What the portal recipes share: the pixel loop, the primitives of their formulas and the colour chain.
 // Each recipe is one function that hands shadePortal a per-pixel formula.
@@ -18,11 +19,12 @@ inline float G (float u, float u0, float k) noexcept { return std::exp (-k * (u 
 inline float F (float u, float v, float seed, int octaves) noexcept { return fbmNoise2D (u, v, seed, octaves); }
 inline float H (float i, float j, float seed) noexcept { return hash21 (i, j, seed); }
 
-// One pixel inside the disc: position (y downward), radius, angle, rim falloff and the two shared noise
-// fields (zero when the recipe does not read them).
+// One pixel inside the disc: position (y downward), radius, angle, rim falloff, the two shared noise
+// fields (zero when the recipe does not read them) and its index in the image (row * textureSize + column).
 struct PortalPixel
 {
     float x, y, r, theta, e, n1, n2;
+    int index;
     float D (float k) const noexcept { return std::exp (-k * r * r); }
 };
 
@@ -67,33 +69,77 @@ struct PortalCanvas
     int nonFinitePixels = 0;
 };
 
-// fbmNoise2D read pixel after pixel along the rows: each octave keeps the lattice cell it read last, so a
-// neighbouring pixel reuses its corner hashes. The values are those of fbmNoise2D, bit for bit.
-class NoiseField
+// Where the disc's pixels lie, shared by every image: each pixel's position, radius, angle and rim falloff,
+// and the first and last column of each row inside the disc.
+struct PortalGrid
+{
+    PortalGrid();
+
+    static constexpr int pixels = textureSize * textureSize;
+    std::array<float, textureSize> position {}; // x of a column, y of a row: -1..1
+    std::array<int, textureSize> firstColumn {}, lastColumn {};
+    std::array<float, pixels> r {}, theta {}, e {};
+};
+const PortalGrid& portalGrid();
+
+struct NoisePoint
+{
+    float x, y;
+};
+
+// fbmNoise2D read at every pixel of the disc. The whole field is computed before shading, octave by octave,
+// each lattice corner hashed once; the values are those of fbmNoise2D, bit for bit. An empty plane reads 0.
+class NoisePlane
 {
 public:
-    NoiseField (float seed, int octaves) noexcept;
-    float operator() (float x, float y) noexcept;
+    using Line = std::array<float, textureSize>;
+
+    NoisePlane() = default;
+
+    // A field whose x follows the column alone (mapX (x)) and y the row alone (mapY (y)): each lattice row is
+    // blended along x once and every pixel blends two of them.
+    template <typename MapX, typename MapY>
+    NoisePlane (float seed, int octaves, MapX&& mapX, MapY&& mapY)
+    {
+        const auto& grid = portalGrid();
+        Line columnX {}, rowY {};
+        for (size_t i = 0; i < columnX.size(); ++i)
+        {
+            columnX[i] = mapX (grid.position[i]);
+            rowY[i] = mapY (grid.position[i]);
+        }
+        computeSeparable (seed, octaves, columnX, rowY);
+    }
+
+    // Any other field: map (x, y) places the pixel in the noise.
+    template <typename Map>
+    NoisePlane (float seed, int octaves, Map&& map)
+    {
+        const auto& grid = portalGrid();
+        std::vector<float> xs ((size_t) PortalGrid::pixels), ys ((size_t) PortalGrid::pixels);
+        for (int py = 0; py < textureSize; ++py)
+            for (int px = grid.firstColumn[(size_t) py]; px <= grid.lastColumn[(size_t) py]; ++px)
+            {
+                const auto k = (size_t) (py * textureSize + px);
+                const NoisePoint point = map (grid.position[(size_t) px], grid.position[(size_t) py]);
+                xs[k] = point.x;
+                ys[k] = point.y;
+            }
+        computeMapped (seed, octaves, xs, ys);
+    }
+
+    float at (const PortalPixel& p) const noexcept { return values.empty() ? 0.0f : values[(size_t) p.index]; }
 
 private:
-    struct Cell
-    {
-        float i = 0.0f, j = 0.0f, h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;
-        bool valid = false;
-    };
+    void computeSeparable (float seed, int octaves, const Line& columnX, const Line& rowY);
+    void computeMapped (float seed, int octaves, const std::vector<float>& xs, const std::vector<float>& ys);
 
-    float octave (Cell& cell, float x, float y, float seed) noexcept;
-
-    float seed;
-    int octaves;
-    std::array<Cell, 6> cells;
+    std::vector<float> values;
 };
 
 // The two noise fields every recipe may read.
-NoiseField sharedNoiseField1 (const PortalFrame& f) noexcept;
-NoiseField sharedNoiseField2 (const PortalFrame& f) noexcept;
-float sharedNoise1 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept;
-float sharedNoise2 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept;
+NoisePlane sharedNoisePlane1 (const PortalFrame& f);
+NoisePlane sharedNoisePlane2 (const PortalFrame& f);
 
 // Runs shade (a PortalPixel -> PortalShade formula) over every pixel of the disc; pixels outside stay clear.
 // The shared noise fields are computed only for a recipe that reads them.
@@ -101,23 +147,24 @@ template <bool readsN1, bool readsN2, typename Shade>
 void shadePortal (PortalCanvas& canvas, Shade&& shade)
 {
     constexpr int size = textureSize;
-    constexpr float step = 2.0f / (float) (size - 1);
-    auto field1 = sharedNoiseField1 (canvas.f), field2 = sharedNoiseField2 (canvas.f);
+    const auto& grid = portalGrid();
+    const auto field1 = readsN1 ? sharedNoisePlane1 (canvas.f) : NoisePlane();
+    const auto field2 = readsN2 ? sharedNoisePlane2 (canvas.f) : NoisePlane();
     for (int py = 0; py < size; ++py)
     {
-        const float y = -1.0f + step * (float) py;
-        for (int px = 0; px < size; ++px)
+        const float y = grid.position[(size_t) py];
+        for (int px = grid.firstColumn[(size_t) py]; px <= grid.lastColumn[(size_t) py]; ++px)
         {
-            const float x = -1.0f + step * (float) px;
-            const float r = std::sqrt (x * x + y * y);
+            const int k = py * size + px;
+            const float r = grid.r[(size_t) k];
             if (r > 1.0f)
                 continue;
 
-            PortalPixel p { x, y, r, std::atan2 (y, x), std::pow (sat (1.0f - r), 0.72f), 0.0f, 0.0f };
+            PortalPixel p { grid.position[(size_t) px], y, r, grid.theta[(size_t) k], grid.e[(size_t) k], 0.0f, 0.0f, k };
             if constexpr (readsN1)
-                p.n1 = sharedNoise1 (canvas.f, field1, x, y);
+                p.n1 = field1.at (p);
             if constexpr (readsN2)
-                p.n2 = sharedNoise2 (canvas.f, field2, x, y);
+                p.n2 = field2.at (p);
 
             const PortalShade out = shade (p);
             if (! std::isfinite (out.alpha))

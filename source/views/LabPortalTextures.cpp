@@ -2,7 +2,7 @@
 
 #include <array>
 
-// The portal frame every recipe shares, its noise and colour functions, and the per-slot image cache.
+// The portal frame every recipe shares, its colour and clock functions, and the per-slot image cache.
 
 namespace tolvane::portal
 {
@@ -16,9 +16,6 @@ double processStartSeconds() noexcept
     static const double start = juce::Time::getMillisecondCounterHiRes() * 0.001;
     return start;
 }
-
-float fract (float v) noexcept { return v - std::floor (v); }
-float lerp (float p, float q, float w) noexcept { return p + w * (q - p); }
 
 const std::array<PortalRecipe, 58> recipes {
     portalOff, portalTapeHeat, portalMotionChorus, portalPhaseSweep, portalFlangeLift, portalHazeDelay,
@@ -79,33 +76,6 @@ bool needsRebuild (const CacheEntry& entry, const PortalRequest& request,
 
 JUCE_IMPLEMENT_SINGLETON (PortalCache)
 
-float hash21 (float x, float y, float seed) noexcept
-{
-    return fract (std::sin (127.1f * x + 311.7f * y + 74.7f * seed) * 43758.547f);
-}
-
-float valueNoise2D (float x, float y, float seed) noexcept
-{
-    const float i = std::floor (x), j = std::floor (y);
-    const float u = smoothStep01 (x - i), v = smoothStep01 (y - j);
-    const float h00 = hash21 (i, j, seed), h10 = hash21 (i + 1.0f, j, seed);
-    const float h01 = hash21 (i, j + 1.0f, seed), h11 = hash21 (i + 1.0f, j + 1.0f, seed);
-    return lerp (lerp (h00, h10, u), lerp (h01, h11, u), v);
-}
-
-float fbmNoise2D (float x, float y, float seed, int octaves) noexcept
-{
-    float sum = 0.0f, amplitude = 0.5f, frequency = 1.0f, total = 0.0f;
-    for (int o = 0; o < octaves; ++o)
-    {
-        sum += amplitude * valueNoise2D (x * frequency, y * frequency, seed + 17.0f * (float) o);
-        total += amplitude;
-        amplitude *= 0.5f;
-        frequency *= 2.0f;
-    }
-    return total > 0.0f ? sum / total : 0.0f;
-}
-
 juce::Colour mixLabColours (juce::Colour from, juce::Colour to, float amount) noexcept
 {
     return from.interpolatedWith (to, sat (amount));
@@ -125,63 +95,6 @@ float PortalTime::wave (double rate) const noexcept
 PortalClock PortalClock::now() noexcept
 {
     return { juce::Time::getMillisecondCounterHiRes() * 0.001, juce::Time::getMillisecondCounter() };
-}
-
-NoiseField::NoiseField (float fieldSeed, int fieldOctaves) noexcept
-    : seed (fieldSeed), octaves (juce::jlimit (0, 6, fieldOctaves))
-{
-}
-
-float NoiseField::octave (Cell& cell, float x, float y, float octaveSeed) noexcept
-{
-    const float i = std::floor (x), j = std::floor (y);
-    if (! cell.valid || j != cell.j || (i != cell.i && i != cell.i + 1.0f))
-    {
-        cell.h00 = hash21 (i, j, octaveSeed);
-        cell.h10 = hash21 (i + 1.0f, j, octaveSeed);
-        cell.h01 = hash21 (i, j + 1.0f, octaveSeed);
-        cell.h11 = hash21 (i + 1.0f, j + 1.0f, octaveSeed);
-    }
-    else if (i != cell.i)
-    {
-        // One cell to the right: its left corners are the old right ones.
-        cell.h00 = cell.h10;
-        cell.h01 = cell.h11;
-        cell.h10 = hash21 (i + 1.0f, j, octaveSeed);
-        cell.h11 = hash21 (i + 1.0f, j + 1.0f, octaveSeed);
-    }
-    cell.i = i;
-    cell.j = j;
-    cell.valid = true;
-
-    const float u = smoothStep01 (x - i), v = smoothStep01 (y - j);
-    return lerp (lerp (cell.h00, cell.h10, u), lerp (cell.h01, cell.h11, u), v);
-}
-
-float NoiseField::operator() (float x, float y) noexcept
-{
-    float sum = 0.0f, amplitude = 0.5f, frequency = 1.0f, total = 0.0f;
-    for (int o = 0; o < octaves; ++o)
-    {
-        sum += amplitude * octave (cells[(size_t) o], x * frequency, y * frequency, seed + 17.0f * (float) o);
-        total += amplitude;
-        amplitude *= 0.5f;
-        frequency *= 2.0f;
-    }
-    return total > 0.0f ? sum / total : 0.0f;
-}
-
-NoiseField sharedNoiseField1 (const PortalFrame& f) noexcept { return { f.s, 5 }; }
-NoiseField sharedNoiseField2 (const PortalFrame& f) noexcept { return { f.s + 19.0f, 4 }; }
-
-float sharedNoise1 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept
-{
-    return field (x * (2.2f + 2.4f * f.b) + f.t() * (0.15f + 0.55f * f.b), y * (2.2f + 1.6f * f.a) - 0.11f * f.t());
-}
-
-float sharedNoise2 (const PortalFrame& f, NoiseField& field, float x, float y) noexcept
-{
-    return field (6.0f * x - 0.18f * f.t(), 6.0f * y + 0.12f * f.t());
 }
 
 PortalBuild buildLabPortal (const PortalRequest& request, PortalTime time)

@@ -7,10 +7,11 @@ namespace tolvane::portal
 void portalOff (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (71.0f + f.s, 4);
+    const NoisePlane veil (71.0f + f.s, 4, [&f] (float x) { return 2.0f * x + 0.04f * f.t(); },
+                           [&f] (float y) { return 2.0f * y - 0.02f * f.t(); });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
-        const float f1 = veil (2.0f * p.x + 0.04f * f.t(), 2.0f * p.y - 0.02f * f.t());
+        const float f1 = veil.at (p);
         return PortalShade { f.ground().to (f.p1, 0.24f * f1), p.e * (0.18f * f1 + 0.12f) };
     });
 }
@@ -18,12 +19,13 @@ void portalOff (PortalCanvas& c)
 void portalTapeHeat (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (7.0f + f.s, 4);
+    const NoisePlane veil (7.0f + f.s, 4, [&f] (float x) { return 2.1f * x + 0.08f * f.t(); },
+                           [&f] (float y) { return 1.6f * y - 0.05f * f.t(); });
     shadePortal<true, true> (c, [&] (const PortalPixel& p)
     {
         const float f1 = sat (0.25f * f.P + 0.9f * p.n1 + 0.3f * (1.0f - p.r));
         const float f2 = std::pow (sat (0.1f * f.a + p.n2 - 0.5f), 1.8f);
-        const float f3 = veil (2.1f * p.x + 0.08f * f.t(), 1.6f * p.y - 0.05f * f.t());
+        const float f3 = veil.at (p);
         const auto ink = f.ground().to (f.p2, 0.55f * f3).to (f.p0, 0.75f * f1).to (f.p1, 0.65f * f2 + 0.14f * f.P)
                              .to (f.p3, 0.22f * f2 + 0.24f * f.P);
         return PortalShade { ink, p.e * (0.54f * f1 + 0.38f) };
@@ -61,13 +63,14 @@ void portalPhaseSweep (PortalCanvas& c)
 void portalFlangeLift (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (29.0f + f.s, 4);
+    const NoisePlane veil (29.0f + f.s, 4, [&f] (float x) { return 2.3f * x + 0.12f * f.t(); },
+                           [&f] (float y) { return 3.2f * y - 0.08f * f.t(); });
     const float lift = f.wave (5.2), bend = f.wave (1.8);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = W (lift + 15.0f * p.y + std::sin (5.0f * p.x + bend) * (2.0f * f.b + 3.0f));
         const float f2 = std::pow (sat (1.0f - 2.0f * std::abs (f1 - 0.5f)), 2.3f);
-        const float f3 = veil (2.3f * p.x + 0.12f * f.t(), 3.2f * p.y - 0.08f * f.t());
+        const float f3 = veil.at (p);
         const auto ink = f.ground().to (f.p2, 0.55f * f3).to (f.p1, 0.75f * f2).to (f.p3, 0.16f * f.P + 0.18f * f2);
         return PortalShade { ink, p.e * (0.18f * f2 + 0.42f * f3 + 0.24f) };
     });
@@ -76,10 +79,11 @@ void portalFlangeLift (PortalCanvas& c)
 void portalHazeDelay (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (53.0f + f.s, 4);
+    const NoisePlane veil (53.0f + f.s, 4, [&f] (float x, float y)
+                           { return NoisePoint { 4.8f * (x + y) + f.t() * (1.4f * f.M + 0.6f), 6.0f * (y - x) - 0.18f * f.t() }; });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
-        const float f1 = veil (4.8f * (p.x + p.y) + f.t() * (1.4f * f.M + 0.6f), 6.0f * (p.y - p.x) - 0.18f * f.t());
+        const float f1 = veil.at (p);
         const float slant = p.x + 0.35f * p.y;
         const float f2 = G (slant, 0.08f + 0.42f * f.M, 16.0f);
         const float f3 = f2 + 0.7f * G (slant, -0.22f - 0.36f * f.M, 12.0f);
@@ -92,11 +96,12 @@ void portalHazeDelay (PortalCanvas& c)
 void portalBloomVerb (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (61.0f + f.s, 5);
+    const NoisePlane veil (61.0f + f.s, 5, [&f] (float x) { return 2.7f * x + 0.06f * f.t(); },
+                           [&f] (float y) { return 2.7f * y - 0.04f * f.t(); });
     const float swell = f.wave (2.0);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
-        const float f1 = veil (2.7f * p.x + 0.06f * f.t(), 2.7f * p.y - 0.04f * f.t());
+        const float f1 = veil.at (p);
         const float f2 = p.D (6.0f - 1.4f * f.c);
         const float f3 = W (-6.0f * f.M + 14.0f * (1.0f - p.r) - swell);
         const float B = sat (0.7f * f1 + 0.65f * f2), K = f3 * f2;
@@ -108,11 +113,12 @@ void portalBloomVerb (PortalCanvas& c)
 void portalWidthDrive (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (77.0f + f.s, 3);
+    const NoisePlane veil (77.0f + f.s, 3, [&f] (float x) { return 6.5f * x + 0.14f * f.t(); },
+                           [&f] (float y) { return 3.5f * y - 0.11f * f.t(); });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = std::pow (sat (std::abs (p.x) * (1.15f - 0.45f * p.r)), 0.78f);
-        const float f2 = veil (6.5f * p.x + 0.14f * f.t(), 3.5f * p.y - 0.11f * f.t());
+        const float f2 = veil.at (p);
         const float B = sat (0.72f * f1 + 0.24f * f2), K = std::pow (sat (1.0f - 1.6f * std::abs (p.y)), 2.0f);
         const auto ink = f.ground().to (p.x < 0.0f ? f.p0 : f.p1, 0.72f * B).to (f.p2, 0.28f * f2)
                              .to (f.p3, 0.22f * f.P + 0.14f * K);

@@ -51,10 +51,11 @@ void portalSmackPress (PortalCanvas& c)
 void portalValveStarve (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (131.0f + f.s, 4);
+    const NoisePlane veil (131.0f + f.s, 4, [&f] (float x) { return 2.8f * x + 0.1f * f.t(); },
+                           [&f] (float y) { return 4.2f * y - 0.22f * f.t(); });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
-        const float f1 = veil (2.8f * p.x + 0.1f * f.t(), 4.2f * p.y - 0.22f * f.t());
+        const float f1 = veil.at (p);
         const float f2 = G (p.r, 0.26f, 34.0f);
         const float B = sat (0.58f * f1 + 0.4f * f2);
         const auto ink = f.ground().to (f.p2, 0.4f * f1).to (f.p0, 0.64f * B).to (f.p3, 0.16f * f.P + 0.16f * f2);

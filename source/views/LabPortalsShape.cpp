@@ -78,11 +78,12 @@ void portalRotarySpin (PortalCanvas& c)
 void portalAirBoost (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (161.0f + f.s, 4);
+    const NoisePlane veil (161.0f + f.s, 4, [&f] (float x) { return 2.0f * x + 0.08f * f.t(); },
+                           [&f] (float y) { return 4.8f * y - 0.18f * f.t(); });
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = std::pow (sat (1.0f - p.r * (0.18f * f.a + 0.9f)), 2.2f);
-        const float f2 = veil (2.0f * p.x + 0.08f * f.t(), 4.8f * p.y - 0.18f * f.t());
+        const float f2 = veil.at (p);
         const float B = sat (0.08f * f.P + 0.46f * f1 + 0.22f * f2), K = f2 * (0.26f * f.M + 0.24f);
         const auto ink = f.ground().to (f.p0, 0.52f * B).to (f.p1, 0.18f * K + 0.14f * f1).to (f.p3, 0.14f * f.P + 0.12f * f2);
         return PortalShade { ink, p.e * (0.4f * B + 0.18f) };

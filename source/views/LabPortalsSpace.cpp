@@ -90,13 +90,14 @@ void portalDuckHalo (PortalCanvas& c)
 void portalIceLock (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (141.0f + f.s, 4);
+    const NoisePlane veil (141.0f + f.s, 4, [&f] (float x) { return 5.8f * x + 0.04f * f.t(); },
+                           [&f] (float y) { return 5.8f * y - 0.03f * f.t(); });
     const float drift = f.wave (0.8 * f.b + 0.8);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = G (p.r, 0.18f * f.a + 0.34f, 72.0f);
         const float f2 = std::pow (C (-drift + p.theta * (5.0f * f.b + 7.0f) + 9.0f * p.r), 4.2f);
-        const float f3 = veil (5.8f * p.x + 0.04f * f.t(), 5.8f * p.y - 0.03f * f.t());
+        const float f3 = veil.at (p);
         const float B = sat (0.14f * (1.0f - p.r) + 0.56f * f1 + 0.24f * f3), K = f2 * (0.36f * f.P + 0.42f);
         const auto ink = f.ground().to (f.p0, 0.58f * B).to (f.p1, 0.38f * K + 0.16f * f3).to (f.p3, 0.18f * f.P + 0.18f * f1);
         return PortalShade { ink, p.e * (0.08f * K + 0.44f * B + 0.18f) };
@@ -194,12 +195,13 @@ void portalGateChapel (PortalCanvas& c)
 void portalPrismMelt (PortalCanvas& c)
 {
     const auto& f = c.f;
-    NoiseField veil (151.0f + f.s, 5);
+    const NoisePlane veil (151.0f + f.s, 5, [&f] (float x) { return x * (4.0f * f.a + 3.0f) + 0.06f * f.t(); },
+                           [&f] (float y) { return y * (4.0f * f.a + 3.8f) - 0.04f * f.t(); });
     const float melt = f.wave (1.2 + f.b);
     shadePortal<false, false> (c, [&] (const PortalPixel& p)
     {
         const float f1 = std::abs (std::sin ((p.x - p.y) * (8.0f * f.b + 9.0f) + melt));
-        const float f2 = veil (p.x * (4.0f * f.a + 3.0f) + 0.06f * f.t(), p.y * (4.0f * f.a + 3.8f) - 0.04f * f.t());
+        const float f2 = veil.at (p);
         const float f3 = G (p.r, 0.36f, 34.0f - 10.0f * f.a);
         const float B = sat (0.32f * f3 + 0.24f * f1 + 0.34f * f2), K = f3 * (0.34f * f.b + 0.3f);
         const auto ink = f.ground().to (f.p0, 0.54f * B).to (f.p1, 0.2f * f1 + 0.2f * K)

@@ -13,6 +13,9 @@
 
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
  #define MERIDUNE_COUNT_ALLOCATIONS 1
+ #define SKIP_UNLESS_COUNTING()
+#else
+ #define SKIP_UNLESS_COUNTING() GTEST_SKIP() << "sanitizer builds keep their own allocator and locks"
 #endif
 
 namespace
@@ -46,12 +49,18 @@ namespace
         LockCounter() : ScopedThreadCount (countLocksOnThisThread, countedLocks) {}
     };
 
-    // Lab blocks of a loop, with the allocations and locks they make added up.
+    // A processor prepared at 48 kHz for 256-sample blocks, a one-second drum loop, and the allocations and locks
+    // counted while Lab blocks of that loop play.
     struct CountedLabBlocks
     {
+        labtest::Processor p;
+        const labtest::DrumLoop loop = labtest::makeDrumLoop (48000.0, 1.0);
+        juce::AudioBuffer<float> block { 2, 256 };
         long allocations = 0, locks = 0;
 
-        void run (labtest::Processor& p, const labtest::DrumLoop& loop, int firstBlock, int count, juce::AudioBuffer<float>& block)
+        CountedLabBlocks() { labtest::prepare (p, 48000.0, 256); }
+
+        void run (int firstBlock, int count)
         {
             const AllocationCounter allocationCounter;
             const LockCounter lockCounter;
@@ -133,9 +142,7 @@ using namespace playbacktest;
 
 TEST (Allocation, CounterSeesAllocations)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     const AllocationCounter counter;
     auto vector = std::make_unique<std::vector<int>> (100);
     EXPECT_GE (counter.count(), 2);
@@ -151,9 +158,7 @@ class AllocationInPanMode : public ::testing::TestWithParam<float> {};
 
 TEST_P (AllocationInPanMode, ProcessBlockAllocatesNothing)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     Processor p;
     setParameter (p, "pan_mode", GetParam());
     prepare (p, 48000.0, 256);
@@ -210,9 +215,7 @@ INSTANTIATE_TEST_SUITE_P (Allocation, AllocationInPanMode, ::testing::Values (0.
 // or a request still holds and replaced hand-off records are freed by the writer.
 TEST (Allocation, AssignedSamplesNeitherAllocateNorFreeOnTheAudioThread)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     sampletest::TempFolder folder;
     Processor p;
     SampleLibraryTestAccess::stopScanThread (p);
@@ -274,9 +277,7 @@ TEST (Allocation, AssignedSamplesNeitherAllocateNorFreeOnTheAudioThread)
 // without allocating, posting or loading, and the message thread loads the sets when it acts on the flag.
 TEST (Allocation, PanModeChangeOffTheMessageThreadOnlyFlagsTheLoad)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     if (tolvane::areBinauralHrirSetsReady())
         GTEST_SKIP() << "the sets were loaded earlier in this process (run this test on its own, as ctest does)";
 
@@ -308,9 +309,7 @@ TEST (Allocation, PanModeChangeOffTheMessageThreadOnlyFlagsTheLoad)
 // a heap allocation.
 TEST (Allocation, BassVoiceAllocatesNothing)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     tolvane::ensureBinauralHrirSetsLoaded();
     auto sample = std::make_shared<tolvane::LoadedSample>();
     sample->buffer.setSize (2, 48000);
@@ -385,9 +384,7 @@ extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 
 TEST (Allocation, LockCounterSeesLocks)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own locks";
-#endif
+    SKIP_UNLESS_COUNTING();
     juce::CriticalSection section;
     const LockCounter counter;
     {
@@ -400,15 +397,10 @@ TEST (Allocation, LockCounterSeesLocks)
 // neither allocates nor takes a lock, also when it carries out a reset that clearLabChain requested.
 TEST (Allocation, LabPassAllocatesNothingAndTakesNoLock)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     using namespace labtest;
-    Processor p;
-    prepare (p, 48000.0, 256);
-    const auto loop = makeDrumLoop (48000.0, 1.0);
-    juce::AudioBuffer<float> block (2, 256);
     CountedLabBlocks counted;
+    auto& p = counted.p;
 
     for (int half = 0; half < 2; ++half)
     {
@@ -420,7 +412,7 @@ TEST (Allocation, LabPassAllocatesNothingAndTakesNoLock)
         configureSlot (p, 1, LabEffectType::RotarySpin, LabTarget::Topline, LabRoutingMode::Insert, 0.6f, 0.8f, 1.0f);
         configureSlot (p, 2, LabEffectType::PhaseSweep, LabTarget::Shells, LabRoutingMode::Parallel, 0.9f, 0.5f, 0.7f);
 
-        counted.run (p, loop, 0, 1000, block);
+        counted.run (0, 1000);
     }
 
     EXPECT_EQ (counted.allocations, 0);
@@ -458,9 +450,7 @@ namespace
 // A host block twice the prepared size runs in stretches: nothing grows, nothing is allocated.
 TEST (Allocation, BlockTwiceThePreparedSizeAllocatesNothing)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     using namespace labtest;
     Processor p;
     prepare (p, 48000.0, 256);
@@ -478,18 +468,13 @@ TEST (Allocation, BlockTwiceThePreparedSizeAllocatesNothing)
 // routings and jumping their amounts: no allocation, no lock; then a block twice the prepared size plays cleanly.
 TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     using namespace labtest;
-    Processor p;
-    prepare (p, 48000.0, 256);
-    setParameter (p, "lab_enable", 1.0f);
-    const auto loop = makeDrumLoop (48000.0, 1.0);
-    const auto& effects = delayPitchSliceEffects();
-    juce::AudioBuffer<float> block (2, 256);
-    constexpr LabTarget targets[] { LabTarget::FullKit, LabTarget::Shells, LabTarget::Topline };
     CountedLabBlocks counted;
+    auto& p = counted.p;
+    setParameter (p, "lab_enable", 1.0f);
+    const auto& effects = delayPitchSliceEffects();
+    constexpr LabTarget targets[] { LabTarget::FullKit, LabTarget::Shells, LabTarget::Topline };
 
     for (int b = 0; b < 2000; ++b)
     {
@@ -502,7 +487,7 @@ TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
                                0.7f, 0.9f);
             }
 
-        counted.run (p, loop, b, 1, block);
+        counted.run (b, 1);
     }
     EXPECT_EQ (counted.allocations, 0);
     EXPECT_EQ (counted.locks, 0);
@@ -521,25 +506,20 @@ TEST (Allocation, DelayPitchSliceEffectsAllocateNothing)
 // swaps and the spectral frames neither allocate nor lock on the audio thread.
 TEST (Allocation, SpeakerAndSpectralSlotsAllocateNothingAndTakeNoLock)
 {
-#if ! MERIDUNE_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#endif
+    SKIP_UNLESS_COUNTING();
     using namespace labtest;
-    Processor p;
-    prepare (p, 48000.0, 256);
-    const auto loop = makeDrumLoop (48000.0, 1.0);
-    juce::AudioBuffer<float> block (2, 256);
+    CountedLabBlocks counted;
+    auto& p = counted.p;
     setParameter (p, "lab_enable", 1.0f);
     configureSlot (p, 1, LabEffectType::SpectralFilter, LabTarget::Shells, LabRoutingMode::Insert, 0.9f, 0.7f, 1.0f);
     configureSlot (p, 2, LabEffectType::SpectralFilter, LabTarget::Topline, LabRoutingMode::Parallel, 0.8f, 0.5f, 0.8f);
-    CountedLabBlocks counted;
 
     for (auto speaker : { LabEffectType::PhoneSpeaker, LabEffectType::Gramophone })
     {
         configureSlot (p, 0, speaker, LabTarget::FullKit, LabRoutingMode::Insert, 0.7f, 0.4f, 0.9f);
         for (int b = 0; b < 600; ++b)
         {
-            counted.run (p, loop, b, 1, block);
+            counted.run (b, 1);
             if (b % 50 == 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the loader prepares the response meanwhile
         }
@@ -549,5 +529,5 @@ TEST (Allocation, SpeakerAndSpectralSlotsAllocateNothingAndTakeNoLock)
     EXPECT_EQ (counted.locks, 0);
     EXPECT_EQ (LabTestAccess::impulseResponseLoads (p, 0), 2);
     EXPECT_GT (LabTestAccess::runtime (p, 0).convolution.getCurrentIRSize(), 64);
-    EXPECT_TRUE (allFinite (block));
+    EXPECT_TRUE (allFinite (counted.block));
 }

@@ -1,4 +1,4 @@
-#include "EditorTestSupport.h"
+#include "EditorHandlerTestSupport.h"
 
 #include "views/EditorPalette.h"
 
@@ -609,18 +609,7 @@ TEST (CommandBridgeTags, CrowdedPlacementsGetTagsThatNeverOverlap)
 //============================================================================== over the real editor
 namespace
 {
-int undoSteps (TolvaneAudioProcessor& processor)
-{
-    int steps = 0;
-    while (processor.canUndoStateChange() && steps < 60)
-    {
-        processor.undoStateChange();
-        ++steps;
-    }
-    for (int i = 0; i < steps; ++i)
-        processor.redoStateChange();
-    return steps;
-}
+int undoSteps (TolvaneAudioProcessor& processor) { return countUndoSteps (processor); }
 } // namespace
 
 class CommandBridgeEditor : public EditorFixture

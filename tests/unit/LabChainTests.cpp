@@ -7,6 +7,26 @@
 using namespace labtest;
 using Refs = Processor::LabSlotParameterRefs;
 
+namespace
+{
+    // A processor prepared at 48 kHz for 256-sample blocks with the Lab on, a short drum loop and a block for it.
+    struct LabRig
+    {
+        Processor p;
+        const DrumLoop loop;
+        juce::AudioBuffer<float> block { 2, 256 };
+
+        explicit LabRig (double loopSeconds) : loop (makeDrumLoop (48000.0, loopSeconds))
+        {
+            prepare (p, 48000.0, 256);
+            setParameter (p, "lab_enable", 1.0f);
+        }
+
+        // Plays the loop's block at start through the Lab.
+        void play (int start = 0) { runLabBlock (p, loop, start, 256, block); }
+    };
+}
+
 TEST (LabParameters, RawValuesConvertWithClamps)
 {
     std::atomic<float> effect { 0.0f }, target { 0.0f }, routing { 0.0f }, source { 0.0f };
@@ -138,18 +158,15 @@ TEST (LabParameters, SlotConfigWritesClampedValuesAndLeavesTheLock)
 // Lab pass and not by the caller.
 TEST (LabParameters, ClearChainResetsRuntimesAtTheNextPass)
 {
-    Processor p;
-    prepare (p, 48000.0, 256);
-    const auto loop = makeDrumLoop (48000.0, 0.1);
-    setParameter (p, "lab_enable", 1.0f);
+    LabRig rig (0.1);
+    auto& p = rig.p;
     for (int slot = 0; slot < 3; ++slot)
     {
         configureSlot (p, slot, LabEffectType::FlangeLift, LabTarget::FullKit, LabRoutingMode::Insert, 0.7f, 0.6f, 0.9f);
         setParameter (p, "lab_slot_" + juce::String (slot + 1) + "_lock", 1.0f);
     }
 
-    juce::AudioBuffer<float> block (2, 256);
-    runLabBlock (p, loop, 0, 256, block);
+    rig.play();
     ASSERT_EQ (LabTestAccess::runtime (p, 2).activeEffect, LabEffectType::FlangeLift);
 
     p.clearLabChain();
@@ -166,7 +183,7 @@ TEST (LabParameters, ClearChainResetsRuntimesAtTheNextPass)
     }
     EXPECT_FALSE (p.isLabEnabled());
 
-    runLabBlock (p, loop, 256, 256, block);
+    rig.play (256);
     for (int slot = 0; slot < 3; ++slot)
     {
         const auto& runtime = LabTestAccess::runtime (p, slot);
@@ -177,18 +194,15 @@ TEST (LabParameters, ClearChainResetsRuntimesAtTheNextPass)
 
     // The output is the dry loop: nothing of the old chain is heard.
     for (int i = 0; i < 256; ++i)
-        EXPECT_EQ (block.getSample (0, i), loop.full.getSample (0, 256 + i));
+        EXPECT_EQ (rig.block.getSample (0, i), rig.loop.full.getSample (0, 256 + i));
 }
 
 TEST (LabGains, OneFullKitParallelSlotTakesTheBoostedWetGain)
 {
-    Processor p;
-    prepare (p, 48000.0, 256);
-    setParameter (p, "lab_enable", 1.0f);
+    LabRig rig (0.1);
+    auto& p = rig.p;
     configureSlot (p, 0, LabEffectType::TapeHeat, LabTarget::FullKit, LabRoutingMode::Parallel, 0.5f, 0.5f, 0.45f);
-    const auto loop = makeDrumLoop (48000.0, 0.1);
-    juce::AudioBuffer<float> block (2, 256);
-    runLabBlock (p, loop, 0, 256, block);
+    rig.play();
 
     const auto w = std::pow (0.45f, 0.86f);
     EXPECT_NEAR (w, 0.503f, 0.001f);
@@ -205,16 +219,13 @@ TEST (LabGains, OneFullKitParallelSlotTakesTheBoostedWetGain)
 
 TEST (LabGains, TwoFullKitSlotsAreDampedAndAShadowSlotDoesNotCrowdThem)
 {
-    Processor p;
-    prepare (p, 48000.0, 256);
-    setParameter (p, "lab_enable", 1.0f);
+    LabRig rig (0.1);
+    auto& p = rig.p;
     setParameter (p, "shadow_enable", 1.0f);
     configureSlot (p, 0, LabEffectType::TapeHeat, LabTarget::FullKit, LabRoutingMode::Parallel, 0.5f, 0.5f, 1.0f);
     configureSlot (p, 1, LabEffectType::Tilt, LabTarget::FullKit, LabRoutingMode::Parallel, 0.5f, 0.5f, 1.0f);
     configureSlot (p, 2, LabEffectType::Tilt, LabTarget::Shadow, LabRoutingMode::Parallel, 0.5f, 0.5f, 1.0f);
-    const auto loop = makeDrumLoop (48000.0, 0.1);
-    juce::AudioBuffer<float> block (2, 256);
-    runLabBlock (p, loop, 0, 256, block);
+    rig.play();
 
     // Crowd 2 on Full Kit: no boost, damping 1 / ((2 - 1) x 0.4 + 1).
     const auto expected = 1.02f * 0.98f / 1.4f;
@@ -228,13 +239,10 @@ TEST (LabGains, TwoFullKitSlotsAreDampedAndAShadowSlotDoesNotCrowdThem)
 // then it is reset.
 TEST (LabTails, SwitchedOffSlotFadesOverFifteenMilliseconds)
 {
-    Processor p;
-    prepare (p, 48000.0, 256);
-    setParameter (p, "lab_enable", 1.0f);
+    LabRig rig (0.2);
+    auto& p = rig.p;
     configureSlot (p, 0, LabEffectType::TapeHeat, LabTarget::FullKit, LabRoutingMode::Parallel, 0.5f, 0.5f, 0.45f);
-    const auto loop = makeDrumLoop (48000.0, 0.2);
-    juce::AudioBuffer<float> block (2, 256);
-    runLabBlock (p, loop, 0, 256, block);
+    rig.play();
     auto& runtime = LabTestAccess::runtime (p, 0);
     const auto wet = runtime.wetGain;
 
@@ -243,7 +251,7 @@ TEST (LabTails, SwitchedOffSlotFadesOverFifteenMilliseconds)
     const float expectedWet[] { 464.0f / 720.0f, 208.0f / 720.0f, 0.0f };
     for (int b = 0; b < 3; ++b)
     {
-        runLabBlock (p, loop, 256 * (b + 1), 256, block);
+        rig.play (256 * (b + 1));
         EXPECT_EQ (runtime.tailSamplesRemaining, expectedRemaining[b]) << b;
         EXPECT_NEAR (runtime.wetGain, wet * expectedWet[b], 1.0e-6f) << b;
     }
@@ -402,14 +410,11 @@ TEST (LabRuntime, ReverbDecayKeepsItsTimeAtEveryRate)
 
 TEST (LabVisualState, UnprocessedSlotDecays)
 {
-    Processor p;
-    prepare (p, 48000.0, 256);
-    setParameter (p, "lab_enable", 1.0f);
+    LabRig rig (0.2);
+    auto& p = rig.p;
     configureSlot (p, 0, LabEffectType::Crosslash, LabTarget::FullKit, LabRoutingMode::Parallel, 1.0f, 1.0f, 1.0f);
-    const auto loop = makeDrumLoop (48000.0, 0.2);
-    juce::AudioBuffer<float> block (2, 256);
     for (int b = 0; b < 8; ++b)
-        runLabBlock (p, loop, 256 * b, 256, block);
+        rig.play (256 * b);
 
     const auto before = p.getLabVisualState (0);
     EXPECT_GT (before.peak, 0.1f);
@@ -417,9 +422,9 @@ TEST (LabVisualState, UnprocessedSlotDecays)
 
     setParameter (p, "lab_slot_1_enable", 0.0f);
     for (int b = 8; b < 12; ++b)
-        runLabBlock (p, loop, 256 * b, 256, block); // three tail blocks, then idle
+        rig.play (256 * b); // three tail blocks, then idle
     const auto idle = p.getLabVisualState (0);
-    runLabBlock (p, loop, 256 * 12, 256, block);
+    rig.play (256 * 12);
     EXPECT_NEAR (p.getLabVisualState (0).peak, 0.88f * idle.peak, 1.0e-6f);
     EXPECT_NEAR (p.getLabVisualState (0).movement, 0.90f * idle.movement, 1.0e-6f);
 }

@@ -77,17 +77,41 @@ TEST (LabPortalNoise, ValuesInRangeAndRepeatable)
     EXPECT_EQ (mixLabColours (juce::Colours::black, juce::Colours::white, 3.0f), juce::Colours::white);
 }
 
-// A field read along rows reuses corner hashes and gives fbmNoise2D's values exactly.
-TEST (LabPortalNoise, RowFieldMatchesTheNoiseFunction)
+// A plane gives fbmNoise2D's values at every disc pixel exactly, whether it blends lattice rows (x from the
+// column, y from the row), walks its lattice pixel by pixel (a rotated map) or reads point by point (a drift
+// too far for the lattice table).
+TEST (LabPortalNoise, PlaneMatchesTheNoiseFunction)
 {
-    NoiseField field (53.0f, 5);
-    for (int row = 0; row < 6; ++row)
-        for (int column = 0; column < 40; ++column)
+    const auto& grid = portalGrid();
+    const auto separableX = [] (float x, float drift) { return 5.0f * x + drift; };
+    const auto separableY = [] (float y, float drift) { return -7.8f * y - 0.5f * drift; };
+    const auto rotated = [] (float x, float y, float drift)
+    { return NoisePoint { 4.8f * (x + y) + drift, 6.0f * (y - x) - 0.5f * drift }; };
+
+    for (const bool separable : { true, false })
+        for (const float drift : { 3.7f, -250.5f, 3.0e7f })
         {
-            const float x = -3.0f + 0.173f * (float) column, y = 1.7f + 0.61f * (float) row;
-            ASSERT_EQ (field (x, y), fbmNoise2D (x, y, 53.0f, 5)) << row << "," << column;
+            const auto map = [&] (float x, float y)
+            { return separable ? NoisePoint { separableX (x, drift), separableY (y, drift) } : rotated (x, y, drift); };
+            const auto plane = separable ? NoisePlane (53.0f, 5, [&] (float x) { return separableX (x, drift); },
+                                                       [&] (float y) { return separableY (y, drift); })
+                                         : NoisePlane (53.0f, 5, map);
+            int read = 0;
+            for (int py = 0; py < textureSize; ++py)
+                for (int px = grid.firstColumn[(size_t) py]; px <= grid.lastColumn[(size_t) py]; ++px, ++read)
+                {
+                    const auto point = map (grid.position[(size_t) px], grid.position[(size_t) py]);
+                    PortalPixel p {};
+                    p.index = py * textureSize + px;
+                    ASSERT_EQ (plane.at (p), fbmNoise2D (point.x, point.y, 53.0f, 5))
+                        << separable << " " << drift << ": " << px << "," << py;
+                }
+            EXPECT_GT (read, 9000);
         }
-    EXPECT_EQ (NoiseField (9.0f, 0) (0.5f, 0.5f), 0.0f);
+    PortalPixel centre {};
+    centre.index = 56 * textureSize + 56;
+    EXPECT_EQ (NoisePlane().at (centre), 0.0f);
+    EXPECT_EQ (NoisePlane (9.0f, 0, [] (float x, float y) { return NoisePoint { x, y }; }).at (centre), 0.0f);
 }
 
 TEST (LabPortalCache, KeepsAnImageUntilItsInputsOrAgeMove)

@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "core/PresetFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,11 +166,36 @@ TEST (Presets, SaveListAndLoad)
     ASSERT_TRUE (p.loadUserPreset ("!!!", error));
     EXPECT_EQ (p.getCurrentPresetName(), "!!!");
 
-    // A file renamed on disk is listed under its stored name and found through that name's file only.
+    // A file renamed on disk is listed under its stored name and loads by it; saving the name again replaces
+    // that file rather than adding a second one listed alike.
     presets.folder.getChildFile ("Alpha.meridunepreset").moveFileTo (presets.folder.getChildFile ("Renamed.meridunepreset"));
     EXPECT_TRUE (p.getUserPresetNames().contains ("Alpha"));
-    EXPECT_FALSE (p.loadUserPreset ("Alpha", error));
+    EXPECT_TRUE (userPresetExists (p, "Alpha"));
+    ASSERT_TRUE (p.loadUserPreset ("Alpha", error)) << error;
+    EXPECT_EQ (p.getCurrentPresetName(), "Alpha");
+    ASSERT_TRUE (p.saveCurrentPreset ("Alpha", error));
+    EXPECT_FALSE (presets.folder.getChildFile ("Alpha.meridunepreset").exists());
+    EXPECT_TRUE (presets.folder.getChildFile ("Renamed.meridunepreset").existsAsFile());
+}
+
+// A name whose listed file is gone is not found, even when a file of its stem lists another preset.
+TEST (Presets, AMissingPresetNeverLoadsAnotherOfItsStem)
+{
+    PresetFolder presets;
+    Processor p;
+    juce::String error;
+
+    setVelocity (p, 0.3f);
+    ASSERT_TRUE (p.saveCurrentPreset ("My-Beat", error));
+    setVelocity (p, 0.7f);
+    ASSERT_TRUE (p.saveCurrentPreset ("My Beat", error));
+    ASSERT_TRUE (presets.folder.getChildFile ("My-Beat-2.meridunepreset").deleteFile());
+
+    setVelocity (p, 0.5f);
+    EXPECT_FALSE (userPresetExists (p, "My Beat"));
+    EXPECT_FALSE (p.loadUserPreset ("My Beat", error));
     EXPECT_EQ (error, "Preset file was not found.");
+    EXPECT_FLOAT_EQ (velocity (p), 0.5f);
 }
 
 // Two names that sanitise to one file each keep their own preset; saving a name again replaces its own.

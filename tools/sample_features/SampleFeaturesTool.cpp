@@ -9,15 +9,15 @@
 //                                            the growing prototype bank, then the refine pass); writes
 //                                            "finalType<TAB>classifierLabel<TAB>rulesType" per line.
 //                                            MODEL "-" runs without a classifier.
-//   MeriduneSampleFeatures augment           reads "source<TAB>target<TAB>seed" lines; writes to target (WAV)
-//                                            a variant of the source: played faster or slower by up to
-//                                            three semitones, at another level, with a slightly shifted
-//                                            start and a gentle tilt of its spectrum
+//   MeriduneSampleFeatures variants          reads "path<TAB>seed<TAB>count" lines; writes per variant
+//                                            "path#k<TAB>seconds<TAB>36 values": the classifier inputs of
+//                                            `count` variants of the file (SampleVariants.h), made in memory
 #include "library/SampleAnalysis.h"
 #include "library/SampleClassificationRules.h"
 #include "library/SampleContentClassifierModel.h"
 #include "library/SampleContentPrototypes.h"
 #include "library/SampleScan.h"
+#include "SampleVariants.h"
 
 #include <cmath>
 #include <iostream>
@@ -130,11 +130,11 @@ namespace
 
 namespace
 {
-    int writeVariants()
+    // Reads "path<TAB>seed<TAB>count" lines; writes "path#k<TAB>seconds<TAB>36 values" for each variant k.
+    int writeVariantFeatures()
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        juce::WavAudioFormat wav;
 
         std::string line;
         while (std::getline (std::cin, line))
@@ -155,42 +155,17 @@ namespace
             source.clear();
             reader->read (&source, 0, length, 0, true, channels > 1);
 
-            juce::Random random (fields[2].getLargeIntValue());
-            const double speed = std::pow (2.0, (random.nextDouble() * 6.0 - 3.0) / 12.0);
-            const float gain = 0.25f + 0.75f * random.nextFloat();
-            const int lead = random.nextInt (juce::jmax (1, static_cast<int> (reader->sampleRate * 0.012)));
-            const float tilt = random.nextFloat() * 0.6f - 0.3f; // < 0 darker, > 0 brighter
-
-            const int outLength = lead + static_cast<int> (length / speed);
-            juce::AudioBuffer<float> out (channels, juce::jmax (1, outLength));
-            out.clear();
-            for (int c = 0; c < channels; ++c)
+            const auto seed = fields[1].getLargeIntValue();
+            for (int k = 0; k < fields[2].getIntValue(); ++k)
             {
-                const float* in = source.getReadPointer (c);
-                float* dst = out.getWritePointer (c);
-                float low = 0.0f;
-                for (int i = lead; i < outLength; ++i)
-                {
-                    const double position = (i - lead) * speed;
-                    const int index = static_cast<int> (position);
-                    if (index + 1 >= length)
-                        break;
-                    const auto fraction = static_cast<float> (position - index);
-                    const float x = in[index] + (in[index + 1] - in[index]) * fraction;
-                    low += (x - low) * 0.25f;
-                    dst[i] = gain * (x + tilt * (x - low));
-                }
+                const auto variant = training::makeSampleVariant (source, reader->sampleRate, seed * 1009 + k, 2.0);
+                training::BufferAudioReader variantReader (variant.audio, variant.sampleRate);
+                const auto input = makeSampleContentModelInput (analyseSampleReader (variantReader));
+                std::cout << fields[0] << '#' << k << '\t' << variant.seconds;
+                for (const auto value : input)
+                    std::cout << '\t' << juce::String (value, 7);
+                std::cout << '\n';
             }
-
-            const juce::File target (fields[1]);
-            target.deleteFile();
-            std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (target);
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate,
-                                                                                   static_cast<unsigned int> (channels), 24, {}, 0));
-            if (writer == nullptr)
-                continue;
-            stream.release();
-            writer->writeFromAudioSampleBuffer (out, 0, out.getNumSamples());
         }
         return 0;
     }
@@ -201,11 +176,11 @@ int main (int argc, char** argv)
     const juce::String mode = argc > 1 ? argv[1] : "";
     if (mode == "features")
         return writeFeatures();
-    if (mode == "augment")
-        return writeVariants();
+    if (mode == "variants")
+        return writeVariantFeatures();
     if (mode == "decide" && argc > 2)
         return decide (juce::String::fromUTF8 (argv[2]));
 
-    std::cerr << "usage: MeriduneSampleFeatures features < paths | decide MODEL.json < features | augment < jobs\n";
+    std::cerr << "usage: MeriduneSampleFeatures features < paths | decide MODEL.json < features | variants < jobs\n";
     return 2;
 }
