@@ -102,14 +102,14 @@ TEST (GrooveDecoderAsset, RockAndPopCarryTheBackbeatAndTheDownbeat)
 TEST (GrooveDecoderAsset, HouseKeepsFourOnTheFloorAndHalfTimeMovesTheBackbeat)
 {
     const auto model = embeddedDecoder();
-    const auto house = meanHits (model, GenerationStyle::House, GenerationFeel::Rolling,
-                                 { 0.6287f, 0.4747f, 0.7966f, 0.1284f, 0.5592f, 0.0f, 0.0f });
+    const auto house = meanHits (model, GenerationStyle::House, GenerationFeel::Tight,
+                                 { 0.5306f, 0.3568f, 0.8025f, 0.1077f, 0.5592f, 0.0f, 0.0f });
     for (size_t step : { 0u, 4u, 8u, 12u })
         EXPECT_GE (house[THUMP][step], 0.6f) << step;
 
-    // Latin is the style with the most half-time bars in the training set.
-    const auto halfTime = meanHits (model, GenerationStyle::Latin, GenerationFeel::HalfTime,
-                                    { 0.3145f, 0.5857f, 0.5001f, 0.1069f, 0.4538f, 0.0f, 0.0f });
+    // Reggae is the style with the most half-time bars in the training set.
+    const auto halfTime = meanHits (model, GenerationStyle::Reggae, GenerationFeel::HalfTime,
+                                    { 0.3431f, 0.5813f, 0.6352f, 0.126f, 0.3941f, 0.0f, 0.0f });
     EXPECT_GT (backbeat (halfTime, 8), backbeat (halfTime, 4));
     EXPECT_GT (backbeat (halfTime, 8), backbeat (halfTime, 12));
 }
