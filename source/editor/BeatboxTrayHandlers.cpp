@@ -51,6 +51,8 @@ void TolvaneAudioProcessorEditor::configureBeatboxTrayHandlers()
     const auto downOn = makeDrawableFromImage (imageWithOpacity (planet, 0.92f));
     beatboxRecordButton.setImages (normal.get(), over.get(), down.get(), nullptr, normalOn.get(), overOn.get(), downOn.get(), nullptr);
     beatboxRecordButton.setEdgeIndent (0);
+    // The on-images show the open tray; no plate is drawn behind the planet.
+    beatboxRecordButton.setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
     beatboxRecordButton.setClickingTogglesState (false);
     beatboxRecordButton.setTooltip ("Record a beatbox pattern from the plugin input or standalone microphone.");
 

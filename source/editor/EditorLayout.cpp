@@ -6,26 +6,8 @@
 
 using namespace tolvane::palette;
 
-// The window layout: utility strip, top bar, footer and the body of the shown page. Controls the page
-// does not use keep their bounds; the page state hides them.
-
-namespace
-{
-    // Places components left to right in equal shares of the area, with a gap between them.
-    void placeRow (juce::Rectangle<int> area, std::initializer_list<juce::Component*> components, int gap = 4)
-    {
-        const int count = (int) components.size();
-        if (count == 0)
-            return;
-        const int width = (area.getWidth() - gap * (count - 1)) / count;
-        for (auto* component : components)
-        {
-            if (component != nullptr)
-                component->setBounds (area.removeFromLeft (width));
-            area.removeFromLeft (gap);
-        }
-    }
-}
+// The window layout: utility strip, top bar, the body of the shown page and the footer (PageLayoutApply.cpp),
+// then the stacking of the overlays. A control the page does not use gets empty bounds.
 
 void TolvaneAudioProcessorEditor::resized()
 {
@@ -110,66 +92,17 @@ void TolvaneAudioProcessorEditor::resized()
     beatboxBarsBox.setBounds (frame.captureLengthCombo);
     beatboxImportButton.setBounds (frame.loadButton);
 
-    // The output meter keeps the footer's right end on every page.
-    outputMeterBounds = outputMeterBoundsFor (frame.footerArea.reduced (20, 8).removeFromRight (116).reduced (2)).toNearestInt();
-
-    auto footer = frame.footerArea.reduced (12, 6);
-    // Footer: global knobs, half tempo, page-specific footer controls.
-    {
-        auto knobs = footer.removeFromLeft (6 * 70);
-        for (size_t i = 0; i < globalKnobs.size(); ++i)
-        {
-            auto cell = knobs.removeFromLeft (70);
-            globalKnobTitleLabels[i].setBounds (cell.removeFromBottom (14));
-            globalKnobValueLabels[i].setBounds (globalKnobTitleLabels[i].getBounds());
-            globalKnobs[i].setBounds (cell.reduced (6, 0));
-        }
-        halfTempoButton.setBounds (footer.removeFromLeft (40).withSizeKeepingCentre (36, 24));
-        footer.removeFromLeft (12);
-
-        auto groove = footer.removeFromLeft (150);
-        globalGrooveLabel.setBounds (groove.removeFromTop (16));
-        globalGrooveBox.setBounds (groove.removeFromTop (26));
-        panModeLabel.setBounds (globalGrooveLabel.getBounds());
-        panModeBox.setBounds (globalGrooveBox.getBounds());
-        footer.removeFromLeft (8);
-        auto hrtf = footer.removeFromLeft (150);
-        // SHADOW BLEND (ORBIT only) shares the column of the HRTF choice (BRIDGE only).
-        auto blend = hrtf;
-        shadowBlendLabel.setBounds (blend.removeFromTop (16));
-        shadowBlendSlider.setBounds (blend.withSizeKeepingCentre (60, juce::jmin (blend.getHeight(), 52)));
-        hrtfProfileLabel.setBounds (hrtf.removeFromTop (16));
-        hrtfProfileBox.setBounds (hrtf.removeFromTop (26));
-        diceMovementButton.setBounds (hrtf.withHeight (28).translated (160, -42).withWidth (140));
-
-        auto duck = footer.removeFromRight (300);
-        auto duckTop = duck.removeFromTop (28);
-        kickDuckToggle.setBounds (duckTop.removeFromLeft (110));
-        duckAutoButton.setBounds (duckTop.removeFromLeft (60).reduced (2));
-        auto duckLabels = duck.removeFromTop (14);
-        placeRow (duckLabels, { &duckAmountLabel, &duckAttackLabel, &duckReleaseLabel });
-        placeRow (duck.removeFromTop (20), { &duckAmountSlider, &duckAttackSlider, &duckReleaseSlider });
-    }
-
-    // LAB keeps its footer for the output meter and the hovered slot's summary.
-    if (currentPage == LAB)
-    {
-        for (size_t i = 0; i < globalKnobs.size(); ++i)
-            for (juce::Component* control : { (juce::Component*) &globalKnobs[i], (juce::Component*) &globalKnobTitleLabels[i],
-                                              (juce::Component*) &globalKnobValueLabels[i] })
-                control->setBounds ({});
-        halfTempoButton.setBounds ({});
-    }
-
-    // GALAXY and BRIDGE: lane deck, Galaxy dock, stage and the bridge's HUD column.
     const auto page = frame.pageContentArea;
+    // GALAXY and BRIDGE: lane deck, Galaxy dock, stage and the bridge's HUD column; on ORBIT and LAB all
+    // of these are cleared.
     {
         editorlayout::SpaceInput spaceInput;
         spaceInput.pageContentArea = page;
         spaceInput.page = currentPage == BRIDGE ? editorlayout::bridgePage : editorlayout::galaxyPage;
         spaceInput.galaxyDockOpen = galaxyDockOpen;
         spaceInput.shadowBankShown = shadowLayerShown;
-        const auto space = editorlayout::computeSpaceLayout (spaceInput);
+        const auto space = currentPage == GALAXY || currentPage == BRIDGE ? editorlayout::computeSpaceLayout (spaceInput)
+                                                                          : editorlayout::SpaceLayout {};
 
         const auto placeRowControls = [] (LaneBankControls& strips, const editorlayout::LaneRowLayout& row)
         {
@@ -230,146 +163,17 @@ void TolvaneAudioProcessorEditor::resized()
         }
     }
 
-    // ORBIT: view switch and slots, song and scenes, sequencers, lane strip or RUMBLE step HUD.
-    {
-        auto orbit = page;
-        auto header = orbit.removeFromTop (26);
-        placeRow (header.removeFromLeft (3 * 64), { &ringsViewButton, &gridViewButton, &gridLengthBox }, 4);
-        header.removeFromLeft (8);
-        shadowToggleButton.setBounds (header.removeFromLeft (100));
-        header.removeFromLeft (8);
-        if (currentPage == ORBIT)
-            clearGrooveButton.setBounds (header.removeFromRight (64));
-        header.removeFromRight (6);
-        shadowAssistButton.setBounds (header.removeFromRight (120));
-        const int visibleSlots = getVisiblePatternSlotCount();
-        for (int slot = 0; slot < tolvane::numPatternSlots; ++slot)
-            patternSlotButtons[(size_t) slot].setBounds (slot < visibleSlots ? header.removeFromLeft (28).reduced (1, 0)
-                                                                              : juce::Rectangle<int>());
-        addPatternSlotButton.setBounds (header.removeFromLeft (28).reduced (1, 0));
-        copyPatternSlotButton.setBounds (header.removeFromLeft (60).reduced (1, 0));
-
-        auto songRow = orbit.removeFromTop (28).reduced (0, 3);
-        auto scenes = songRow.removeFromRight (6 * 54);
-        placeRow (scenes, { &sceneStoreButton, &sceneClearButton, &sceneButtons[0], &sceneButtons[1], &sceneButtons[2],
-                            &sceneButtons[3] }, 3);
-        for (auto& bar : songBarButtons)
-            bar.setBounds (songRow.removeFromLeft (30).reduced (1, 0));
-        addSongBarButton.setBounds (songRow.removeFromLeft (28).reduced (1, 0));
-
-        auto laneArea = orbit.removeFromBottom (92);
-        auto sequencers = orbit.reduced (0, 4);
-        const bool shadow = shadowLayerShown;
-        auto coreArea = shadow ? sequencers.removeFromLeft (sequencers.getWidth() / 2) : sequencers;
-        for (juce::Component* view : { (juce::Component*) coreCircularSequencer.get(), (juce::Component*) coreStepGridSequencer.get() })
-            if (view != nullptr)
-                view->setBounds (coreArea.reduced (4));
-        for (juce::Component* view : { (juce::Component*) shadowCircularSequencer.get(), (juce::Component*) shadowStepGridSequencer.get() })
-            if (view != nullptr)
-                view->setBounds (shadow ? sequencers.reduced (4) : juce::Rectangle<int>());
-
-        auto tuneRow = laneArea.removeFromTop (24);
-        placeRow (tuneRow.removeFromRight (3 * 90), { &tuneAllTargetBox, &tuneAllOctaveBox, &tuneAllButton }, 4);
-        auto captions = laneArea.removeFromTop (14);
-        auto controls = laneArea;
-        for (auto& caption : laneKnobCaptions)
-        {
-            const auto cell = captions.removeFromLeft (64);
-            caption.setBounds (currentPage == ORBIT ? cell : juce::Rectangle<int>());
-        }
-        auto knobCells = controls.removeFromLeft (5 * 64);
-        for (auto& strips : laneStrips)
-            for (size_t lane = 0; lane < (size_t) tolvane::numLanes; ++lane)
-            {
-                auto cells = knobCells;
-                for (auto& knob : strips.soundKnobs[lane])
-                    knob.setBounds (cells.removeFromLeft (64).reduced (6, 0));
-            }
-        auto columns = captions;
-        for (auto* caption : { &laneGrooveCaption, &laneShiftCaption, &laneChanceCaption, &laneWhenCaption, &laneCutCaption })
-            caption->setBounds (columns.removeFromLeft (caption == &laneGrooveCaption || caption == &laneWhenCaption
-                                                                || caption == &laneCutCaption ? 120 : 64));
-        for (auto& strips : laneStrips)
-            for (size_t lane = 0; lane < (size_t) tolvane::numLanes; ++lane)
-            {
-                auto cells = controls;
-                strips.grooveBoxes[lane].setBounds (cells.removeFromLeft (120).withHeight (26).reduced (4, 0));
-                strips.shiftKnobs[lane].setBounds (cells.removeFromLeft (64).reduced (6, 0));
-                strips.chanceKnobs[lane].setBounds (cells.removeFromLeft (64).reduced (6, 0));
-                strips.whenBoxes[lane].setBounds (cells.removeFromLeft (120).withHeight (26).reduced (4, 0));
-                strips.cutBoxes[lane].setBounds (cells.removeFromLeft (120).withHeight (26).reduced (4, 0));
-            }
-
-        // RUMBLE step HUD in the lane strip's place.
-        auto hud = page.withTop (page.getBottom() - 92);
-        auto hudTop = hud.removeFromTop (24);
-        placeRow (hudTop.removeFromLeft (4 * 52), { &bassStepPreviousButton, &bassStepNextButton, &bassOctaveDownButton,
-                                                    &bassOctaveUpButton }, 3);
-        bassStepNoteLabel.setBounds (hudTop.removeFromLeft (90));
-        bassStepReadoutLabel.setBounds (hudTop.removeFromLeft (160));
-        rumbleModeLabel.setBounds (hudTop.removeFromLeft (40));
-        rumbleModeBox.setBounds (hudTop.removeFromLeft (110));
-        rumbleRetriggerLabel.setBounds (hudTop.removeFromLeft (50));
-        rumbleRetriggerToggle.setBounds (hudTop.removeFromLeft (80));
-        auto labels = hud.removeFromTop (14);
-        for (size_t i = 0; i < rumbleKnobs.size(); ++i)
-        {
-            rumbleKnobLabels[i].setBounds (labels.removeFromLeft (56));
-            rumbleKnobs[i].setBounds (hud.removeFromLeft (56).reduced (4, 0));
-        }
-        bassStepShiftLabel.setBounds (labels.removeFromLeft (56));
-        bassStepShiftKnob.setBounds (hud.removeFromLeft (56).reduced (4, 0));
-    }
-
-    // LAB: chain buttons and three slot cards.
-    {
-        auto lab = page;
-        auto header = lab.removeFromTop (30);
-        placeRow (header.removeFromLeft (3 * 150), { &enableLabButton, &diceChainButton, &clearLabButton }, 6);
-        if (currentPage == LAB)
-            clearGrooveButton.setBounds (header.removeFromRight (64));
-        lab.removeFromTop (8);
-        const int cardWidth = (lab.getWidth() - 16) / tolvane::numLabSlots;
-        for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
-        {
-            const auto s = (size_t) slot;
-            auto card = lab.removeFromLeft (cardWidth);
-            lab.removeFromLeft (8);
-            labSlotCardBounds[s] = card;
-            card = card.reduced (12);
-            auto title = card.removeFromTop (24);
-            if (labSlotLockButtons[s] != nullptr)
-                labSlotLockButtons[s]->setBounds (title.removeFromRight (20).reduced (2));
-            labSlotEnableButtons[s].setBounds (title.removeFromRight (44).reduced (2));
-            labSlotTitleLabels[s].setBounds (title);
-            card.removeFromTop (6);
-            for (auto* box : { &labSlotEffectBoxes[s], &labSlotTargetBoxes[s], &labSlotRoutingBoxes[s], &labSlotShapeSourceBoxes[s] })
-            {
-                box->setBounds (card.removeFromTop (26));
-                card.removeFromTop (4);
-            }
-            auto knobLabels = card.removeFromBottom (14);
-            auto knobs = card.removeFromBottom (64);
-            placeRow (knobLabels, { &labSlotAmountLabels[s], &labSlotMotionLabels[s], &labSlotMixLabels[s] });
-            placeRow (knobs, { &labSlotAmountKnobs[s], &labSlotMotionKnobs[s], &labSlotMixKnobs[s] });
-        }
-    }
-
-    // Stacking: overlay, settings panel, drag handle and strip buttons on top.
-    if (onboardingOverlay != nullptr)
-        onboardingOverlay->toFront (false);
-    if (standaloneSettingsPanel != nullptr && standaloneSettingsPanel->isVisible())
-    {
-        standaloneSettingsPanel->setBounds (getLocalBounds());
-        standaloneSettingsPanel->toFront (false);
-    }
-    if (standaloneDragHandle != nullptr)
-        standaloneDragHandle->toFront (false);
-    for (auto* button : { &standaloneTransportButton, &galaxyDockButton, &stripRenderButton, &stripSettingsButton,
-                          &standaloneMinimiseButton, &standaloneCloseButton })
-        button->toFront (false);
+    layoutOrbitPage (page);
+    layoutLabPage (page);
+    layoutFooter (frame.footerArea);
 
     updatePageTabSelectorTargets (false);
     updateSliderValueOverlays();
+
+    // The overlays fitted to the window, then the stacking: the tutorial overlay, the settings panel, the
+    // drag handle and the window's own buttons on top.
+    if (standaloneSettingsPanel != nullptr)
+        standaloneSettingsPanel->setBounds (getLocalBounds());
     updateOnboardingLayout();
+    restoreOverlayStacking();
 }

@@ -3,11 +3,64 @@
 #include "editor/FramePainting.h"
 #include "editor/LabPagePainting.h"
 #include "editor/LabSlotTexts.h"
+#include "editor/MeterPainting.h"
+#include "editor/OrbitPainting.h"
 #include "editor/WindowLayout.h"
 
 // What the editor draws beneath its children: the frame, the page decorations and the Lab slot cards,
-// through the paint cache that keeps what does not move between paints; then, on LAB, what moves on the
-// cards (their clouds and the hovered card's summary).
+// through the paint cache that keeps what does not move between paints; then what moves: on LAB the cards'
+// clouds and the hovered card's summary, on ORBIT the kick-duck meter, and on every page the output meter
+// and the beatbox tray.
+
+OrbitPaintInput TolvaneAudioProcessorEditor::makeOrbitPaintInput (juce::Rectangle<int> content) const
+{
+    OrbitPaintInput orbit;
+    orbit.content = content;
+    orbit.gridView = orbitViewMode == 1;
+    orbit.shadowShown = shadowLayerShown;
+    const auto bank = shadowLayerShown && orbitEditBank == DrumBank::Shadow ? DrumBank::Shadow : DrumBank::Core;
+    const auto lane = juce::jlimit (0, tolvane::numLanes - 1, audioProcessor.getSelectedLane (bank));
+    orbit.bassHud = bank == DrumBank::Core && isVisibleEditBassHud();
+    orbit.accent = laneAccentColourForLane (lane);
+    orbit.title = orbitHudTitle (orbit.bassHud, orbit.bassHud ? getVisibleEditBassStep() : -1, bank == DrumBank::Shadow,
+                                 TolvaneAudioProcessor::getLaneDescriptors()[(size_t) lane].name);
+    if (! orbit.bassHud)
+        orbit.detail = orbitHudDetail (audioProcessor.getAssignedSampleName (bank, lane), audioProcessor.getLanePitchSummary (bank, lane));
+    for (auto* button : { &patternSlotButtons[0], &patternSlotButtons[1], &patternSlotButtons[2], &patternSlotButtons[3],
+                          &patternSlotButtons[4], &patternSlotButtons[5], &patternSlotButtons[6], &patternSlotButtons[7],
+                          &patternSlotButtons[8], &addPatternSlotButton })
+        if (! button->getBounds().isEmpty())
+            orbit.sections = orbit.sections.isEmpty() ? button->getBounds() : orbit.sections.getUnion (button->getBounds());
+    orbit.reveal = getPageEntryReveal (ORBIT);
+    return orbit;
+}
+
+void TolvaneAudioProcessorEditor::paintLiveMeters (juce::Graphics& g)
+{
+    if (currentPage == ORBIT)
+    {
+        const bool extended = kickDuckToggle.getToggleState() && ! duckAutoButton.getToggleState()
+                              && ! duckAttackSlider.getBounds().isEmpty() && ! duckReleaseSlider.getBounds().isEmpty();
+        paintKickDuckMeter (g, kickDuckMeterBar (duckAmountLabel.getBounds(), duckAmountSlider.getBounds(), duckAttackSlider.getBounds(),
+                                                 duckReleaseSlider.getBounds(), extended),
+                            duckMeterLevel, getPageEntryReveal (ORBIT));
+    }
+
+    paintOutputMeter (g, outputMeterBounds.toFloat(), outputPeakLevel, outputRmsLevel, outputClipHold);
+
+    BeatboxTrayPaint tray;
+    tray.tray = beatboxTrayBounds;
+    tray.indicator = captureIndicatorBounds;
+    tray.inputMeter = inputMeterBounds;
+    tray.reveal = beatboxTrayReveal;
+    tray.metronomeFlash = metronomeFlash;
+    tray.inputPeak = inputPeakLevel;
+    tray.inputRms = inputRmsLevel;
+    tray.captureState = audioProcessor.getBeatboxCaptureState();
+    tray.countInBeats = countInBeatsShown;
+    tray.timeSeconds = readClock();
+    paintBeatboxTray (g, tray);
+}
 
 void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
@@ -24,6 +77,8 @@ void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
     state.lockupBounds = lockupBounds.toNearestInt();
     state.coreAccent = laneAccentColourForLane (audioProcessor.getSelectedLane (DrumBank::Core));
     state.timeSeconds = readClock();
+    if (currentPage == ORBIT)
+        state.orbit = makeOrbitPaintInput (editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal).content);
 
     const bool labPage = currentPage == LAB;
     state.labEnabled = audioProcessor.isLabEnabled();
@@ -37,9 +92,13 @@ void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
 
     paintCache.paint (g, state);
 
-    if (! labPage)
-        return;
+    if (labPage)
+        paintLabLive (g, state);
+    paintLiveMeters (g);
+}
 
+void TolvaneAudioProcessorEditor::paintLabLive (juce::Graphics& g, const EditorPaintState& state)
+{
     LabPageLive live;
     const auto areas = editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal);
     live.content = areas.content;

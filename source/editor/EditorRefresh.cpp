@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/PatternSlotStates.h"
 #include "views/EditorViews.h"
 
 using namespace tolvane::palette;
@@ -343,26 +344,18 @@ void TolvaneAudioProcessorEditor::updatePatternControls()
 {
     const int active = audioProcessor.getActivePatternSlot();
     const bool copyMode = patternCopySourceSlot >= 0;
-    const int highlighted = copyMode ? patternCopySourceSlot : active;
+
+    updatePatternSlotVisibility();
 
     for (int slot = 0; slot < tolvane::numPatternSlots; ++slot)
     {
         auto& button = patternSlotButtons[(size_t) slot];
-        const bool enabled = audioProcessor.isPatternSlotEnabled (slot);
-        const auto label = patternLabelForSlot (slot);
-        button.setButtonText (label);
-        button.setToggleState (slot == highlighted, juce::dontSendNotification);
-        button.setAlpha (enabled || (copyMode && slot != patternCopySourceSlot) ? 1.0f : 0.42f);
-        const auto colour = patternColourForSlot (slot);
-        writeColour (button, juce::TextButton::buttonColourId,
-                          slot == highlighted ? colour.withAlpha (0.88f)
-                          : copyMode          ? colour.withAlpha (0.30f)
-                          : enabled           ? colour.withAlpha (0.22f)
-                                              : coolButtonColour);
-        button.setTooltip (copyMode && slot == patternCopySourceSlot ? "Copy source groove " + label + ". Click it again to cancel copy mode."
-                           : copyMode ? "Copy groove " + patternLabelForSlot (patternCopySourceSlot) + " to groove " + label + "."
-                           : enabled  ? "Edit groove " + label + "."
-                                      : "Start groove " + label + " and edit it.");
+        const auto state = patternSlotButtonState (slot, audioProcessor.isPatternSlotEnabled (slot), active, patternCopySourceSlot);
+        button.setButtonText (state.text);
+        button.setToggleState (state.toggled, juce::dontSendNotification);
+        button.setAlpha (state.alpha);
+        writeColour (button, juce::TextButton::buttonColourId, state.colour);
+        button.setTooltip (state.tooltip);
     }
 
     const int next = getNextPatternSlotToEnable();
@@ -376,35 +369,26 @@ void TolvaneAudioProcessorEditor::updatePatternControls()
     copyPatternSlotButton.setToggleState (copyMode, juce::dontSendNotification);
     copyPatternSlotButton.setEnabled (severalEnabled && ! generationEditLocked);
     copyPatternSlotButton.setAlpha (severalEnabled ? 1.0f : 0.42f);
+    copyPatternSlotButton.setTooltip (copyMode ? "Copy groove " + patternLabelForSlot (patternCopySourceSlot)
+                                                     + ". Click the destination groove slot to duplicate there."
+                                               : juce::String ("Arm copy mode, then click the groove slot you want to duplicate into."));
 
     const int barCount = audioProcessor.getArrangementBarCount();
     const int playingBar = audioProcessor.getCurrentArrangementBar();
     for (int bar = 0; bar < tolvane::numSongBars; ++bar)
     {
         auto& button = songBarButtons[(size_t) bar];
-        if (bar < barCount)
-        {
-            const int slot = audioProcessor.getArrangementPatternSlot (bar);
-            button.setButtonText (patternLabelForSlot (slot));
-            button.setEnabled (! generationEditLocked);
-            button.setToggleState (bar == playingBar, juce::dontSendNotification);
-            button.setAlpha (audioProcessor.isPatternSlotEnabled (slot) ? 1.0f : 0.55f);
-            writeColour (button, juce::TextButton::buttonColourId, patternColourForSlot (slot).withAlpha (bar == playingBar ? 0.84f : 0.22f));
-            button.setTooltip ("Bar " + juce::String (bar + 1) + " uses groove " + patternLabelForSlot (slot) + ".");
-        }
-        else
-        {
-            button.setButtonText ({});
-            button.setEnabled (false);
-            button.setToggleState (false, juce::dontSendNotification);
-            button.setAlpha (0.0f);
-            writeColour (button, juce::TextButton::buttonColourId, coolButtonAltColour);
-            button.setTooltip ({});
-        }
+        const int slot = audioProcessor.getArrangementPatternSlot (bar);
+        const auto state = songBarButtonState (bar, barCount, slot, audioProcessor.isPatternSlotEnabled (slot), playingBar);
+        button.setVisible (currentPage == ORBIT);
+        button.setButtonText (state.text);
+        button.setEnabled (state.inSong && ! generationEditLocked);
+        button.setToggleState (state.toggled, juce::dontSendNotification);
+        button.setAlpha (state.alpha);
+        writeColour (button, juce::TextButton::buttonColourId, state.colour);
+        button.setTooltip (state.tooltip);
     }
     addSongBarButton.setEnabled (barCount < tolvane::numSongBars && ! generationEditLocked);
-
-    updatePatternSlotVisibility();
 }
 
 void TolvaneAudioProcessorEditor::updatePatternSlotVisibility()

@@ -309,7 +309,7 @@ void TolvaneAudioProcessorEditor::setStandaloneSettingsVisible (bool visible)
         standaloneSettingsPanel->setBounds (getLocalBounds());
         standaloneSettingsPanel->setVisible (visible);
         if (visible)
-            standaloneSettingsPanel->toFront (true);
+            restoreOverlayStacking();
     }
 
     stripSettingsButton.setToggleState (visible, juce::dontSendNotification);

@@ -322,10 +322,24 @@ void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state)
 
 namespace
 {
+void paintOrbit (FramePainter& p, const EditorPaintState& state)
+{
+    if (state.page != editorlayout::orbitPage)
+        return;
+    paintOrbitDecorations (
+        p.g, state.orbit,
+        [&p] (juce::Rectangle<float> bounds, float radius, juce::Colour fill, juce::Colour outline, int seed, float strength) {
+            p.coverRounded (bounds, radius);
+            p.panel (bounds, radius, fill, outline, true, seed, strength);
+        },
+        [&p] (juce::Rectangle<float> area) { p.cover (area); });
+}
+
 void paintWindow (FramePainter& p, const EditorPaintState& state)
 {
     paintFrame (p, state);
     paintSpace (p, state);
+    paintOrbit (p, state);
     paintLabCards (p, state);
     paintFooterDivider (p.g, state);
 }
@@ -337,7 +351,8 @@ bool sameStill (const EditorPaintState& a, const EditorPaintState& b)
            && a.tabSelectorTrack == b.tabSelectorTrack && a.tabSelectorX == b.tabSelectorX
            && a.tabSelectorWidth == b.tabSelectorWidth && a.titleStripBounds == b.titleStripBounds
            && a.lockupBounds == b.lockupBounds && a.coreAccent == b.coreAccent && a.labEnabled == b.labEnabled
-           && a.labCardTypes == b.labCardTypes && a.labCardActive == b.labCardActive && a.labCardReveal == b.labCardReveal;
+           && a.labCardTypes == b.labCardTypes && a.labCardActive == b.labCardActive && a.labCardReveal == b.labCardReveal
+           && a.orbit == b.orbit;
 }
 } // namespace
 

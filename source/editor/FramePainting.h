@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/OrbitPainting.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -25,6 +27,7 @@ struct EditorPaintState
     std::array<int, 3> labCardTypes {};   // LabEffectType of each slot's card
     std::array<bool, 3> labCardActive {};
     std::array<float, 3> labCardReveal { 1.0f, 1.0f, 1.0f }; // each card's page-entry reveal
+    OrbitPaintInput orbit;                // ORBIT: labels, view titles and the lane sound HUD
     double timeSeconds = 0.0;             // the clock the grain twinkles with
 };
 

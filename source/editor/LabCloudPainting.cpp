@@ -78,9 +78,13 @@ void drawLabCloudVisualizerAt (juce::Graphics& g, juce::Rectangle<float> area, T
         disc.addEllipse (portal);
         g.reduceClipRegion (disc);
         const auto& image = portalSource (type, palette, amount, motion, mix, visual, active, slotIndex);
-        g.drawImageWithin (image, (int) std::floor (portal.getX()), (int) std::floor (portal.getY()),
-                           (int) std::ceil (portal.getWidth()), (int) std::ceil (portal.getHeight()),
-                           juce::RectanglePlacement::fillDestination, false);
+        const int x = (int) std::floor (portal.getX()), y = (int) std::floor (portal.getY());
+        const int w = (int) std::ceil (portal.getWidth()), h = (int) std::ceil (portal.getHeight());
+        // At the display's own scale the portal is resampled once per image, not once per paint.
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+            g.drawImageAt (tolvane::portal::getScaledLabPortal (image, slotIndex, w, h), x, y);
+        else
+            g.drawImageWithin (image, x, y, w, h, juce::RectanglePlacement::fillDestination, false);
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((0.015f + 0.02f * mix) * strength),
                                                  centre.x, portal.getY(), juce::Colours::transparentBlack, centre.x,
                                                  portal.getBottom(), false));

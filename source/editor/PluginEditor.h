@@ -337,6 +337,16 @@ private:
     void launchDialog (const juce::String& title, std::unique_ptr<juce::Component> content);
     void relayout();
     bool keepWithinSizeLimits();
+    // The ORBIT and LAB bodies, the footer and the overlay stacking of the layout (PageLayoutApply.cpp).
+    void layoutOrbitPage (juce::Rectangle<int> pageContentArea);
+    void layoutLabPage (juce::Rectangle<int> pageContentArea);
+    void layoutFooter (juce::Rectangle<int> footerArea);
+    std::array<int, 6> globalKnobCellNeeds();
+    void restoreOverlayStacking();
+    // What the window paints beneath its children besides the still picture (EditorPainting.cpp).
+    OrbitPaintInput makeOrbitPaintInput (juce::Rectangle<int> content) const;
+    void paintLabLive (juce::Graphics& g, const EditorPaintState& state);
+    void paintLiveMeters (juce::Graphics& g);
     void applyChangedProcessorViewState();
     LaneBankControls& laneControls (DrumBank bank) noexcept { return laneStrips[(size_t) tolvane::bankIndex (bank)]; }
     juce::Slider* getVisibleLaneKnob (int knobIndex);

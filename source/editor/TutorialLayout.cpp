@@ -158,7 +158,7 @@ void TolvaneAudioProcessorEditor::updateOnboardingLayout()
     if (! tutorialActive)
     {
         onboardingOverlay->setTutorialState (false, {}, {}, {}, {}, {}, false, {});
-        onboardingOverlay->toFront (false);
+        restoreOverlayStacking();
         return;
     }
 
@@ -372,5 +372,5 @@ void TolvaneAudioProcessorEditor::updateOnboardingLayout()
     onboardingOverlay->setTutorialState (true, step.title, step.body,
                                          juce::String (tutorialStepIndex + 1) + " / " + juce::String (tutorialStepCount),
                                          focus.anchor, std::move (focus.highlights), tutorialStepIndex > 0, pointer);
-    onboardingOverlay->toFront (false);
+    restoreOverlayStacking();
 }

@@ -72,6 +72,37 @@ inline float powPositive (float x, float e) noexcept
     return expToFloat (static_cast<double> (e) * logPositive (x));
 }
 
+// x^e for a positive, normal x in float arithmetic throughout, so that a loop works four values at a time:
+// within about 5e-7 relative while |e ln x| stays below 3, 5e-6 up to the float range.
+inline float powFloat (float x, float e) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const uint32_t mantissaBits = (bits & 0x7fffffu) | 0x3f800000u;
+    const uint32_t high = mantissaBits > 0x3fb504f3u ? 1u : 0u;
+    const uint32_t reducedBits = mantissaBits - (high << 23);
+    const auto exponent = static_cast<float> (static_cast<int> ((bits >> 23) & 0xffu) - 127 + static_cast<int> (high));
+    float m;
+    std::memcpy (&m, &reducedBits, sizeof (m));
+    const auto s = (m - 1.0f) / (m + 1.0f);
+    const auto s2 = s * s;
+    const auto lnM = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
+
+    // y = e ln x, kept as a sum of two parts (ln 2 split in two) until the reduction for e^y.
+    const auto yHigh = e * exponent * 0.693145751953125f;
+    const auto yLow = e * (exponent * 1.428606765330187e-06f + lnM);
+    const auto y = std::min (std::max (yHigh + yLow, -87.0f), 88.0f);
+    constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
+    const auto n = (y * 1.44269504088896341f + roundingShift) - roundingShift;
+    const auto r = std::min (std::max (((yHigh - n * 0.693145751953125f) + yLow) - n * 1.428606765330187e-06f, -0.36f), 0.36f);
+    const auto p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
+                 + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+    const auto scaleBits = static_cast<uint32_t> (static_cast<int> (n) + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    return p * scale;
+}
+
 } // namespace
 
 // The envelope smoother's one-pole pass: y[0] = x[0], then y[k] = y[k-1] + (x[k] - y[k-1]) * alpha, over

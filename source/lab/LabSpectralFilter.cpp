@@ -1,6 +1,7 @@
 #include "lab/LabSpectralFilter.h"
 
 #include "lab/LabFastMath.h"
+#include "lab/LabRealFft.h"
 
 namespace tolvane
 {
@@ -59,6 +60,24 @@ namespace
         return levels;
     }
 
+    // A spectrum row holds, from its aligned start: the bins (interleaved complex), a real frame on its way into
+    // or out of a transform, and the framework transform's scratch.
+    constexpr int binFloats = 2 * maxBins + 14; // rounded up to the alignment
+    constexpr int spectrumRowFloats = labfft::alignmentSlack + binFloats + LabSpectralFilter::maxFftSize + 2 * LabSpectralFilter::maxFftSize;
+
+    struct SpectrumRow
+    {
+        float* bins;
+        float* frame;
+        float* scratch;
+    };
+
+    SpectrumRow layoutOf (std::vector<float>& row) noexcept
+    {
+        auto* start = labfft::alignedStart (row);
+        return { start, start + binFloats, start + binFloats + LabSpectralFilter::maxFftSize };
+    }
+
     int orderOf (int n) noexcept
     {
         return juce::jlimit (6, 11, juce::roundToInt (std::log2 (static_cast<double> (n))));
@@ -77,7 +96,7 @@ struct LabSpectralFilter::BlockValues
     float phaseSpread = 0.0f, tilt = 0.0f, contrast = 1.0f, level = 1.0f;
     int spread = 1;
     uint32_t seed = 0;
-    juce::dsp::FFT* fft = nullptr;
+    int order = 9;
 };
 
 LabSpectralFilter::LabSpectralFilter() = default;
@@ -106,9 +125,7 @@ void LabSpectralFilter::prepare (double newSampleRate, int maximumBlockSize, int
     maxBlockSize = std::max (32, maximumBlockSize);
     numChannels = juce::jlimit (1, 2, newNumChannels);
 
-    for (int order = 6; order <= 11; ++order)
-        if (ffts[static_cast<size_t> (order)] == nullptr)
-            ffts[static_cast<size_t> (order)] = std::make_unique<juce::dsp::FFT> (order);
+    labfft::prepare();
 
     ensurePreparedStorage();
     updateWindowForSize (fftSize);
@@ -132,7 +149,7 @@ void LabSpectralFilter::ensurePreparedStorage()
         for (auto* row : { &s.inputEnvelope, &s.sourceEnvelope, &s.gain, &s.frozenGain })
             row->assign (maxBins, 1.0f);
         for (auto* row : { &s.inputSpectrum, &s.sourceSpectrum, &s.workSpectrum })
-            row->assign (2 * maxFftSize, 0.0f);
+            row->assign (spectrumRowFloats, 0.0f);
     }
     scatterIndex.assign (maxBins, 0);
     rotationRe.assign (maxBins, 1.0f);
@@ -204,8 +221,8 @@ void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, int numSample
     v.N = fftSize;
     v.hop = std::max (1, v.N / 4);
     v.bins = v.N / 2 + 1;
-    v.fft = ffts[static_cast<size_t> (orderOf (v.N))].get();
-    if (v.fft == nullptr)
+    v.order = orderOf (v.N);
+    if (! labfft::isReady (v.order))
         return;
 
     v.amount = clampUnit (p.amount);
@@ -384,11 +401,11 @@ void LabSpectralFilter::shapeSourceSamples (ChannelState& s, int from, int to, c
 void LabSpectralFilter::transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const
 {
     const auto N = v.N;
-    auto* data = spectrum.data();
+    const auto row = layoutOf (spectrum);
     for (int i = 0; i < N; ++i)
-        data[i] = frame[i] * window[static_cast<size_t> (i)];
-    std::fill (data + N, data + 2 * N, 0.0f);
-    v.fft->performRealOnlyForwardTransform (data, true);
+        row.frame[i] = frame[i] * window[static_cast<size_t> (i)];
+    labfft::forward (v.order, row.frame, row.bins, row.scratch);
+    const auto* data = row.bins;
     for (int k = 0; k < v.bins; ++k)
     {
         const auto re = data[2 * k];
@@ -457,7 +474,7 @@ void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, c
     for (int k = 0; k < bins; ++k)
     {
         const auto target = s.sourceEnvelope[static_cast<size_t> (k)] / srcMean * tiltFactor[static_cast<size_t> (k)];
-        targets[k] = juce::jlimit (0.08f, ceiling, fastmath::powPositive (std::max (target, 0.00001f), exponent));
+        targets[k] = juce::jlimit (0.08f, ceiling, fastmath::powFloat (std::max (target, 0.00001f), exponent));
     }
     float movement = 0.0f;
     for (int k = 0; k < bins; ++k)
@@ -534,13 +551,13 @@ void LabSpectralFilter::shapeSpectrum (ChannelState& s, float strength, float gu
     const auto& gains = useFrozen ? s.frozenGain : s.gain;
     const auto ceilingScale = 1.7f + 1.4f * v.intensity + 4.2f * v.amount;
     const auto clampScale = 1.6f + 3.4f * v.whiten;
-    auto* out = s.workSpectrum.data();
-    std::fill (out + 2 * bins, out + 2 * N, 0.0f);
+    auto* out = layoutOf (s.workSpectrum).bins;
+    const auto* inputBins = layoutOf (s.inputSpectrum).bins;
 
     auto* flattening = s.binScratch.data();
     auto* scattered = s.smoothForward.data();
     for (int k = 0; k < bins; ++k)
-        flattening[k] = fastmath::powPositive (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] / inMean), 0.92f);
+        flattening[k] = fastmath::powFloat (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] / inMean), 0.92f);
     for (int k = 0; k < bins; ++k)
         scattered[k] = gains[static_cast<size_t> (scatterIndex[static_cast<size_t> (k)])];
 
@@ -557,8 +574,8 @@ void LabSpectralFilter::shapeSpectrum (ChannelState& s, float strength, float gu
         // The unit phasor of the bin, 1 for a silent one (written as arithmetic so that the loop vectorises).
         const auto audible = m0 > 0.00001f ? 1.0f : 0.0f;
         const auto divisor = m0 > 0.00001f ? m0 : 1.0f;
-        const auto ure = s.inputSpectrum[static_cast<size_t> (2 * k)] / divisor * audible + (1.0f - audible);
-        const auto uim = s.inputSpectrum[static_cast<size_t> (2 * k + 1)] / divisor * audible;
+        const auto ure = inputBins[2 * k] / divisor * audible + (1.0f - audible);
+        const auto uim = inputBins[2 * k + 1] / divisor * audible;
         const auto cr = rotationRe[static_cast<size_t> (k)];
         const auto ci = rotationIm[static_cast<size_t> (k)];
         out[2 * k] = (ure * cr - uim * ci) * m;
@@ -571,13 +588,17 @@ void LabSpectralFilter::shapeSpectrum (ChannelState& s, float strength, float gu
 void LabSpectralFilter::resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo)
 {
     const auto N = fftSize;
-    ffts[static_cast<size_t> (orderOf (N))]->performRealOnlyInverseTransform (s.workSpectrum.data());
+    const auto row = layoutOf (s.workSpectrum);
+    const auto* frame = row.frame;
+    labfft::inverse (orderOf (N), row.bins, row.frame, row.scratch);
+    // The inverse comes back N times too large: the window takes the scale.
+    const auto scale = 1.0f / static_cast<float> (N);
     const auto from = std::max (start, accumulateFrom);
     const auto to = std::min (start + N, accumulateTo);
     for (int p = from; p < to; ++p)
     {
         const auto w = window[static_cast<size_t> (p - start)];
-        s.outputAccum[static_cast<size_t> (p)] += s.workSpectrum[static_cast<size_t> (p - start)] * w;
+        s.outputAccum[static_cast<size_t> (p)] += frame[p - start] * (w * scale);
         s.windowAccum[static_cast<size_t> (p)] += w * w;
     }
 }
@@ -634,8 +655,8 @@ void LabSpectralFilter::buildSpectralEnvelope (ChannelState& s, const float* mag
     {
         fastmath::onePoleAcross (out, forward, bins, 1, alpha, decay);
         fastmath::onePoleAcross (forward + bins - 1, out + bins - 1, bins, -1, alpha, decay);
-        for (int k = 0; k < bins; ++k)
-            out[k] = std::max (0.00001f, out[k]);
+        // (in place the compiler turns a plain max loop into conditional stores, which do not vectorise)
+        juce::FloatVectorOperations::max (out, out, 0.00001f, bins);
     }
 }
 

@@ -52,6 +52,14 @@ struct PortalCache : private juce::DeletedAtShutdown
 
     std::array<CacheEntry, 3> entries;
 
+    // Each slot's last portal as drawn on its card: the image it was drawn from (held, so a new image is
+    // never mistaken for it) and the result.
+    struct Scaled
+    {
+        juce::Image source, image;
+    };
+    std::array<Scaled, 3> scaled;
+
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (PortalCache)
 };
 
@@ -136,6 +144,20 @@ const juce::Image& getCachedLabPortalTexture (const PortalRequest& request, Port
         entry.visual = visual;
         entry.active = request.active;
         entry.builtAt = clock.milliseconds;
+    }
+    return entry.image;
+}
+
+const juce::Image& getScaledLabPortal (const juce::Image& portal, int slot, int width, int height)
+{
+    auto& entry = PortalCache::getInstance()->scaled[(size_t) juce::jlimit (0, 2, slot)];
+    if (entry.source.getPixelData() != portal.getPixelData() || entry.image.getWidth() != width
+        || entry.image.getHeight() != height)
+    {
+        entry.source = portal;
+        entry.image = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+        juce::Graphics g (entry.image);
+        g.drawImageWithin (portal, 0, 0, width, height, juce::RectanglePlacement::fillDestination, false);
     }
     return entry.image;
 }

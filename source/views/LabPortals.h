@@ -67,6 +67,10 @@ PortalBuild buildLabPortal (const PortalRequest& request, PortalTime time);
 // moved by more than 0.02 or a meter (clamped to 0..1) by more than 0.03. Valid until the slot is rebuilt.
 const juce::Image& getCachedLabPortalTexture (const PortalRequest& request, PortalClock clock);
 
+// portal drawn to fill width x height pixels, kept for the slot until the portal image or the size changes,
+// so a paint at the display's own scale copies its pixels instead of resampling them.
+const juce::Image& getScaledLabPortal (const juce::Image& portal, int slot, int width, int height);
+
 // The build time of a slot's cached image, for tests; 0 before the first build.
 juce::uint32 cachedLabPortalBuildTime (int slot) noexcept;
 } // namespace tolvane::portal

@@ -168,15 +168,31 @@ void TolvaneAudioProcessorEditor::OnboardingOverlay::setFileDropActive (bool act
     repaint();
 }
 
-juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::getTutorialCardBounds() const
+namespace
 {
-    return placeTutorialCard (getLocalBounds(), anchorBounds);
+    juce::Rectangle<int> placeCard (juce::Rectangle<int> overlayBounds, juce::Rectangle<float> anchor,
+                                    const std::vector<juce::Rectangle<float>>& highlights);
 }
 
-// The card goes where it covers least of the anchor grown by 16: beside, above or below it depending on its
-// width and height in the window, else in a corner; the first clear place wins.
+juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::getTutorialCardBounds() const
+{
+    return placeCard (getLocalBounds(), anchorBounds, highlightRects);
+}
+
 juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::placeTutorialCard (juce::Rectangle<int> overlayBounds,
                                                                                         juce::Rectangle<float> anchor)
+{
+    return placeCard (overlayBounds, anchor, {});
+}
+
+namespace
+{
+// The card goes where it covers least of the anchor grown by 16: beside, above or below it depending on its
+// width and height in the window, else in a corner; the first clear place wins. Highlights the card does not
+// steer by (cut out beside the anchor) break ties, so a place clear of the anchor that would hide one of them
+// gives way to one that hides nothing.
+juce::Rectangle<int> placeCard (juce::Rectangle<int> overlayBounds, juce::Rectangle<float> anchor,
+                                const std::vector<juce::Rectangle<float>>& highlights)
 {
     const auto safe = overlayBounds.reduced (safeInset);
     const int w = juce::jmin (cardMaxWidth, safe.getWidth() - 24), h = cardHeight;
@@ -230,10 +246,19 @@ juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::placeTutori
     add (safe.getRight() - w - 16, safe.getBottom() - 216);
     add (safe.getX() + 16, safe.getBottom() - 216);
 
-    auto overlap = [&focus] (juce::Rectangle<int> r)
+    auto area = [] (juce::Rectangle<int> r, juce::Rectangle<int> hole)
     {
-        const auto common = r.getIntersection (focus);
+        const auto common = r.getIntersection (hole);
         return (juce::int64) common.getWidth() * common.getHeight();
+    };
+    // What a place covers: of the anchor first, then of the holes of highlights outside it (grown by 16, as cut out).
+    auto overlap = [&] (juce::Rectangle<int> r)
+    {
+        juce::int64 hidden = 0;
+        for (const auto& highlight : highlights)
+            if (! highlight.isEmpty() && ! anchor.contains (highlight))
+                hidden += area (r, highlight.getSmallestIntegerContainer().expanded (16));
+        return std::make_pair (area (r, focus), hidden);
     };
 
     auto best = place (cx, above);
@@ -242,7 +267,7 @@ juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::placeTutori
     {
         const auto candidate = place (candidates[i].x, candidates[i].y);
         const auto covered = overlap (candidate);
-        if (covered == 0)
+        if (covered.first == 0 && covered.second == 0)
             return candidate;
         if (covered < bestOverlap)
         {
@@ -251,6 +276,7 @@ juce::Rectangle<int> TolvaneAudioProcessorEditor::OnboardingOverlay::placeTutori
         }
     }
     return best;
+}
 }
 
 void TolvaneAudioProcessorEditor::OnboardingOverlay::resized()

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 struct EditorTestAccess
@@ -166,8 +167,52 @@ struct EditorTestAccess
 
         for (size_t i = 0; i < e.globalKnobValueLabels.size(); ++i)
             pairs.emplace_back (&e.globalKnobValueLabels[i], &e.globalKnobTitleLabels[i]);
+        for (const auto& pair : hudCaptionPairs (e))
+            pairs.push_back (pair);
         return pairs;
     }
+
+    // The footer's labels, which must show their whole text, and the ORBIT HUD's captions, which lie 2 px on
+    // their controls by design; a knob read-out overlay counts as the caption it stands over.
+    static std::vector<juce::Label*> footerLabels (Editor& e)
+    {
+        std::vector<juce::Label*> labels { &e.globalGrooveLabel, &e.panModeLabel, &e.hrtfProfileLabel, &e.duckAmountLabel,
+                                           &e.duckAttackLabel, &e.duckReleaseLabel };
+        for (size_t i = 0; i < e.globalKnobTitleLabels.size(); ++i)
+        {
+            labels.push_back (&e.globalKnobTitleLabels[i]);
+            labels.push_back (&e.globalKnobValueLabels[i]);
+        }
+        return labels;
+    }
+    static std::vector<std::pair<juce::Component*, juce::Component*>> hudCaptionPairs (Editor& e)
+    {
+        std::vector<std::pair<juce::Component*, juce::Component*>> pairs;
+        for (auto& bank : e.laneStrips)
+            for (size_t lane = 0; lane < bank.soundKnobs.size(); ++lane)
+            {
+                for (size_t k = 0; k < e.laneKnobCaptions.size(); ++k)
+                    pairs.emplace_back (&e.laneKnobCaptions[k], &bank.soundKnobs[lane][k]);
+                pairs.emplace_back (&e.laneGrooveCaption, &bank.grooveBoxes[lane]);
+                pairs.emplace_back (&e.laneShiftCaption, &bank.shiftKnobs[lane]);
+                pairs.emplace_back (&e.laneChanceCaption, &bank.chanceKnobs[lane]);
+                pairs.emplace_back (&e.laneWhenCaption, &bank.whenBoxes[lane]);
+                pairs.emplace_back (&e.laneCutCaption, &bank.cutBoxes[lane]);
+            }
+        for (size_t k = 0; k < e.rumbleKnobs.size(); ++k)
+            pairs.emplace_back (&e.rumbleKnobLabels[k], &e.rumbleKnobs[k]);
+        pairs.emplace_back (&e.bassStepShiftLabel, &e.bassStepShiftKnob);
+        pairs.emplace_back (&e.rumbleModeLabel, &e.rumbleModeBox);
+        pairs.emplace_back (&e.rumbleRetriggerLabel, &e.rumbleRetriggerToggle);
+        const auto count = pairs.size();
+        for (auto& binding : e.sliderValueOverlays)
+            for (size_t i = 0; i < count; ++i)
+                if (pairs[i].first == binding.anchorLabel)
+                    pairs.emplace_back (binding.overlayLabel, pairs[i].second);
+        return pairs;
+    }
+    static void setCopySource (Editor& e, int slot) { e.patternCopySourceSlot = slot; }
+    static juce::Rectangle<int> captureIndicator (Editor& e) { return e.captureIndicatorBounds; }
 
     // The LAB slot controls and queries.
     static void setMouse (Editor& e, juce::Point<int> position) { e.mousePositionSource = [position] { return position; }; }
@@ -313,6 +358,23 @@ protected:
     juce::StringArray launchedUrls;
     bool firstRun = false;
 };
+
+// A child named for a failure message: its kind, text and bounds.
+inline juce::String describeComponent (juce::Component& c)
+{
+    juce::String text;
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        text = "button \"" + button->getButtonText() + "\"";
+    else if (auto* label = dynamic_cast<juce::Label*> (&c))
+        text = "label \"" + label->getText() + "\"";
+    else if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
+        text = "combo \"" + combo->getText() + "\"";
+    else if (dynamic_cast<juce::Slider*> (&c) != nullptr)
+        text = "slider";
+    else
+        text = typeid (c).name();
+    return text + " at " + c.getBounds().toString();
+}
 
 // Saves a picture of the component into the build folder and returns its file.
 inline juce::File saveSnapshot (juce::Component& component, const juce::String& name)

@@ -78,6 +78,8 @@ TEST_F (TrayHandlers, RecordCountsInOneBarRecordsFourAndIsTranscribedOnce)
     tick();
     EXPECT_EQ (processor->getBeatboxCaptureState(), 1);
     EXPECT_EQ (Access::record (*editor).getButtonText(), "STOP");
+    tick (30);
+    EXPECT_TRUE (Access::record (*editor).isVisible());
     saveSnapshot (*editor, "beatbox-tray-counting-in");
 
     render (barSamples - 2 * blockSize);

@@ -9,25 +9,6 @@
 using Editor = TolvaneAudioProcessorEditor;
 using DrumBank = TolvaneAudioProcessor::DrumBank;
 
-namespace
-{
-juce::String describe (juce::Component& c)
-{
-    juce::String text;
-    if (auto* button = dynamic_cast<juce::Button*> (&c))
-        text = "button \"" + button->getButtonText() + "\"";
-    else if (auto* label = dynamic_cast<juce::Label*> (&c))
-        text = "label \"" + label->getText() + "\"";
-    else if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
-        text = "combo \"" + combo->getText() + "\"";
-    else if (dynamic_cast<juce::Slider*> (&c) != nullptr)
-        text = "slider";
-    else
-        text = typeid (c).name();
-    return text + " at " + c.getBounds().toString();
-}
-} // namespace
-
 // At the smallest, default and largest window, on GALAXY (dock open and closed, Shadow on and off), on
 // BRIDGE and on ORBIT (Shadow on and off): every visible child lies inside the window and none overlaps another
 // unless it sits there by design.
@@ -78,10 +59,10 @@ TEST_F (EditorFixture, VisibleChildrenInsideTheWindowAndApart)
             for (size_t i = 0; i < shown.size(); ++i)
             {
                 EXPECT_TRUE (editor->getLocalBounds().contains (shown[i]->getBounds()))
-                    << describe (*shown[i]) << ", " << context;
+                    << describeComponent (*shown[i]) << ", " << context;
                 for (size_t j = i + 1; j < shown.size(); ++j)
                     if (shown[i]->getBounds().intersects (shown[j]->getBounds()) && ! isDesigned (shown[i], shown[j]))
-                        ADD_FAILURE() << describe (*shown[i]) << " overlaps " << describe (*shown[j]) << ", " << context;
+                        ADD_FAILURE() << describeComponent (*shown[i]) << " overlaps " << describeComponent (*shown[j]) << ", " << context;
             }
         }
     }

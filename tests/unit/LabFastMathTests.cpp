@@ -42,6 +42,28 @@ TEST (LabFastMath, TranscendentalsStayWithinAboutOneFloatRounding)
     EXPECT_TRUE (std::isfinite (fastmath::expToFloat (1000.0)));
 }
 
+TEST (LabFastMath, FloatPowerStaysWithinAFewFloatRoundings)
+{
+    std::mt19937 random (31);
+    std::uniform_real_distribution<float> logRange (-11.5f, 9.0f), exponents (0.5f, 5.6f);
+    double worstNear = 0.0, worstFar = 0.0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto x = std::exp (logRange (random));
+        const auto e = exponents (random);
+        const auto y = static_cast<double> (e) * std::log (static_cast<double> (x));
+        const auto error = relativeError (fastmath::powFloat (x, e), std::exp (y));
+        if (std::abs (y) < 3.0)
+            worstNear = std::max (worstNear, error);
+        else if (std::abs (y) < 80.0)
+            worstFar = std::max (worstFar, error);
+    }
+    EXPECT_LT (worstNear, 5.0e-7);
+    EXPECT_LT (worstFar, 5.0e-6);
+    EXPECT_EQ (fastmath::powFloat (1.0f, 3.7f), 1.0f);
+    EXPECT_GT (fastmath::powFloat (1.0e-5f, 9.0f), 0.0f); // clamped, never denormal or 0
+}
+
 // The split one-pole pass gives the plain recurrence, forwards and backwards, in place or not.
 TEST (LabFastMath, OnePolePassMatchesThePlainRecurrence)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -364,4 +365,45 @@ TEST (LabPortalImage, ContactSheetOfAllPortals)
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
+}
+
+// The scaled portal, copied at a whole pixel under a round clip, gives the pixels that resampling the portal
+// there gives, up to a rounding step of one level on a few of them; it is made again for another portal image.
+TEST (LabPortalCache, ScaledPortalPaintsAsTheResampledImage)
+{
+    const auto portal = makeLabPortalTexture (request (9), fixedTime);
+    const auto paint = [&] (bool scaled, int size)
+    {
+        juce::Image image (juce::Image::ARGB, 160, 160, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff203040));
+        juce::Path disc;
+        disc.addEllipse (17.3f, 19.6f, (float) size - 0.7f, (float) size - 0.7f);
+        g.reduceClipRegion (disc);
+        if (scaled)
+            g.drawImageAt (getScaledLabPortal (portal, 1, size, size), 17, 19);
+        else
+            g.drawImageWithin (portal, 17, 19, size, size, juce::RectanglePlacement::fillDestination, false);
+        return image;
+    };
+    for (const int size : { 131, 97, 131 })
+    {
+        const auto scaled = paint (true, size), resampled = paint (false, size);
+        int most = 0, differing = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x)
+            {
+                const auto p = scaled.getPixelAt (x, y), q = resampled.getPixelAt (x, y);
+                const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                          std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+                most = std::max (most, d);
+                differing += d > 0 ? 1 : 0;
+            }
+        EXPECT_LE (most, 1) << size;
+        EXPECT_LT (differing, size * size / 100) << size;
+    }
+
+    const auto* pixels = getScaledLabPortal (portal, 1, 131, 131).getPixelData();
+    EXPECT_EQ (getScaledLabPortal (portal, 1, 131, 131).getPixelData(), pixels);
+    EXPECT_NE (getScaledLabPortal (makeLabPortalTexture (request (9), fixedTime), 1, 131, 131).getPixelData(), pixels);
 }

@@ -161,6 +161,30 @@ TEST (TutorialCard, GoesWhereItCoversLeastOfItsAnchor)
     }
 }
 
+// A highlight cut out beside the anchor (the card does not steer by it) must not end up under the card when a
+// place clear of both exists; highlights inside the anchor change nothing.
+TEST (TutorialCard, HidesNoHighlightBesideItsAnchorWhenAClearPlaceExists)
+{
+    const Rect anchor (320, 130, 60, 30), beside (500, 160, 30, 24);
+    Overlay overlay;
+    overlay.setBounds (0, 0, 1120, 740);
+    auto cardWith = [&] (std::vector<Rect> highlights)
+    {
+        overlay.setTutorialState (true, "Title", "Body", "10 / 26", anchor, std::move (highlights), true, {});
+        return overlay.getTutorialCardBounds();
+    };
+
+    // Right of the anchor is clear of it but covers the highlight beside it; the upper right corner is clear of both.
+    EXPECT_EQ (Overlay::placeTutorialCard (overlay.getLocalBounds(), anchor).getTopLeft(), juce::Point<int> (408, 48));
+    const auto card = cardWith ({ anchor, beside });
+    EXPECT_EQ (card.getTopLeft(), juce::Point<int> (688, 48));
+    EXPECT_FALSE (card.intersects (beside.getSmallestIntegerContainer().expanded (16)));
+
+    EXPECT_EQ (cardWith ({ anchor }).getTopLeft(), juce::Point<int> (408, 48));
+    // Nowhere clear of the highlight: the anchor still decides.
+    EXPECT_EQ (cardWith ({ Rect (32, 32, 1056, 676) }).getTopLeft(), juce::Point<int> (408, 48));
+}
+
 TEST (TutorialDemoCursor, GalaxyGesturePosesAtTheirPhases)
 {
     const juce::Point<float> a (100, 100), b (200, 150), c (300, 80);

@@ -135,9 +135,11 @@ TEST_F (FirstRun, SnapshotsOfTheEmptyScreenAndEveryStep)
     dropLibrary();
     for (int id = 1; id <= tutorialStepCount; ++id)
     {
+        // The shot shows the step as it settles: page-entry and tray animations run their course (step 1 is
+        // shot mid-drag, on the cursor's clock).
         if (id == 1)
-            clockSeconds = clockAtPhase (1.74); // mid-drag
-        tick();
+            clockSeconds = clockAtPhase (1.74);
+        tick (id == 1 ? 1 : 45);
         ASSERT_EQ (stepId(), id);
         EXPECT_TRUE (saveSnapshot (*editor, "tutorial-step-" + juce::String (id).paddedLeft ('0', 2)).existsAsFile());
         if (id == 1)
