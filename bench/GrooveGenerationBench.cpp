@@ -1,17 +1,20 @@
 // Groove generation: time of one fresh run and one variation, and how long applying a groove holds the
 // message thread (the message-manager lock), and a fresh run with the procedural candidates; a full-timeline
 // request beside four fresh runs; Shadow assist and one lane reroll on the message thread; the kit stage over
-// a library of 10,000 points with the time it holds the library lock. Each benchmark reports the median and
-// 95th percentile in ms.
+// a library of 10,000 points with the time it holds the library lock; the groove decoder (one decode, a run
+// with it, its load). Each benchmark reports the median and 95th percentile in ms.
 #include <benchmark/benchmark.h>
 
 #include "core/PluginProcessor.h"
+#include "BinaryData.h"
+#include "generation/GrooveCvaeModel.h"
 #include "generation/KitSearch.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace
@@ -288,3 +291,61 @@ namespace
 BENCHMARK (kitStage)->Arg (4)->Arg (3)->ArgName ("style")->Iterations (100)->Unit (benchmark::kMillisecond);
 BENCHMARK (kitPoolsUnderLibraryLock)->Arg (4)->ArgName ("style")->Iterations (100)->Unit (benchmark::kMillisecond);
 BENCHMARK (freshRunWithKit)->Iterations (50)->Unit (benchmark::kMillisecond);
+
+// The groove decoder: one decode, a fresh run with the embedded decoder (2N candidates, most decoded), and
+// the load of the embedded weights that the processor's constructor performs.
+namespace
+{
+    std::unique_ptr<tolvane::GrooveCvaeModel> loadEmbeddedDecoder()
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource ("meridune_groove_cvae_json", size);
+        auto model = std::make_unique<tolvane::GrooveCvaeModel>();
+        model->loadFromBinaryJson (data, static_cast<size_t> (std::max (0, size)), nullptr);
+        return model;
+    }
+
+    void decoderDecode (benchmark::State& state)
+    {
+        const auto model = loadEmbeddedDecoder();
+        if (! model->isLoaded())
+        {
+            state.SkipWithError ("no embedded groove decoder");
+            return;
+        }
+
+        juce::Random random (3);
+        tolvane::GrooveCvaeCondition condition;
+        condition.styleIndex = 8;
+        condition.feelIndex = 1;
+        condition.scalars = { 0.6f, 0.3f, 0.5f, 0.1f, 0.5f, 0.0f, 0.0f };
+
+        measureMilliseconds (state, [&] { benchmark::DoNotOptimize (model->decode (random, condition)); });
+    }
+
+    void neuralGrooveRun (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        TolvaneAudioProcessor p (1);
+        if (! p.hasGrooveDecoder())
+        {
+            state.SkipWithError ("no embedded groove decoder");
+            return;
+        }
+
+        p.debugSetGrooveSeed (13);
+        if (auto* mode = p.getValueTreeState().getParameter ("generation_mode"))
+            mode->setValueNotifyingHost (0.0f);   // Random mode: every run another style
+
+        measureMilliseconds (state, [&] { p.runGrooveGeneration (DrumBank::Core, false); });
+    }
+
+    void decoderLoad (benchmark::State& state)
+    {
+        measureMilliseconds (state, [&] { benchmark::DoNotOptimize (loadEmbeddedDecoder()); });
+    }
+}
+
+BENCHMARK (decoderDecode)->Iterations (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (neuralGrooveRun)->Iterations (100)->Unit (benchmark::kMillisecond);
+BENCHMARK (decoderLoad)->Iterations (20)->Unit (benchmark::kMillisecond);

@@ -545,7 +545,8 @@ public:
 
     //============================================================================== generation (generation)
     bool loadGrooveCvaeModelAsset();
-    bool hasGrooveDecoder() const noexcept { return grooveDecoder != nullptr; }
+    bool hasGrooveDecoder() const noexcept { return grooveCvaeModel != nullptr && grooveCvaeModel->isLoaded(); }
+    bool debugLoadGrooveCvaeModelText (juce::StringRef json); // test hook: replaces the decoder (kept only when it loads)
     bool isGrooveGenerationPending() const;
 
     // GENERATE GROOVE (variation false) and MUTATE (true): served on the generation thread, or at once in the
@@ -586,6 +587,7 @@ public:
 
     // The candidates a run draws; set it only while no generation is pending.
     void setGrooveCandidateSource (GrooveCandidateSource source);
+    const GrooveCandidateSource& getGrooveCandidateSource() const noexcept { return grooveCandidateSource; }
     std::vector<RecentGrooveSignature> copyRecentSignatures (DrumBank bank) const;
 
     // Reseeds the shared random generator; the seeds of the following runs follow from it.
@@ -1087,7 +1089,7 @@ private:
     std::array<std::array<SpaceTriggerVisualStateAtomic, tolvane::numLanes>, tolvane::numBanks> spaceTriggerStates;
     SpaceTriggerVisualStateAtomic bassSpaceTriggerState;
 
-    std::unique_ptr<GrooveCvaeModel> grooveDecoder;
+    std::unique_ptr<GrooveCvaeModel> grooveCvaeModel;
     std::unique_ptr<SampleContentClassifierModel> sampleContentClassifier;
     std::unique_ptr<SampleScanThread> sampleScanThread;
     std::unique_ptr<GrooveGenerationThread> grooveGenerationThread;
@@ -1111,7 +1113,7 @@ private:
     juce::CriticalSection stateApplyLock; // held by a state apply and by the apply of a generated groove
     std::atomic<uint64_t> stateApplySerial { 0 };
     std::atomic<uint64_t> generationRequestStateSerial { 0 }, servedRequestStateSerial { 0 };
-    GrooveCandidateSource grooveCandidateSource = tolvane::makeProceduralCandidateSource();
+    GrooveCandidateSource grooveCandidateSource = tolvane::makeProceduralCandidateSource(); // neural too once the decoder loads
 
     // Beatbox capture. The audio thread writes the capture buffer only while beatboxBufferWriting is set, which it
     // sets only when no message-side holder (an analysis copy or an import) uses the buffer.

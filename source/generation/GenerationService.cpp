@@ -1,15 +1,41 @@
 #include "core/PluginProcessor.h"
 
-#include "core/ModelAssets.h"
+#include "BinaryData.h"
 #include "generation/GrooveGenerationThread.h"
+#include "generation/NeuralCandidate.h"
 
 using namespace tolvane;
 
+namespace
+{
+    // The model when it loads, else none; the run's candidate sources follow it.
+    std::unique_ptr<GrooveCvaeModel> loadedOrNone (std::unique_ptr<GrooveCvaeModel> model, bool loaded)
+    {
+        return loaded ? std::move (model) : nullptr;
+    }
+}
+
 bool TolvaneAudioProcessor::loadGrooveCvaeModelAsset()
 {
-    grooveDecoder = loadModelFromResource<GrooveCvaeModel> ("meridune_groove_cvae_json", nullptr);
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("meridune_groove_cvae_json", size);
+    auto model = std::make_unique<GrooveCvaeModel>();
+    juce::String error;
+    const auto loaded = model->loadFromBinaryJson (data, static_cast<size_t> (std::max (0, size)), &error);
 
-    return grooveDecoder != nullptr;
+    grooveCvaeModel = loadedOrNone (std::move (model), loaded);
+    grooveCandidateSource = makeGrooveCandidateSource (grooveCvaeModel.get());
+    return loaded;
+}
+
+bool TolvaneAudioProcessor::debugLoadGrooveCvaeModelText (juce::StringRef json)
+{
+    auto model = std::make_unique<GrooveCvaeModel>();
+    const auto loaded = model->loadFromJsonText (json, nullptr);
+
+    grooveCvaeModel = loadedOrNone (std::move (model), loaded);
+    grooveCandidateSource = makeGrooveCandidateSource (grooveCvaeModel.get());
+    return loaded;
 }
 
 bool TolvaneAudioProcessor::isGrooveGenerationPending() const

@@ -161,6 +161,7 @@ TolvaneAudioProcessor::GrooveRunContext TolvaneAudioProcessor::readGrooveRunCont
     context.scoringSwingFit = juce::jlimit (0.84f, 1.12f, (0.78f + 0.32f * swing) * T.timingSpread);
     context.beatboxSteer = capture.usable ? clamp01 (0.34f + 0.62f * capture.confidence) : 0.0f;
     context.accentTable = makeAccentPattern();
+    context.shadowEnabled = isShadowEnabled();
 
     for (int lane = 0; lane < numLanes; ++lane)
     {

@@ -84,6 +84,7 @@ struct GrooveRunContext
     double generationTempo = 120.0;
     PreparedGenerationState prepared;
     float density = 0.0f, humanize = 0.0f, accent = 0.0f, swing = 0.0f;
+    bool shadowEnabled = false;
     BeatboxAnalysisResult beatbox;
     float beatboxWeight = 0.0f, beatboxSteer = 0.0f;
     float swingTimingScale = 1.0f, candidateSwingFactor = 1.0f, scoringSwingFit = 1.0f;

@@ -113,7 +113,7 @@ TEST (Processor, NewInstanceState)
     EXPECT_EQ (p.getMidiOutputChannel(), 10);
     EXPECT_EQ (p.getExportFolder(), Processor::getDefaultExportFolder());
     EXPECT_FALSE (p.isGrooveGenerationPending());
-    EXPECT_FALSE (p.hasGrooveDecoder()); // no model resource yet: the model-less form runs
+    EXPECT_TRUE (p.hasGrooveDecoder()); // the embedded decoder loads in the constructor
 }
 
 TEST (Processor, Buses)
