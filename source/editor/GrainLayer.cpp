@@ -4,24 +4,43 @@
 
 namespace
 {
-// The coverage of one shape, drawn opaque through the dot's clip, over the area's pixels.
-template <typename DrawShape>
-void appendCoverage (std::vector<juce::uint8>& out, juce::Rectangle<int> area, const juce::AffineTransform& toStill,
-                     const std::function<void (juce::Graphics&)>& clip, DrawShape&& draw)
+// Draws shapes opaque into a small scratch image, one at a time, and hands back their coverage.
+class CoverageScratch
 {
-    juce::Image mask (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+public:
+    explicit CoverageScratch (juce::Rectangle<int> largestArea)
+        : mask (juce::Image::SingleChannel, juce::jmax (1, largestArea.getWidth()), juce::jmax (1, largestArea.getHeight()), true,
+                juce::SoftwareImageType()),
+          g (mask)
     {
-        juce::Graphics g (mask);
-        g.addTransform (toStill.translated ((float) -area.getX(), (float) -area.getY()));
-        clip (g);
         g.setColour (juce::Colours::white);
-        draw (g);
     }
-    const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            out.push_back (*data.getPixelPointer (x, y));
-}
+
+    // The coverage of the shape drawn through the dot's clip, over the area's pixels, appended to out.
+    template <typename Clip, typename DrawShape>
+    void append (std::vector<juce::uint8>& out, juce::Rectangle<int> area, const juce::AffineTransform& toStill, Clip&& clip,
+                 DrawShape&& draw)
+    {
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.addTransform (toStill.translated ((float) -area.getX(), (float) -area.getY()));
+            clip (g);
+            draw (g);
+        }
+        juce::Image::BitmapData data (mask, 0, 0, area.getWidth(), area.getHeight(), juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                auto* level = data.getPixelPointer (x, y);
+                out.push_back (*level);
+                *level = 0;
+            }
+    }
+
+private:
+    juce::Image mask;
+    juce::Graphics g;
+};
 } // namespace
 
 void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> origin, const std::vector<PanelGrain>& panelGrains,
@@ -31,6 +50,9 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
     grains = panelGrains;
     const auto toStill = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y).scaled (scale);
     const juce::Image::BitmapData pixels (still, juce::Image::BitmapData::readOnly);
+    // A dot reaches at most its halo, 1.8 x 1.45 px around its centre, and a pixel more on each side.
+    const auto reach = juce::roundToInt (std::ceil ((2.0f * 1.8f * 1.45f + 2.0f) * scale)) + 4;
+    CoverageScratch scratch ({ reach, reach });
 
     for (const auto& grain : grains)
     {
@@ -42,6 +64,11 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
             if (! place.hidden)
                 kept.area = place.extent.transformedBy (toStill).getSmallestIntegerContainer().expanded (1)
                                 .getIntersection (still.getBounds());
+            if (kept.area.getWidth() > reach || kept.area.getHeight() > reach)
+            {
+                jassertfalse; // a dot larger than a halo
+                kept.area = {};
+            }
             kept.first = squareCoverage.size();
             kept.halo = dot.haloShape;
             dots.push_back (kept);
@@ -53,9 +80,9 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
                 if (place.clipped)
                     clipToGrainDot (g, place, grain.bounds, grain.cornerRadius, covers, grain.firstLaterCover, shape);
             };
-            appendCoverage (squareCoverage, kept.area, toStill, clip, [&] (juce::Graphics& g) { g.fillRect (grainDotSquare (dot)); });
+            scratch.append (squareCoverage, kept.area, toStill, clip, [&] (juce::Graphics& g) { g.fillRect (grainDotSquare (dot)); });
             if (kept.halo)
-                appendCoverage (haloCoverage, kept.area, toStill, clip, [&] (juce::Graphics& g) { g.fillEllipse (grainDotHaloDisc (dot)); });
+                scratch.append (haloCoverage, kept.area, toStill, clip, [&] (juce::Graphics& g) { g.fillEllipse (grainDotHaloDisc (dot)); });
             else
                 haloCoverage.resize (squareCoverage.size(), 0);
 

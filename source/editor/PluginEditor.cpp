@@ -123,7 +123,13 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
 // Controls keep their painting between the window's repaints; the dice and the record button animate.
 void TolvaneAudioProcessorEditor::cacheControlImages (bool on)
 {
-    setControlImageCaching (*this, on, { &beatboxRecordButton, &diceMovementButton, &diceChainButton });
+    setControlImageCaching (*this, on, { &beatboxRecordButton, &diceMovementButton, &diceChainButton, &standaloneTransportButton,
+                                         &galaxyDockButton, &stripMidiButton, &stripRenderButton, &stripSettingsButton,
+                                         &standaloneMinimiseButton, &standaloneCloseButton });
+    for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+        for (auto& pill : laneControls (bank).lockPills)
+            if (pill != nullptr)
+                setControlImageCache (*pill, on); // its mode and accent setters repaint it
 }
 
 TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()

@@ -138,17 +138,21 @@ void ControlImageCache::releaseResources()
     valid = false;
 }
 
+void setControlImageCache (juce::Component& control, bool on)
+{
+    if (on && dynamic_cast<ControlImageCache*> (control.getCachedComponentImage()) == nullptr)
+        control.setCachedComponentImage (new ControlImageCache (control));
+    else if (! on && control.getCachedComponentImage() != nullptr)
+        control.setCachedComponentImage (nullptr);
+}
+
 void setControlImageCaching (juce::Component& parent, bool on, const juce::Array<juce::Component*>& except)
 {
     for (auto* child : parent.getChildren())
     {
         const bool control = dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr
                              || dynamic_cast<juce::Label*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr;
-        if (! control || except.contains (child))
-            continue;
-        if (on && dynamic_cast<ControlImageCache*> (child->getCachedComponentImage()) == nullptr)
-            child->setCachedComponentImage (new ControlImageCache (*child));
-        else if (! on && child->getCachedComponentImage() != nullptr)
-            child->setCachedComponentImage (nullptr);
+        if (control && ! except.contains (child))
+            setControlImageCache (*child, on);
     }
 }

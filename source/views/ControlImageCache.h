@@ -30,3 +30,6 @@ private:
 // Gives the controls among the component's direct children (sliders, buttons, labels, combo boxes) a
 // ControlImageCache each, except those listed; on == false takes every cache off again.
 void setControlImageCaching (juce::Component& parent, bool on, const juce::Array<juce::Component*>& except = {});
+// The same for one component of another kind, whose every change of look either repaints it or shows in
+// what the cache's key reads (size, enabled and hover state, properties).
+void setControlImageCache (juce::Component& control, bool on);

@@ -13,12 +13,14 @@ namespace
 {
 // Pixels whose channels differ by more than the rounding of blending through an image rather than directly
 // (a few levels on anti-aliased edges of translucent painting).
-int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 16)
+int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 16, juce::Rectangle<int> ignored = {})
 {
     int count = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
         {
+            if (ignored.contains (x, y))
+                continue;
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
             const auto d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
                                        std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
@@ -116,8 +118,8 @@ TEST (ControlImageCache, FollowsEveryChangeOfWhatItPaints)
     }
 }
 
-// The real editor on ORBIT: after changes made through it, the picture with cached controls is the one
-// painted directly. The dice and the beatbox record button animate and are not cached.
+// The real editor on ORBIT (and GALAXY for the lock pills): after changes made through it, the picture with
+// cached controls is the one painted directly. The dice and the beatbox record button animate and are not cached.
 class EditorControlImages : public EditorFixture
 {
 protected:
@@ -147,7 +149,12 @@ TEST_F (EditorControlImages, ChangesThroughTheEditorReachThePicture)
         { "shadow on", true, [&] { processor->setShadowEnabled (true); } },
         { "hover", true, [&] { dynamic_cast<juce::Button*> (named["grid"])->setState (juce::Button::buttonOver); } },
         { "selected lane", true, [&] { processor->setSelectedLane (TolvaneAudioProcessor::DrumBank::Core, 5); } },
-        { "lab and back", false, [&] {
+        { "lock pill on GALAXY", true, [&] {
+             editor->selectPage (Editor::GALAXY);
+             tick (30);
+             processor->setLaneLockMode (TolvaneAudioProcessor::DrumBank::Core, 0, TolvaneAudioProcessor::LaneLockMode::Both);
+         } },
+        { "lab and back", true, [&] {
              editor->selectPage (Editor::LAB);
              tick (30);
              editor->selectPage (Editor::ORBIT);
@@ -168,6 +175,8 @@ TEST_F (EditorControlImages, ChangesThroughTheEditorReachThePicture)
         const auto direct = paintWhole (*editor);
         editor->cacheControlImages (true);
         // A stale control differs in tens of pixels or more; rounding on overlapping translucent edges in one or two.
-        EXPECT_LE (differingPixels (cached, direct), 2) << name;
+        // The galaxy moves with its own clock and is left out.
+        auto* galaxy = named["galaxyView"];
+        EXPECT_LE (differingPixels (cached, direct, 16, galaxy->isVisible() ? galaxy->getBounds() : juce::Rectangle<int>()), 2) << name;
     }
 }
