@@ -17,24 +17,30 @@ void LabCloudCache::paint (juce::Graphics& g, const Beneath& beneath, juce::Rect
     const auto& portal = portalSource (type, palette, amount, motion, mix, visual, active, slot);
     const auto extent = extentOf (geo, look);
 
-    const auto drawLive = [&]
+    // Every layer, leaving out those that lie wholly outside what g may draw on.
+    const auto drawLive = [&] (juce::Rectangle<float> clip)
     {
-        drawBase (g, geo, look);
+        const auto onArea = clip.intersects (geo.area.expanded (1.0f));
+        if (onArea)
+            drawBackdrop (g, geo, look);
+        if (clip.intersects (glowsExtentOf (geo, look).expanded (1.0f)))
+            drawGlows (g, geo, look);
         // The portal, its dial, the ripples and the core stay inside the portal's outer rim.
-        if (g.getClipBounds().toFloat().intersects (geo.portal.expanded (8.0f)))
+        if (clip.intersects (geo.portal.expanded (8.0f)))
         {
             drawPortal (g, geo, look, portal, slot);
             drawDial (g, geo, look);
             drawRipples (g, geo, look, clockSeconds, slot);
             drawCore (g, geo, look);
         }
-        drawFrame (g, geo, look);
+        if (onArea)
+            drawFrame (g, geo, look);
     };
 
     if (beneath.still == nullptr
         || ! beneath.still->getBounds().contains (extent - beneath.origin))
     {
-        drawLive();
+        drawLive (extent.toFloat());
         return;
     }
 
@@ -84,6 +90,7 @@ void LabCloudCache::paint (juce::Graphics& g, const Beneath& beneath, juce::Rect
         for (const auto& r : interior)
             inside.add (r.getIntersection (extent));
         g.reduceClipRegion (inside);
+        g.setOpacity (1.0f); // whatever colour the painting before left behind
         g.drawImageAt (s.layer, extent.getX(), extent.getY());
         drawRipples (g, geo, look, clockSeconds, slot);
         drawCore (g, geo, look);
@@ -97,7 +104,7 @@ void LabCloudCache::paint (juce::Graphics& g, const Beneath& beneath, juce::Rect
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (r);
-        drawLive();
+        drawLive (r.toFloat());
     }
 }
 

@@ -29,8 +29,10 @@ struct Look
 Look lookFor (const LabEffectPalette& palette, float amount, float motion, float mix,
               const TolvaneAudioProcessor::LabVisualState& visual, bool active) noexcept;
 
-// Backdrop, inner outline, the two glows and the dark discs beneath the portal.
+// Backdrop, inner outline, the two glows and the dark discs beneath the portal: drawBackdrop then drawGlows.
 void drawBase (juce::Graphics& g, const Geometry& geo, const Look& look);
+void drawBackdrop (juce::Graphics& g, const Geometry& geo, const Look& look);
+void drawGlows (juce::Graphics& g, const Geometry& geo, const Look& look);
 // The slot's portal image inside its disc, with its sheen.
 void drawPortal (juce::Graphics& g, const Geometry& geo, const Look& look, const juce::Image& image, int slotIndex);
 // The rims, the three knob rings with their arcs and value dots.
@@ -42,6 +44,8 @@ void drawCore (juce::Graphics& g, const Geometry& geo, const Look& look);
 // The faint outline of the area.
 void drawFrame (juce::Graphics& g, const Geometry& geo, const Look& look);
 
+// Where the glows and dark discs lie.
+juce::Rectangle<float> glowsExtentOf (const Geometry& geo, const Look& look) noexcept;
 // Every pixel any layer may touch.
 juce::Rectangle<int> extentOf (const Geometry& geo, const Look& look) noexcept;
 // The whole pixels inside the area that the backdrop covers, away from its rounded corners: the area less 18 px

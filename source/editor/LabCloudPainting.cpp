@@ -64,6 +64,12 @@ float innerGlowRadius (const Geometry& geo, const Look& look) noexcept { return 
 
 void drawBase (juce::Graphics& g, const Geometry& geo, const Look& look)
 {
+    drawBackdrop (g, geo, look);
+    drawGlows (g, geo, look);
+}
+
+void drawBackdrop (juce::Graphics& g, const Geometry& geo, const Look& look)
+{
     const auto& area = geo.area;
     juce::ColourGradient backdrop (panelColour.withAlpha (0.96f), area.getCentreX(), area.getY(),
                                    surfaceColour.withAlpha (0.98f), area.getCentreX(), area.getBottom(), false);
@@ -73,7 +79,10 @@ void drawBase (juce::Graphics& g, const Geometry& geo, const Look& look)
 
     g.setColour (look.palette.highlight.withAlpha (0.03f * look.strength));
     g.drawRoundedRectangle (geo.inner, 14.0f, 1.0f);
+}
 
+void drawGlows (juce::Graphics& g, const Geometry& geo, const Look& look)
+{
     drawAmbientBloom (g, glowCentre (geo), glowRadius (geo, look), look.palette.primary);
     drawAmbientBloom (g, geo.centre, innerGlowRadius (geo, look), look.palette.highlight);
 
@@ -159,11 +168,15 @@ void drawFrame (juce::Graphics& g, const Geometry& geo, const Look& look)
     g.drawRoundedRectangle (geo.area.reduced (0.5f), areaCorner, 1.0f);
 }
 
+juce::Rectangle<float> glowsExtentOf (const Geometry& geo, const Look& look) noexcept
+{
+    return circle (glowCentre (geo), glowRadius (geo, look)).getUnion (circle (geo.centre, innerGlowRadius (geo, look)))
+        .getUnion (geo.portal.expanded (5.0f));
+}
+
 juce::Rectangle<int> extentOf (const Geometry& geo, const Look& look) noexcept
 {
-    const auto drawn = geo.area.getUnion (circle (glowCentre (geo), glowRadius (geo, look)))
-                           .getUnion (circle (geo.centre, innerGlowRadius (geo, look)))
-                           .getUnion (geo.portal.expanded (6.0f));
+    const auto drawn = geo.area.getUnion (glowsExtentOf (geo, look)).getUnion (geo.portal.expanded (6.0f));
     // One more pixel for the edges' anti-aliasing.
     return drawn.getSmallestIntegerContainer().expanded (1);
 }

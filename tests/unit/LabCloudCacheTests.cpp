@@ -55,6 +55,7 @@ struct Scene
         return rendertest::render (beneath.getWidth(), beneath.getHeight(), [this, &cache] (juce::Graphics& g)
         {
             g.drawImageAt (beneath, 0, 0);
+            g.setColour (juce::Colours::white.withAlpha (0.1f)); // what earlier painting may leave behind
             cache.paint (g, { &beneath, {}, generation }, area, type, amount, motion, mix, visual, active, slot, clock,
                          source());
         });
