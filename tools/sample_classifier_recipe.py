@@ -9,9 +9,11 @@ fold each; "recorded" sources are collections of recorded sample files or record
   lmms              recorded  one-shots and loops of lmms-common, labelled from folder and file names: drums,
                               Loop, Tonal Bass, Tonal, Vocal and a few effects
   avldrums          recorded  the two acoustic kits of avldrums.lv2-soundfont (fluidsynth, many velocities),
-                              labelled by note: Kick, Snare, Rim, hats, Tom, Cymbal
+                              labelled by the kits' own note map: Kick, Snare, Rim, Clap, hats, Tom, Cymbal,
+                              Tambourine, Shaker, cowbell (Tonal Perc)
   freepats          recorded  the GUS patches of freepats (decoded here): drums by note as General MIDI,
-                              instruments by program family: Tonal, Tonal Perc, Tonal Bass, Vocal, Tom
+                              instruments by program family (zones in the family's register): Tonal,
+                              Tonal Perc, Tonal Bass, Vocal, Tom
   gm-fluid          rendered  fluid-soundfont-gm with fluidsynth: drum kits by note, melodic programs by family,
                               strummed guitar chords (Tonal)
   gm-csound         rendered  csound-soundfont (sf_GMbank), the same notes and programs
@@ -161,10 +163,18 @@ SOUND_FONTS = {
     "gm-musescore": "/usr/share/sounds/sf2/MuseScore_General_Full.sf2",
 }
 AVL_KITS = ["/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2", "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2"]
-# The AVL kits are played by note on their single program; notes as General MIDI.
-AVL_NOTES = {35: "Kick", 36: "Kick", 37: "Rim", 38: "Snare", 40: "Snare", 41: "Tom", 42: "Closed Hat", 43: "Tom",
-             44: "Closed Hat", 45: "Tom", 46: "Open Hat", 47: "Tom", 48: "Tom", 49: "Cymbal", 50: "Tom",
-             51: "Cymbal", 52: "Cymbal", 53: "Cymbal", 55: "Cymbal", 57: "Cymbal", 59: "Cymbal"}
+# The AVL kits are played by note on their single program. Their map is the kits' own (the sample names in
+# the fonts), not General MIDI: 39 hand clap, 48 hi-hat swish (skipped), 50/52/58 choked cymbals, 54
+# tambourine, 56 cowbell, 60 china, 61 maraca; there is no note 35.
+AVL_NOTES = {36: "Kick", 37: "Rim", 38: "Snare", 39: "Clap", 40: "Snare", 41: "Tom", 42: "Closed Hat", 43: "Tom",
+             44: "Closed Hat", 45: "Tom", 46: "Open Hat", 47: "Tom", 49: "Cymbal", 50: "Cymbal", 51: "Cymbal",
+             52: "Cymbal", 53: "Cymbal", 54: "Tambourine", 55: "Cymbal", 56: "Tonal Perc", 57: "Cymbal",
+             58: "Cymbal", 59: "Cymbal", 60: "Cymbal", 61: "Shaker"}
+AVL_NOTE_NAMES = {36: "Kick", 37: "Side Stick", 38: "Snare", 39: "Hand Clap", 40: "Snare Edge", 41: "Floor Tom",
+                  42: "Closed Hi-Hat", 43: "Floor Tom Edge", 44: "Pedal Hi-Hat", 45: "Tom", 46: "Semi-Open Hi-Hat",
+                  47: "Tom Edge", 49: "Crash", 50: "Crash Choke", 51: "Ride", 52: "Ride Choke", 53: "Ride Bell",
+                  54: "Tambourine", 55: "Splash", 56: "Cowbell", 57: "Crash 2", 58: "Crash 2 Choke",
+                  59: "Ride Shank", 60: "China", 61: "Maraca"}
 AVL_VELOCITIES = [24, 48, 72, 96, 112, 127]
 
 # Strummed chords of the guitar programs (nylon to distortion): root notes with six-string voicings.
@@ -233,6 +243,19 @@ def freepats_drum_label(note):
     if note in FREEPATS_DRUM_EXTRA:
         return FREEPATS_DRUM_EXTRA[note]
     return GM_DRUM_NOTES.get(note)
+
+
+def freepats_zones_in_register(zones, label):
+    """Up to four (index, sample) zones of a melodic patch, spread over those whose root lies in the label's
+    register: a patch's lowest zones of a piano or a guitar sound like a bass note, not like a Tonal one-shot
+    of a sample pack, and a bass patch's top zones not like a bass."""
+    if label == "Tonal Bass":
+        fitting = [zone for zone in zones if zone[1][5] < 330.0]
+    else:
+        fitting = [zone for zone in zones if zone[1][5] >= 110.0]
+    if len(fitting) <= 4:
+        return fitting
+    return [fitting[round(i * (len(fitting) - 1) / 3)] for i in range(4)]
 
 
 def hydrogen_label(name):

@@ -2,6 +2,7 @@
 synthesis for the thin classes and loops assembled from recorded one-shots (tools/train_sample_classifier.py).
 """
 
+import hashlib
 import struct
 import subprocess
 import wave
@@ -31,11 +32,20 @@ def write_wav(path, samples):
 
 
 def read_wav(path):
+    """16- or 32-bit PCM as floats in -1..1, shape (n, channels)."""
     with wave.open(path, "rb") as source:
         channels, width, frames = source.getnchannels(), source.getsampwidth(), source.getnframes()
         raw = source.readframes(frames)
-    assert width == 2, path
-    return np.frombuffer(raw, dtype="<i2").astype(np.float64).reshape(-1, channels) / 32768.0
+    assert width in (2, 4), path
+    dtype, scale = ("<i2", 32768.0) if width == 2 else ("<i4", 2147483648.0)
+    return np.frombuffer(raw, dtype=dtype).astype(np.float64).reshape(-1, channels) / scale
+
+
+def sample_pack_level(audio, key):
+    """The sound scaled to the peak level of a typical sample pack (-12 to -0.3 dBFS), chosen from `key`."""
+    fraction = int(hashlib.sha1(key.encode()).hexdigest()[:8], 16) / float(0xFFFFFFFF)
+    peak = max(1e-9, float(np.max(np.abs(audio))))
+    return audio * (10.0 ** ((-12.0 + 11.7 * fraction) / 20.0) / peak)
 
 
 def trim_silence(samples, floor_db=-60.0, keep_seconds=0.02):
@@ -125,7 +135,10 @@ def keep_drum_channel(source_path, target_path):
 
 
 def render_midi(midi_path, wav_path, font):
-    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", str(RATE), "-F", wav_path, font, midi_path],
+    """Renders dry (no reverb or chorus of the synthesiser) to 32-bit PCM, so no dither noise hides a
+    quiet note's end from trim_silence."""
+    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-R", "0", "-C", "0", "-O", "s32", "-r", str(RATE),
+                    "-F", wav_path, font, midi_path],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -340,7 +353,7 @@ SYNTHS = {"808 Bass": synth_808_any, "Tonal Bass": synth_tonal_bass, "Impact FX"
 # ----------------------------------------------------------------------------------------------- GUS patches
 
 def read_gus_patch(path):
-    """The samples of a GUS patch (.pat) as (rate, float array, loop start, loop end, looping) tuples."""
+    """The samples of a GUS patch (.pat) as (rate, float array, loop start, loop end, looping, root Hz) tuples."""
     data = open(path, "rb").read()
     if not data.startswith(b"GF1PATCH"):
         return []
@@ -354,6 +367,7 @@ def read_gus_patch(path):
             break
         header = data[position:position + 96]
         length, loop_start, loop_end, rate = struct.unpack("<IIIH", header[8:22])
+        root = struct.unpack("<I", header[30:34])[0] / 1000.0
         modes = header[55]
         position += 96
         raw = data[position:position + length]
@@ -369,7 +383,7 @@ def read_gus_patch(path):
             if modes & 2:
                 values -= 128.0
             values /= 128.0
-        samples.append((rate, values, loop_start, loop_end, bool(modes & 4)))
+        samples.append((rate, values, loop_start, loop_end, bool(modes & 4), root))
     return samples
 
 

@@ -4,7 +4,8 @@
 Reproducible (fixed seeds). The sounds come only from the Debian packages named in
 tools/sample_classifier_recipe.py plus sounds made by tools/sample_classifier_sounds.py. Recorded sounds get
 variants (SampleVariants.h: equalisation, compression, saturation, rooms, pitch and stretch, trims and fades,
-noise, bit depth, band-limiting). The model is chosen by leave-one-source-out cross-validation: each source is
+noise, bit depth, band-limiting). Sound fonts are rendered dry and every rendered one-shot is brought to a
+sample pack's level; the network ignores the file's level and stereo image (IGNORED_INPUTS). The model is chosen by leave-one-source-out cross-validation: each source is
 held out whole (its sounds and their variants), a network is trained on the rest and the held-out sounds are
 decided as the library scan decides them (classifier, rules and prototype bank, run by the
 MeriduneSampleFeatures tool), with neutral names and with the sounds' own names. The thresholds are chosen on
@@ -40,7 +41,8 @@ import numpy as np  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sample_classifier_recipe as recipe  # noqa: E402
 from sample_classifier_sounds import (RATE, SYNTHS, assemble_loop, play_gus_sample, read_gus_patch,  # noqa: E402
-                                      read_wav, render_midi, trim_silence, write_midi, write_wav, keep_drum_channel)
+                                      read_wav, render_midi, sample_pack_level, trim_silence, write_midi, write_wav,
+                                      keep_drum_channel)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GM_SOUND_FONT = recipe.SOUND_FONTS["gm-fluid"]
@@ -133,10 +135,13 @@ def render_plans(manifest, temp, jobs, font, source, kind, folder):
 
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         for plan, slices in pool.map(render, jobs):
-            for (start, length, label, group, own_name), audio in zip(plan, slices):
-                if len(audio) > RATE * 0.03 and np.max(np.abs(audio)) > 1e-3:
+            for item, audio in zip(plan, slices):
+                start, length, label, group, own_name = item[:5]
+                if len(item) > 5 and len(audio):  # a ring-out time: the sound decays like a plucked string
+                    audio = trim_silence(audio * np.exp(-np.arange(len(audio)) / (item[5] * RATE))[:, None])
+                if len(audio) > RATE * 0.03 and np.max(np.abs(audio)) > 1e-4:
                     path = manifest.new_path(folder)
-                    write_wav(path, audio)
+                    write_wav(path, sample_pack_level(audio, group + "/" + os.path.basename(path)))
                     manifest.add(path, label, group, source, kind, own_name)
 
 
@@ -166,23 +171,23 @@ def collect_gm(manifest, temp, source):
 
 
 def collect_strums(manifest, temp, source):
-    """Strummed guitar chords of the sound font (six strings a few milliseconds apart, down or up): Tonal."""
+    """Strummed guitar chords of the sound font (strings a few milliseconds apart, down and up), held and
+    ringing out as a played guitar's strings do (the fonts' guitars sustain while a key is held): Tonal."""
     rng = np.random.default_rng(5200 + sorted(recipe.SOUND_FONTS).index(source))
     jobs = []
     for program in recipe.GUITAR_PROGRAMS:
         events, plan, t = [(0.0, bytes([0xC0, program]))], [], 0.5
         for root, shape in recipe.GUITAR_CHORDS:
-            notes = [root + interval for interval in shape]
-            if rng.random() < 0.4:
-                notes = notes[::-1]  # an up-strum
-            spread = rng.uniform(0.006, 0.03)
-            velocity = int(rng.integers(60, 124))
-            length = rng.uniform(0.3, 2.0)
-            for string, note in enumerate(notes):
-                events += [(t + string * spread, bytes([0x90, note, velocity])), (t + length, bytes([0x80, note, 0]))]
-            plan.append((t, min(6.8, length + 1.5), "Tonal", "%s/strum%d" % (source, program),
-                         "guitar chord %d" % root))
-            t += length + 3.0
+            for up in (False, True):
+                notes = [root + interval for interval in shape]
+                notes = notes[::-1] if up else notes
+                spread = rng.uniform(0.004, 0.025)
+                velocity = int(rng.integers(70, 128))
+                for string, note in enumerate(notes):
+                    events += [(t + string * spread, bytes([0x90, note, velocity])), (t + 3.0, bytes([0x80, note, 0]))]
+                plan.append((t, 3.4, "Tonal", "%s/strum%d" % (source, program),
+                             "guitar chord %d %s" % (root, "up" if up else "down"), rng.uniform(0.25, 1.1)))
+                t += 6.0
         jobs.append(("%s_strum%d" % (source, program), events, plan))
     render_plans(manifest, temp, jobs, recipe.SOUND_FONTS[source], source, "rendered", source)
 
@@ -210,7 +215,7 @@ def collect_avldrums(manifest, temp):
             for velocity in recipe.AVL_VELOCITIES:
                 events += [(t, bytes([0x90, note, velocity])), (t + 0.25, bytes([0x80, note, 0]))]
                 plan.append((t, 3.4, label, "avl/%s/%d" % (kit, note),
-                             "%s %s v%d" % (kit.split("_")[0], recipe.GM_DRUM_NAMES.get(note, "Drum"), velocity)))
+                             "%s %s v%d" % (kit.split("_")[0], recipe.AVL_NOTE_NAMES[note], velocity)))
                 t += 3.6
         render_plans(manifest, temp, [("avl_" + kit, events, plan)], font, "avldrums", "real", "avldrums")
 
@@ -227,13 +232,15 @@ def collect_freepats(manifest):
             label = recipe.freepats_drum_label(number) if drums else recipe.gm_program_label(number)
             if label is None:
                 continue
-            samples = read_gus_patch(os.path.join(directory, file_name))
-            for index, (rate, values, loop_start, loop_end, looping) in enumerate(samples[:4]):
+            samples = list(enumerate(read_gus_patch(os.path.join(directory, file_name))))
+            if not drums:
+                samples = recipe.freepats_zones_in_register(samples, label)
+            for index, (rate, values, loop_start, loop_end, looping, _) in samples[:4]:
                 audio = trim_silence(play_gus_sample(rate, values, loop_start, loop_end, looping and not drums,
                                                      1.4)[:, None])
                 if len(audio) > RATE * 0.03:
                     path = manifest.new_path("freepats")
-                    write_wav(path, audio * 0.9 / max(1e-9, np.max(np.abs(audio))))
+                    write_wav(path, sample_pack_level(audio, file_name + "/%d" % index))
                     manifest.add(path, label, "freepats/%s" % file_name, "freepats", "real",
                                  "%s %d" % (os.path.splitext(file_name)[0][4:].replace("_", " "), index + 1))
 
@@ -561,6 +568,11 @@ def accuracy_table(rows, answers, column):
 
 EPOCHS = 70
 SEED = 1313
+# Inputs that tell the source rather than the sound: the file's level (sample packs normalise, renders and
+# multi-velocity kits do not) and its stereo image (a kit's panning, a synthesiser's chorus). Their
+# deviation in the model is so large that the network sees them as 0, so it learns from the rest.
+IGNORED_INPUTS = ("peak", "rms", "stereoBias", "stereoWidth")
+IGNORED_INPUT_STD = 1.0e6
 
 
 def fit_model(rows, seed):
@@ -570,6 +582,8 @@ def fit_model(rows, seed):
     y = np.array([index_of[recipe.fold(r["label"])] for r in rows])
     mean, std = x.mean(axis=0), x.std(axis=0)
     std[std < 1e-6] = 1.0
+    for name in IGNORED_INPUTS:
+        mean[FEATURE_NAMES.index(name)], std[FEATURE_NAMES.index(name)] = 0.0, IGNORED_INPUT_STD
     counts = np.bincount(y, minlength=len(recipe.CLASS_NAMES)).astype(np.float64)
     class_weights = (counts.sum() / np.maximum(counts, 1.0) / len(counts)) ** 0.5
     # Recorded sounds and their variants count double: they are what users' libraries hold.

@@ -30,7 +30,10 @@ int RenderWorkers::suggestedThreadCount() noexcept
 void RenderWorkers::start (int taskCount, std::function<void (int)> task)
 {
     {
-        const std::lock_guard<std::mutex> lock (mutex);
+        // A worker that woke for the job before after finish() returned still holds it: the counter is only reset
+        // once it has let go, or it could run the old job's task with the new job's index.
+        std::unique_lock<std::mutex> lock (mutex);
+        idle.wait (lock, [this] { return busy == 0; });
         job = std::move (task);
         jobTasks = taskCount;
         nextTask.store (0);
@@ -59,8 +62,8 @@ void RenderWorkers::runTasks (const std::function<void (int)>& task, int count)
         task (i);
 }
 
-// A worker copies the job it wakes for under the lock, and the job is only replaced once no worker is busy, so a
-// worker never runs one job's task with another's index.
+// A worker copies the job it wakes for under the lock, and start() replaces the job only once no worker is busy, so
+// a worker never runs one job's task with another's index.
 void RenderWorkers::workerLoop()
 {
     int seen = 0;

@@ -74,7 +74,7 @@ namespace
     }
 }
 
-void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay) noexcept
+TOLVANE_LAB_WIDE_VECTORS void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay) noexcept
 {
     if (count <= 0)
         return;

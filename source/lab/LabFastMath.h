@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+// Marks a function whose loops run on wider vectors where the processor has them: GCC builds it twice (AVX2 and
+// the baseline) and picks one when the program loads. Neither build fuses multiplies and adds, so both give the
+// same results, bit for bit.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define TOLVANE_LAB_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define TOLVANE_LAB_WIDE_VECTORS
+#endif
+
 // Transcendental functions for the Lab's per-sample and per-bin loops: no library calls and no branches (so
 // loops over them vectorise), results within about one float rounding of the library's.
 namespace tolvane::fastmath
@@ -64,6 +73,24 @@ inline float tanhFloat (float x) noexcept
     const auto e = expLimited (-2.0 * std::min (z, 20.0));
     const auto t = z < 1.0e-4 ? z * (1.0 - z * z * (1.0 / 3.0)) : (1.0 - e) / (1.0 + e);
     return static_cast<float> (x < 0.0f ? -t : t);
+}
+
+// tanh(x) in float arithmetic throughout, so that a loop works four values at a time: e^2|x| - 1 from a
+// reduced argument (no cancellation near 0), then t / (t + 2); within about three float roundings.
+inline float tanhFast (float x) noexcept
+{
+    const auto y = 2.0f * std::min (std::abs (x), 10.0f);
+    constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
+    const auto n = (y * 1.44269504088896341f + roundingShift) - roundingShift;
+    const auto r = (y - n * 0.693145751953125f) - n * 1.428606765330187e-06f;
+    const auto p = r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
+                 + r * (1.0f / 720.0f + r * (1.0f / 5040.0f + r * (1.0f / 40320.0f))))))));
+    const auto scaleBits = static_cast<uint32_t> (static_cast<int> (n) + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    const auto t = scale * p + (scale - 1.0f); // e^y - 1
+    const auto magnitude = t / (t + 2.0f);
+    return x < 0.0f ? -magnitude : magnitude;
 }
 
 // x^e for a positive, normal x.

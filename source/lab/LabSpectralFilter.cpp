@@ -1,6 +1,7 @@
 #include "lab/LabSpectralFilter.h"
 
 #include "lab/LabFastMath.h"
+#include "lab/LabLinearPrediction.h"
 #include "lab/LabRealFft.h"
 
 namespace tolvane
@@ -8,8 +9,7 @@ namespace tolvane
 namespace
 {
     constexpr int maxBins = LabSpectralFilter::maxFftSize / 2 + 1;
-    constexpr int predictionOrder = 16;
-    constexpr int predictionLength = 512;
+    constexpr int maxBands = 192;
 
     float clampUnit (float x) noexcept { return juce::jlimit (0.0f, 1.0f, std::isfinite (x) ? x : 0.0f); }
 
@@ -58,6 +58,19 @@ namespace
         levels.sumSquares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
         levels.otherSum = (magnitudes[0] + magnitudes[1]) + (magnitudes[2] + magnitudes[3]);
         return levels;
+    }
+
+    // The sum of n values, in eight interleaved partial sums (so that it vectorises).
+    float sumOf (const float* x, int n) noexcept
+    {
+        float partial[8] {};
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            for (int j = 0; j < 8; ++j)
+                partial[j] += x[i + j];
+        for (; i < n; ++i)
+            partial[0] += x[i];
+        return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
     }
 
     // A spectrum row holds, from its aligned start: the bins (interleaved complex), a real frame on its way into
@@ -139,7 +152,7 @@ void LabSpectralFilter::ensurePreparedStorage()
     const auto work = static_cast<size_t> (maxBlockSize + maxFftSize + maxFftSize / 2);
     for (auto& s : channels)
     {
-        for (auto* row : { &s.inputHistory, &s.sourceHistory, &s.sourceFrame, &s.fallbackFrame })
+        for (auto* row : { &s.sourceFrame, &s.fallbackFrame })
             row->assign (maxFftSize, 0.0f);
         for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
             row->assign (work, 0.0f);
@@ -158,15 +171,16 @@ void LabSpectralFilter::ensurePreparedStorage()
     bandFirstBin.assign (maxBins + 1, 0);
     envelopeFraction.assign (maxBins, 0.0f);
     tableKey = {};
-    predictionForward.assign (predictionLength, 0.0);
-    predictionBackward.assign (predictionLength, 0.0);
+    predictionForward.assign (linearprediction::fitLength, 0.0);
+    predictionBackward.assign (linearprediction::fitLength, 0.0);
+    predictionHistory.assign (static_cast<size_t> (2 * (linearprediction::order + maxFftSize / 2)), 0.0);
 }
 
 void LabSpectralFilter::reset()
 {
     for (auto& s : channels)
     {
-        for (auto* row : { &s.inputHistory, &s.sourceHistory, &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
+        for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
             std::fill (row->begin(), row->end(), 0.0f);
         s.shapedValid = false;
         for (auto* row : { &s.gain, &s.frozenGain })
@@ -236,7 +250,7 @@ void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, int numSample
     v.sourceGain = dbToGainSafe (p.sourceGainDb);
     v.outputGain = dbToGainSafe (p.outputGainDb);
     v.drive = std::isfinite (p.drive) ? p.drive : 1.0f;
-    v.bands = juce::jlimit (6, v.bins, juce::roundToInt (10.0f + std::pow (v.resolution, 1.35f) * static_cast<float> (std::min (v.bins, 192) - 10)));
+    v.bands = juce::jlimit (6, v.bins, juce::roundToInt (10.0f + std::pow (v.resolution, 1.35f) * static_cast<float> (std::min (v.bins, maxBands) - 10)));
     const auto attackMs = std::max (1.0f, (std::isfinite (p.attackMs) ? p.attackMs : 10.0f) * (1.18f - 0.46f * v.motion));
     const auto releaseMs = std::max (8.0f, (std::isfinite (p.releaseMs) ? p.releaseMs : 140.0f) * (1.08f - 0.26f * v.motion));
     const auto frameSeconds = static_cast<double> (v.hop) / sampleRate;
@@ -314,7 +328,7 @@ void LabSpectralFilter::prepareBinTables (const BlockValues& v)
         bandFirstBin[static_cast<size_t> (band++)] = bins;
 }
 
-void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offset, int n, const juce::AudioBuffer<float>* shapeSource,
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offset, int n, const juce::AudioBuffer<float>* shapeSource,
                                       const BlockValues& v, MetricSums& sums)
 {
     const auto N = v.N;
@@ -337,8 +351,6 @@ void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offs
         auto* data = buffer.getWritePointer (c, offset);
         const float* source = sourceUsable ? shapeSource->getReadPointer (std::min (c, shapeSource->getNumChannels() - 1), offset) : nullptr;
 
-        std::copy (s.inputHistory.begin(), s.inputHistory.begin() + N, s.inputWork.begin());
-        std::copy (s.sourceHistory.begin(), s.sourceHistory.begin() + N, s.sourceWork.begin());
         for (int i = 0; i < n; ++i)
         {
             s.inputWork[static_cast<size_t> (N + i)] = data[i] * v.inputGain;
@@ -353,13 +365,20 @@ void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offs
                 shapeSourceSamples (s, 0, N, v);
             shapeSourceSamples (s, N, L, v);
         }
+    }
 
-        predictContinuation (s.inputWork.data(), L, s.inputWork.data() + L, N / 2);
+    predictContinuations (C, L, N / 2);
+
+    for (int c = 0; c < C; ++c)
+    {
+        auto& s = channels[static_cast<size_t> (c)];
+        auto* data = buffer.getWritePointer (c, offset);
+        const bool shaped = sourceUsable && v.saturateSource;
         std::fill (s.outputAccum.begin() + N, s.outputAccum.begin() + L, 0.0f);
         std::fill (s.windowAccum.begin() + N, s.windowAccum.begin() + L, 0.0f);
 
         for (int e = firstEnd; e <= n; e += v.hop)
-            gridFrame (s, e, source != nullptr, v, N, L, sums);
+            gridFrame (s, e, sourceUsable, v, N, L, sums);
         if (finalFrame)
             previewFrame (s, n, v, N, L, sums);
         previewFrame (s, tailStart, v, N, L, sums);
@@ -368,11 +387,12 @@ void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offs
         {
             const auto index = static_cast<size_t> (N + i);
             const auto y = s.outputAccum[index] / std::max (0.00001f, s.windowAccum[index]) * v.outputGain * v.level;
-            data[i] = fastmath::tanhFloat (y * v.clipDrive) / v.clipNormal;
+            data[i] = fastmath::tanhFast (y * v.clipDrive) / v.clipNormal;
         }
 
-        std::copy (s.inputWork.begin() + n, s.inputWork.begin() + n + N, s.inputHistory.begin());
-        std::copy (s.sourceWork.begin() + n, s.sourceWork.begin() + n + N, s.sourceHistory.begin());
+        // The chunk's last N samples are the next chunk's history.
+        std::copy (s.inputWork.begin() + n, s.inputWork.begin() + n + N, s.inputWork.begin());
+        std::copy (s.sourceWork.begin() + n, s.sourceWork.begin() + n + N, s.sourceWork.begin());
         if (shaped)
             std::copy (s.shapedSource.begin() + n, s.shapedSource.begin() + n + N, s.shapedSource.begin());
         s.shapedValid = shaped;
@@ -387,18 +407,18 @@ namespace
 {
     float saturateSourceSample (float x, float drive, float blend) noexcept
     {
-        const auto t = fastmath::tanhFloat (drive * x);
+        const auto t = fastmath::tanhFast (drive * x);
         return t + blend * (0.42f * t + std::max (x, 0.0f) - t);
     }
 }
 
-void LabSpectralFilter::shapeSourceSamples (ChannelState& s, int from, int to, const BlockValues& v) const noexcept
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::shapeSourceSamples (ChannelState& s, int from, int to, const BlockValues& v) const noexcept
 {
     for (int i = from; i < to; ++i)
         s.shapedSource[static_cast<size_t> (i)] = saturateSourceSample (s.sourceWork[static_cast<size_t> (i)], v.saturationDrive, v.saturationBlend);
 }
 
-void LabSpectralFilter::transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const
 {
     const auto N = v.N;
     const auto row = layoutOf (spectrum);
@@ -422,7 +442,7 @@ float LabSpectralFilter::frameGuard (const ChannelState& s, float peak, float rm
 }
 
 // A frame on the hop grid: analyses input and source, moves the bin gains and the followers, resynthesises.
-void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, const BlockValues& v, int accumulateFrom,
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, const BlockValues& v, int accumulateFrom,
                                    int accumulateTo, MetricSums& sums)
 {
     const auto N = v.N;
@@ -453,14 +473,8 @@ void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, c
 
     buildSpectralEnvelope (s, s.inputMagnitude.data(), juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
     buildSpectralEnvelope (s, s.sourceMagnitude.data(), v.detail, s.sourceEnvelope.data());
-    float inMean = 0.0f, srcMean = 0.0f;
-    for (int k = 0; k < bins; ++k)
-    {
-        inMean += s.inputEnvelope[static_cast<size_t> (k)];
-        srcMean += s.sourceEnvelope[static_cast<size_t> (k)];
-    }
-    inMean = std::max (0.00001f, inMean / static_cast<float> (bins));
-    srcMean = std::max (0.00001f, srcMean / static_cast<float> (bins));
+    const auto inMean = std::max (0.00001f, sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
+    const auto srcMean = std::max (0.00001f, sumOf (s.sourceEnvelope.data(), bins) / static_cast<float> (bins));
 
     const auto guard = frameGuard (s, peak, rms, v);
     const auto q = fallback ? 0.6f : 0.88f;
@@ -476,16 +490,18 @@ void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, c
         const auto target = s.sourceEnvelope[static_cast<size_t> (k)] / srcMean * tiltFactor[static_cast<size_t> (k)];
         targets[k] = juce::jlimit (0.08f, ceiling, fastmath::powFloat (std::max (target, 0.00001f), exponent));
     }
-    float movement = 0.0f;
+    auto* gains = s.gain.data();
+    auto* moves = targets; // each bin's move takes the place of its target
     for (int k = 0; k < bins; ++k)
     {
         const auto target = targets[k];
-        auto& g = s.gain[static_cast<size_t> (k)];
-        const auto g0 = g;
+        const auto g0 = gains[k];
         const auto a = target > g0 ? v.attackCoef : v.releaseCoef;
-        g = g0 + (target - g0) * juce::jlimit (0.01f, 1.0f, a * rate);
-        movement += std::abs (g - g0);
+        const auto g = g0 + (target - g0) * juce::jlimit (0.01f, 1.0f, a * rate);
+        gains[k] = g;
+        moves[k] = std::abs (g - g0);
     }
+    const auto movement = sumOf (moves, bins);
 
     if (v.freezeActive)
     {
@@ -514,7 +530,7 @@ void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, c
 
 // A frame off the grid (the block's last N samples, or one reaching past the block end over the predicted
 // continuation): shaped with the current gains and followers, which it leaves as they are.
-void LabSpectralFilter::previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo,
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo,
                                       MetricSums& sums)
 {
     const auto N = v.N;
@@ -525,10 +541,7 @@ void LabSpectralFilter::previewFrame (ChannelState& s, int start, const BlockVal
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
     transformFrame (input, s.inputSpectrum, s.inputMagnitude.data(), v);
     buildSpectralEnvelope (s, s.inputMagnitude.data(), juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
-    float inMean = 0.0f;
-    for (int k = 0; k < bins; ++k)
-        inMean += s.inputEnvelope[static_cast<size_t> (k)];
-    inMean = std::max (0.00001f, inMean / static_cast<float> (bins));
+    const auto inMean = std::max (0.00001f, sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
 
     const auto guard = frameGuard (s, peak, rms, v);
     const bool fallback = s.lastFrameUsedFallback;
@@ -543,7 +556,7 @@ void LabSpectralFilter::previewFrame (ChannelState& s, int start, const BlockVal
     ++sums.frames;
 }
 
-void LabSpectralFilter::shapeSpectrum (ChannelState& s, float strength, float guard, float inMean, const BlockValues& v)
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::shapeSpectrum (ChannelState& s, float strength, float guard, float inMean, const BlockValues& v)
 {
     const auto N = v.N;
     const auto bins = v.bins;
@@ -585,7 +598,7 @@ void LabSpectralFilter::shapeSpectrum (ChannelState& s, float strength, float gu
     out[2 * (N / 2) + 1] = 0.0f;
 }
 
-void LabSpectralFilter::resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo)
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo)
 {
     const auto N = fftSize;
     const auto row = layoutOf (s.workSpectrum);
@@ -604,16 +617,19 @@ void LabSpectralFilter::resynthesise (ChannelState& s, int start, int accumulate
 }
 
 // The bins and bands are those of the current tables (prepareBinTables).
-void LabSpectralFilter::buildSpectralEnvelope (ChannelState& s, const float* magnitudes, float detail, float* out) const
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::buildSpectralEnvelope (ChannelState& s, const float* magnitudes, float detail, float* out) const
 {
     const auto bins = tableKey.bins;
-    const auto bands = tableKey.bands;
+    const auto bands = std::min (tableKey.bands, maxBands);
     if (bins <= 0)
         return;
 
     // Each band's geometric mean, from the product of its values (kept in range by moving its binary exponent
-    // aside every few factors) and one logarithm.
+    // aside every few factors) and one logarithm; the logarithms and exponentials run over all bands at once.
     auto* values = s.bandValues.data();
+    double products[maxBands];
+    double logOffsets[maxBands]; // the exponents moved aside, as a logarithm
+    double counts[maxBands];
     for (int b = 0; b < bands; ++b)
     {
         const auto lo = juce::jlimit (0, bins - 1, juce::roundToInt (static_cast<float> (b) / static_cast<float> (bands) * static_cast<float> (bins)));
@@ -633,9 +649,12 @@ void LabSpectralFilter::buildSpectralEnvelope (ChannelState& s, const float* mag
             bits = (bits & ~(uint64_t { 0x7ffu } << 52)) | (uint64_t { 1022u } << 52);
             std::memcpy (&product, &bits, sizeof (product));
         }
-        const auto logSum = fastmath::logPositive (static_cast<float> (product)) + static_cast<double> (exponent) * 0.69314718055994530942;
-        values[b] = fastmath::expToFloat (logSum / static_cast<double> (hi - lo));
+        products[b] = product;
+        logOffsets[b] = static_cast<double> (exponent) * 0.69314718055994530942;
+        counts[b] = static_cast<double> (hi - lo);
     }
+    for (int b = 0; b < bands; ++b)
+        values[b] = fastmath::expToFloat ((fastmath::logPositive (static_cast<float> (products[b])) + logOffsets[b]) / counts[b]);
 
     for (int b = 0; b < bands; ++b)
     {
@@ -693,83 +712,18 @@ void LabSpectralFilter::buildFallbackShape (ChannelState& s, const float* input,
     }
 }
 
-// Burg's method: an all-pole model of the last samples predicts how the input goes on.
-void LabSpectralFilter::predictContinuation (const float* x, int available, float* out, int count)
+// The input rows of the channels go on past the chunk over their predicted continuation.
+void LabSpectralFilter::predictContinuations (int numChannelsToPredict, int available, int count) noexcept
 {
-    const auto M = std::min (available, predictionLength);
-    const auto* segment = x + available - M;
-    auto& f = predictionForward;
-    auto& b = predictionBackward;
-    std::array<double, predictionOrder + 1> a {};
-    a[0] = 1.0;
-
-    double limit = 0.0, energy = 0.0;
-    for (int i = 0; i < M; ++i)
+    std::array<linearprediction::Model, 2> models;
+    std::array<float*, 2> rows {};
+    for (int c = 0; c < numChannelsToPredict; ++c)
     {
-        f[static_cast<size_t> (i)] = b[static_cast<size_t> (i)] = segment[i];
-        limit = std::max (limit, std::abs (static_cast<double> (segment[i])));
-        energy += 2.0 * segment[i] * segment[i];
+        auto* row = channels[static_cast<size_t> (c)].inputWork.data();
+        models[static_cast<size_t> (c)] = linearprediction::fit (row, available, predictionForward.data(), predictionBackward.data());
+        rows[static_cast<size_t> (c)] = row + available;
     }
-
-    if (M > 2 * predictionOrder && limit > 1.0e-9)
-    {
-        const auto last = M - 1;
-        auto d = energy - f[0] * f[0] - f[static_cast<size_t> (last)] * f[static_cast<size_t> (last)];
-        for (int k = 0; k < predictionOrder && d > 1.0e-18; ++k)
-        {
-            const auto terms = last - k;
-            double* __restrict ahead = f.data() + k + 1;
-            double* __restrict behind = b.data();
-            double partial[4] {};
-            int t = 0;
-            for (; t + 4 <= terms; t += 4)
-                for (int j = 0; j < 4; ++j)
-                    partial[j] += ahead[t + j] * behind[t + j];
-            for (; t < terms; ++t)
-                partial[0] += ahead[t] * behind[t];
-            auto mu = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-            mu *= -2.0 / d;
-            if (! std::isfinite (mu) || std::abs (mu) >= 1.0)
-                break;
-
-            for (int i = 0; i <= (k + 1) / 2; ++i)
-            {
-                const auto t1 = a[static_cast<size_t> (i)] + mu * a[static_cast<size_t> (k + 1 - i)];
-                const auto t2 = a[static_cast<size_t> (k + 1 - i)] + mu * a[static_cast<size_t> (i)];
-                a[static_cast<size_t> (i)] = t1;
-                a[static_cast<size_t> (k + 1 - i)] = t2;
-            }
-            for (t = 0; t < terms; ++t)
-            {
-                const auto t1 = ahead[t] + mu * behind[t];
-                const auto t2 = behind[t] + mu * ahead[t];
-                ahead[t] = t1;
-                behind[t] = t2;
-            }
-            d = (1.0 - mu * mu) * d - f[static_cast<size_t> (k + 1)] * f[static_cast<size_t> (k + 1)]
-              - b[static_cast<size_t> (last - k - 1)] * b[static_cast<size_t> (last - k - 1)];
-        }
-    }
-
-    // The prediction runs on from the real samples; it never grows past twice their peak. Coefficients past
-    // the model's order are 0, so every sample takes the same taps; all but the newest sample's are summed
-    // first, off the chain from one predicted sample to the next, which carries the newest in a register.
-    const auto bound = 2.0 * limit;
-    auto newest = static_cast<double> (out[-1]);
-    for (int i = 0; i < count; ++i)
-    {
-        double even = 0.0, odd = 0.0;
-        for (int j = predictionOrder; j >= 4; j -= 2)
-        {
-            even += a[static_cast<size_t> (j)] * out[i - j];
-            odd += a[static_cast<size_t> (j - 1)] * out[i - j + 1];
-        }
-        const auto older = -((even + odd) + a[2] * out[i - 2]);
-        const auto y = older - a[1] * newest;
-        const auto value = static_cast<float> (std::isfinite (y) ? juce::jlimit (-bound, bound, y) : 0.0);
-        out[i] = value;
-        newest = value;
-    }
+    linearprediction::continueRows (models.data(), rows.data(), numChannelsToPredict, count, predictionHistory.data());
 }
 
 } // namespace tolvane

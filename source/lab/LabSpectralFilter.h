@@ -3,7 +3,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace tolvane
@@ -68,7 +67,8 @@ public:
 private:
     struct ChannelState
     {
-        std::vector<float> inputHistory, sourceHistory, inputWork, sourceWork, outputAccum, windowAccum;
+        // The last N samples (history), then the chunk, then the input's predicted continuation.
+        std::vector<float> inputWork, sourceWork, outputAccum, windowAccum;
         std::vector<float> shapedSource; // sourceWork through the source saturation, sample by sample
         std::vector<float> sourceFrame, fallbackFrame;
         std::vector<float> inputMagnitude, sourceMagnitude, inputEnvelope, sourceEnvelope, gain, frozenGain;
@@ -103,7 +103,7 @@ private:
     void buildSpectralEnvelope (ChannelState& s, const float* magnitudes, float detail, float* out) const;
     void buildFallbackShape (ChannelState& s, const float* input, int n, float motion, float intensity, uint32_t seed, float gainValue, float* out) const;
     void transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const;
-    void predictContinuation (const float* x, int available, float* out, int count);
+    void predictContinuations (int numChannelsToPredict, int available, int count) noexcept;
 
     double sampleRate = 44100.0;
     int maxBlockSize = 512;
@@ -111,7 +111,6 @@ private:
     int fftSize = 512;
     int samplesToNextFrame = 128; // new input still needed before the next grid frame is complete
     float lastChange = 0.0f;
-    std::array<std::unique_ptr<juce::dsp::FFT>, 12> ffts;
     std::array<float, maxFftSize> window {};
     std::array<ChannelState, 2> channels;
     // Per-bin tables, rebuilt only when the values they derive from change.
@@ -131,7 +130,7 @@ private:
     std::vector<float> tiltFactor;        // the tilt of each bin's target gain
     std::vector<int> bandFirstBin;        // the first bin that the envelope interpolates from each band
     std::vector<float> envelopeFraction;  // each bin's distance from that band
-    std::vector<double> predictionForward, predictionBackward;
+    std::vector<double> predictionForward, predictionBackward, predictionHistory;
     bool prepared = false;
 };
 

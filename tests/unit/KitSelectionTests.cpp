@@ -444,7 +444,10 @@ TEST (KitSelectionRealSamples, HydrogenKitsGiveAPlayableKit)
             const auto tick = pointOf (4);
             const auto info = " style " + juce::String (static_cast<int> (style)) + " seed " + juce::String (seed);
 
-            EXPECT_TRUE (thump.category == C::Kick || makeKitSampleFlags (thump).kick) << thump.name << info;
+            // THUMP's pool also holds toms (a small cue of their own) and the kit search may take one for
+            // a kit's coherence: a low drum, never a snare, hat or cymbal.
+            EXPECT_TRUE (thump.category == C::Kick || thump.category == C::Tom || makeKitSampleFlags (thump).kick)
+                << thump.name << info;
             const auto backbeat = [] (const SamplePoint& point)
             {
                 const auto flags = makeKitSampleFlags (point);

@@ -3,6 +3,7 @@
 #include "lab/LabFastMath.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -62,6 +63,24 @@ TEST (LabFastMath, FloatPowerStaysWithinAFewFloatRoundings)
     EXPECT_LT (worstFar, 5.0e-6);
     EXPECT_EQ (fastmath::powFloat (1.0f, 3.7f), 1.0f);
     EXPECT_GT (fastmath::powFloat (1.0e-5f, 9.0f), 0.0f); // clamped, never denormal or 0
+}
+
+TEST (LabFastMath, FloatTanhStaysWithinAFewFloatRoundings)
+{
+    std::mt19937 random (37);
+    std::uniform_real_distribution<float> arguments (-12.0f, 12.0f);
+    double worst = 0.0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        // Every decade down to 1e-6, where e^2x - 1 would cancel without its reduced form.
+        const auto t = arguments (random) * std::pow (10.0f, -static_cast<float> (i % 7));
+        worst = std::max (worst, relativeError (fastmath::tanhFast (t), std::tanh (static_cast<double> (t))));
+    }
+    EXPECT_LT (worst, 3.6e-7);
+    EXPECT_EQ (fastmath::tanhFast (0.0f), 0.0f);
+    EXPECT_EQ (fastmath::tanhFast (40.0f), 1.0f);
+    EXPECT_EQ (fastmath::tanhFast (-40.0f), -1.0f);
+    EXPECT_TRUE (std::isnan (fastmath::tanhFast (std::numeric_limits<float>::quiet_NaN())));
 }
 
 // The split one-pole pass gives the plain recurrence, forwards and backwards, in place or not.

@@ -362,9 +362,12 @@ TEST (SampleScan, UsesTheCacheAndFollowsChanges)
     EXPECT_EQ (click->features.tail, 0.777f);
     EXPECT_EQ (click->contentType, SampleContentType::Rim);
 
-    const auto expectedSine = p.inferSampleContentForScan ("Sine 220", weak.features);
-    EXPECT_EQ (findPoint (second, "Sine 220.wav")->contentType, expectedSine.contentType);
-    EXPECT_EQ (cache.at (sinePath).analysis.contentType, expectedSine.contentType);
+    // Classified again (and, still weak, offered to the prototype bank): no longer the emptied analysis.
+    const auto* sine = findPoint (second, "Sine 220.wav");
+    EXPECT_NE (sine->contentType, SampleContentType::Unknown);
+    EXPECT_GT (sine->confidence, 0.0f);
+    EXPECT_EQ (cache.at (sinePath).analysis.contentType, sine->contentType);
+    EXPECT_EQ (cache.at (sinePath).analysis.confidence, sine->confidence);
 
     EXPECT_NE (findPoint (second, "Kick 10.wav")->features.tail, 0.555f);
     EXPECT_EQ (cache.at (kickPath).modified, juce::File (kickPath).getLastModificationTime().toMilliseconds());
