@@ -5,6 +5,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <unistd.h>
+
 namespace
 {
     // A 16-bar song at 120 bpm: every lane of both banks and the bass on every step, stereo, 48 kHz, blocks of 512.
@@ -24,7 +26,9 @@ namespace
 
     juce::File benchFolder()
     {
-        return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("meridune-export-bench");
+        // One folder per process: bench runs side by side must not delete each other's exports.
+        return juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("meridune-export-bench-" + juce::String (static_cast<int> (getpid())));
     }
 
     void songMixExport (benchmark::State& state)

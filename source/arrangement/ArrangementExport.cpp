@@ -27,29 +27,46 @@ namespace
         const bool wasSuspended;
     };
 
-    bool writeWav (StagedExportFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
+    // A WAV writer into the staged file, or null with the error set.
+    std::unique_ptr<juce::AudioFormatWriter> createWavWriter (StagedExportFile& file, double sampleRate, int channels,
+                                                              juce::String& error)
     {
         auto stream = file.createWriteStream();
         juce::WavAudioFormat format;
         std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate,
-                                                                                 static_cast<unsigned int> (buffer.getNumChannels()),
+                                                                                 static_cast<unsigned int> (channels),
                                                                                  24, {}, 0));
         if (writer == nullptr)
-        {
             error = "Could not create WAV writer.";
-            return false;
-        }
+        else
+            stream.release(); // the writer owns it now
 
-        stream.release(); // the writer owns it now
-        const juce::String writeError ("Could not write WAV file.");
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+        return writer;
+    }
+
+    const juce::String wavWriteError ("Could not write WAV file.");
+
+    // Completes the header and puts the file in place once everything reached it.
+    bool finishWav (StagedExportFile& file, std::unique_ptr<juce::AudioFormatWriter> writer, bool written, juce::String& error)
+    {
+        if (! written)
         {
-            error = writeError;
+            error = wavWriteError;
             return false;
         }
 
-        writer.reset(); // completes the header
-        return file.commit (writeError, error);
+        writer.reset();
+        return file.commit (wavWriteError, error);
+    }
+
+    bool writeWav (StagedExportFile& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
+    {
+        auto writer = createWavWriter (file, sampleRate, buffer.getNumChannels(), error);
+        if (writer == nullptr)
+            return false;
+
+        const auto written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return finishWav (file, std::move (writer), written, error);
     }
 
     bool writeMidi (StagedExportFile& file, const juce::MidiFile& midiFile, juce::String& error)
@@ -107,15 +124,28 @@ bool TolvaneAudioProcessor::exportFullArrangementWav (juce::File& outFile, juce:
     if (! file.open ("Could not create WAV file: " + outFile.getFullPathName(), error))
         return false;
 
-    const auto tempo = getDisplayTempo();
-    const auto sampleRate = getCurrentSampleRate();
     juce::AudioBuffer<float> buffer;
-    {
-        const SuspendedProcessing suspension (*this);
-        renderArrangementAudioBuffer (buffer, sampleRate, tempo, [] (const ArrangementEvent&) { return true; });
-    }
+    const SuspendedProcessing suspension (*this);
+    return renderWavFile (file, buffer, [] (const ArrangementEvent&) { return true; }, error);
+}
 
-    return writeWav (file, buffer, sampleRate, error);
+// The song rendered straight into a staged WAV file: each finished stretch is written while the rest renders.
+bool TolvaneAudioProcessor::renderWavFile (StagedExportFile& file, juce::AudioBuffer<float>& buffer,
+                                           const ArrangementEventFilter& filter, juce::String& error)
+{
+    const auto sampleRate = getCurrentSampleRate();
+    auto writer = createWavWriter (file, sampleRate, 2, error); // the render is stereo
+    if (writer == nullptr)
+        return false;
+
+    bool written = true;
+    renderArrangementAudioBuffer (buffer, sampleRate, getDisplayTempo(), filter,
+                                  [&] (const juce::AudioBuffer<float>& song, int start, int count)
+                                  {
+                                      written = written && writer->writeFromAudioSampleBuffer (song, start, count);
+                                  });
+
+    return finishWav (file, std::move (writer), written, error);
 }
 
 // One stem per Core lane, per Shadow lane while Shadow is on, and the bass; each a render of its own. Stops at the
@@ -137,8 +167,6 @@ bool TolvaneAudioProcessor::exportArrangementStemWavs (juce::StringArray& outPat
         return false;
     }
 
-    const auto tempo = getDisplayTempo();
-    const auto sampleRate = getCurrentSampleRate();
     const SuspendedProcessing suspension (*this);
     juce::AudioBuffer<float> buffer;
 
@@ -149,12 +177,12 @@ bool TolvaneAudioProcessor::exportArrangementStemWavs (juce::StringArray& outPat
         if (! file.open ("Could not create WAV file: " + target.getFullPathName(), error))
             return false;
 
-        renderArrangementAudioBuffer (buffer, sampleRate, tempo, [=] (const ArrangementEvent& e)
+        const auto isStemEvent = [=] (const ArrangementEvent& e)
         {
             return isBass ? e.isBass : (! e.isBass && e.bank == bank && e.lane == lane);
-        });
+        };
 
-        if (! writeWav (file, buffer, sampleRate, error))
+        if (! renderWavFile (file, buffer, isStemEvent, error))
             return false;
 
         outPaths.add (target.getFullPathName());

@@ -2,6 +2,8 @@
 
 #include "core/Vocabulary.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <functional>
 
 namespace tolvane
@@ -33,6 +35,8 @@ inline bool arrangementEventBefore (const ArrangementEvent& a, const Arrangement
 
 // Which events of a render may sound (the stem exports isolate one lane or the bass with it).
 using ArrangementEventFilter = std::function<bool (const ArrangementEvent&)>;
+// Takes the song's finished samples (master stage applied) in order, a range at a time: start and length.
+using ArrangementRenderSink = std::function<void (const juce::AudioBuffer<float>&, int, int)>;
 
 // The length of one pass of a song of barCount bars at a sample rate and tempo (tempo at least 40).
 struct ArrangementSongLength

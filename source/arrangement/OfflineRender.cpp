@@ -55,6 +55,10 @@ namespace
     constexpr int bassTask = 0;
     constexpr int voiceTaskCount = 1 + numBanks * numLanes;
     constexpr int windowLength = 8192;
+    // The depth stage runs on groups of four voices of a bank: eight lanes side by side.
+    constexpr int depthGroupLanes = 4;
+    constexpr int depthGroupsPerBank = (numLanes + depthGroupLanes - 1) / depthGroupLanes;
+    constexpr int maxDepthChannels = 2;
 
     DrumBank bankOfTask (int task) noexcept { return task - 1 < numLanes ? DrumBank::Core : DrumBank::Shadow; }
     int laneOfTask (int task) noexcept { return (task - 1) % numLanes; }
@@ -79,7 +83,8 @@ namespace
 // as they do when playback loops. The voices are independent of each other between hits, so worker threads render
 // them a window ahead while this thread mixes the window before in order, as playback mixes.
 bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm,
-                                                          const ArrangementEventFilter& filter)
+                                                          const ArrangementEventFilter& filter,
+                                                          const ArrangementRenderSink& sink)
 {
     const juce::ScopedLock lock (renderLock);
     juce::ScopedNoDenormals noDenormals;
@@ -198,7 +203,9 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     const bool shadowSounds = isAudibleGain (shadowMix, shadowMix);
     const auto channels = getMainOutputChannelCount();
 
-    std::array<WindowVoices, 2> windowVoices;
+    // A window's voices are rendered in one job, their depth stage runs in the next, the window is mixed beside the
+    // one after and its master stage runs in the one after that: three windows of voices are in flight.
+    std::array<WindowVoices, 3> windowVoices;
     for (auto& w : windowVoices)
     {
         for (auto& audio : w.audio)
@@ -206,15 +213,19 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         w.sends.resize (static_cast<size_t> (capacity));
     }
 
-    // One voice through the segments of a window: its hits at each segment's start, then its audio.
-    auto renderVoice = [&] (const RenderWindow& window, WindowVoices& out, int task)
+    auto voicesOf = [&] (size_t w) -> WindowVoices& { return windowVoices[w % windowVoices.size()]; };
+
+    // One voice through the segments of a window: its hits at each segment's start, then its audio. Its send is
+    // negative where it was idle, 0 until the depth stage sets it.
+    auto renderVoice = [&] (size_t w, int task)
     {
         const juce::ScopedNoDenormals workerNoDenormals;
+        const auto& window = windows[w];
+        auto& out = voicesOf (w);
         const bool isBass = task == bassTask;
         const auto bank = bankOfTask (task);
         const auto lane = laneOfTask (task);
         auto& audio = out.audio[static_cast<size_t> (task)];
-        std::vector<float*> channelPointers (static_cast<size_t> (channels));
 
         for (auto s = window.first; s < window.end; ++s)
         {
@@ -235,28 +246,61 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
                 }
             }
 
-            for (int ch = 0; ch < channels; ++ch)
-                channelPointers[static_cast<size_t> (ch)] = audio.getWritePointer (ch, segment.offset);
-
             auto& send = out.sends[s - window.first][static_cast<size_t> (task)];
             send = -1.0f;
 
+            const bool sounds = isBass ? ! voices.bass.isIdle()
+                                       // A silent Shadow bank is not played, as in playback.
+                                       : (! isShadowBank (bank) || shadowSounds) && ! voices.drum (bank, lane).isIdle();
+            if (! sounds)
+                continue;
+
+            juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), channels, segment.offset, segment.length);
+            slice.clear();
             if (isBass)
+                voices.bass.render (slice, 0, segment.length);
+            else
+                voices.drum (bank, lane).render (slice, 0, segment.length);
+            send = 0.0f;
+        }
+    };
+
+    // The depth stage of a group of drum voices of one bank through a window, side by side, segment by segment.
+    auto runDepth = [&] (size_t w, int group)
+    {
+        const juce::ScopedNoDenormals workerNoDenormals;
+        const auto& window = windows[w];
+        auto& out = voicesOf (w);
+        const auto bank = group < depthGroupsPerBank ? DrumBank::Core : DrumBank::Shadow;
+        const auto firstLane = (group % depthGroupsPerBank) * depthGroupLanes;
+        std::array<std::array<float*, maxDepthChannels>, depthGroupLanes> pointers {};
+        std::array<DepthStageVoice, depthGroupLanes> drums;
+        const auto depthChannels = std::min (channels, maxDepthChannels);
+
+        for (auto s = window.first; s < window.end; ++s)
+        {
+            const auto& segment = segments[s];
+            auto& sends = out.sends[s - window.first];
+            std::array<int, depthGroupLanes> tasks {};
+            int count = 0;
+
+            for (int lane = firstLane; lane < std::min (numLanes, firstLane + depthGroupLanes); ++lane)
             {
-                if (! voices.bass.isIdle())
-                {
-                    juce::AudioBuffer<float> slice (channelPointers.data(), channels, segment.length);
-                    slice.clear();
-                    voices.bass.render (slice, 0, segment.length);
-                    send = 0.0f;
-                }
+                const auto task = taskOf (bank, lane);
+                if (sends[static_cast<size_t> (task)] < 0.0f)
+                    continue;
+
+                auto& p = pointers[static_cast<size_t> (count)];
+                for (int ch = 0; ch < depthChannels; ++ch)
+                    p[static_cast<size_t> (ch)] = out.audio[static_cast<size_t> (task)].getWritePointer (ch, segment.offset);
+                drums[static_cast<size_t> (count)] = { p.data(), depthChannels, bank, lane };
+                tasks[static_cast<size_t> (count++)] = task;
             }
-            // A silent Shadow bank is not played, as in playback.
-            else if ((! isShadowBank (bank) || shadowSounds) && ! voices.drum (bank, lane).isIdle())
-            {
-                send = renderDrumVoiceForMix (voices, bank, lane, channelPointers.data(), channels, segment.length,
-                                              static_cast<double> (segment.position) / song.samplesPerBeat);
-            }
+
+            runDepthStage (voices, drums.data(), count, segment.length,
+                           static_cast<double> (segment.position) / song.samplesPerBeat);
+            for (int i = 0; i < count; ++i)
+                sends[static_cast<size_t> (tasks[static_cast<size_t> (i)])] = drums[static_cast<size_t> (i)].send;
         }
     };
 
@@ -264,8 +308,10 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     std::vector<const float*> sourcePointers (static_cast<size_t> (voiceTaskCount * channels));
 
     // The segments of a window in order: the voices mixed as playback mixes them, then the Lab.
-    auto mixWindow = [&] (const RenderWindow& window, const WindowVoices& in)
+    auto mixWindow = [&] (size_t w)
     {
+        const auto& window = windows[w];
+        const auto& in = voicesOf (w);
         for (auto s = window.first; s < window.end; ++s)
         {
             const auto& segment = segments[s];
@@ -318,33 +364,67 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         }
     };
 
+    // The master stage on the song's part of a mixed window, then the sink. It runs beside the mix of the next
+    // window, so it reaches the samples through pointers taken here rather than through the buffer.
+    const auto masterGain = readMasterGain();
+    auto* const* songChannels = buffer.getArrayOfWritePointers();
+    auto finishWindow = [&] (size_t w)
+    {
+        const auto& window = windows[w];
+        const auto firstSegment = std::find_if (segments.begin() + static_cast<std::ptrdiff_t> (window.first),
+                                                segments.begin() + static_cast<std::ptrdiff_t> (window.end),
+                                                [] (const RenderSegment& segment) { return segment.position >= 0; });
+        if (firstSegment == segments.begin() + static_cast<std::ptrdiff_t> (window.end))
+            return;
+
+        const auto start = static_cast<int> (firstSegment->position);
+        const auto& last = segments[window.end - 1];
+        const auto n = static_cast<int> (last.position) + last.length - start;
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            auto* data = songChannels[ch] + start;
+            if (masterGain == 0.0f)
+                juce::FloatVectorOperations::clear (data, n);
+            else if (masterGain != 1.0f)
+                juce::FloatVectorOperations::multiply (data, masterGain, n);
+
+            for (int i = 0; i < n; ++i)
+                data[i] = applyMasterSafetyShaper (data[i]);
+        }
+
+        if (sink)
+            sink (buffer, start, n);
+    };
+
+    // Job j renders window j, runs the depth stage of window j - 1 and the master stage of window j - 3, while this
+    // thread mixes window j - 2; each stage of a window follows the one before it in an earlier job.
     {
         RenderWorkers workers (RenderWorkers::suggestedThreadCount());
-        auto startWindow = [&] (size_t w)
-        {
-            workers.start (voiceTaskCount, [&, w] (int task) { renderVoice (windows[w], windowVoices[w % 2], task); });
-        };
+        const auto windowCount = windows.size();
+        auto inRange = [&] (size_t j, size_t back) { return j >= back && j - back < windowCount; };
 
-        if (! windows.empty())
-            startWindow (0);
-
-        for (size_t w = 0; w < windows.size(); ++w)
+        for (size_t j = 0; j < windowCount + 3; ++j)
         {
+            const auto renders = j < windowCount ? voiceTaskCount : 0;
+            const auto depths = inRange (j, 1) ? 2 * depthGroupsPerBank : 0;
+            const auto masters = inRange (j, 3) ? 1 : 0;
+
+            workers.start (renders + depths + masters, [&, j, renders, depths] (int task)
+            {
+                if (task < renders)
+                    renderVoice (j, task);
+                else if (task < renders + depths)
+                    runDepth (j - 1, task - renders);
+                else
+                    finishWindow (j - 3);
+            });
+
+            if (inRange (j, 2))
+                mixWindow (j - 2);
+
             workers.finish();
-            if (w + 1 < windows.size())
-                startWindow (w + 1);
-
-            mixWindow (windows[w], windowVoices[w % 2]);
         }
-    }
-
-    const auto gain = readMasterGain();
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        buffer.applyGain (ch, 0, total, gain);
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < total; ++i)
-            data[i] = applyMasterSafetyShaper (data[i]);
     }
 
     if (labOn)

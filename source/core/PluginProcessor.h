@@ -87,6 +87,7 @@ public:
     using OwnedVoiceSet = tolvane::OwnedVoiceSet;
     using ArrangementEvent = tolvane::ArrangementEvent;
     using ArrangementEventFilter = tolvane::ArrangementEventFilter;
+    using ArrangementRenderSink = tolvane::ArrangementRenderSink;
     using ExportStreamFactory = tolvane::ExportStreamFactory;
 
     using SampleCategory = tolvane::SampleCategory;
@@ -702,8 +703,9 @@ public:
     std::vector<ArrangementEvent> collectArrangementEvents (double sampleRate, double bpm) const;
     static juce::String stemFileLabelForEvent (DrumBank bank, int lane, bool isBass);
     // One pass of the song, 2 channels, tails of the earlier pass included; holds the render lock throughout.
+    // A sink is handed each finished stretch of the song in order while the rest still renders.
     bool renderArrangementAudioBuffer (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm,
-                                       const ArrangementEventFilter& filter);
+                                       const ArrangementEventFilter& filter, const ArrangementRenderSink& sink = {});
     int getArrangementRenderCount() const noexcept { return arrangementRenderCount.load(); }
 
     // Message thread. Each returns false with a one-sentence reason on failure and never leaves a partial file.
@@ -713,6 +715,8 @@ public:
     bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                        juce::String& error) const;
     bool writeMidiFile (const juce::File& file, const juce::MidiFile& midiFile, juce::String& error) const;
+    bool renderWavFile (tolvane::StagedExportFile& file, juce::AudioBuffer<float>& buffer,
+                        const ArrangementEventFilter& filter, juce::String& error);
     static int midiFileTempoMicroseconds (double bpm) noexcept;
     // Replaces the file streams of the exports (tests make writes fail with it); empty restores files.
     void setExportStreamFactory (ExportStreamFactory factory);
@@ -895,9 +899,8 @@ private:
     tolvane::BassNotePlan planBassNote (int slot, int noteOffset, float velocity, std::shared_ptr<LoadedSample> sample) const;
     // The depth a lane's voice is mixed at, at a song position.
     float getLaneMixDepth (DrumBank bank, int lane, double ppq) const;
-    // Renders one drum voice into channels (cleared first) and runs its depth stage; returns its room send.
-    float renderDrumVoiceForMix (VoiceSetRefs voices, DrumBank bank, int lane, float* const* channels, int channelCount,
-                                 int numSamples, double ppq);
+    // The depth stage of rendered drum voices, filtered in place side by side; sets each one's room send.
+    void runDepthStage (VoiceSetRefs voices, tolvane::DepthStageVoice* drums, int drumCount, int numSamples, double ppq);
     void mixVoiceSources (VoiceSetRefs voices, juce::AudioBuffer<float>& buffer, const VoiceMixSpan& span,
                           const tolvane::MixSource* drums, int drumCount, const float* const* bass);
     void prepareOfflineRenderScratch (double sampleRate, int blockLength);

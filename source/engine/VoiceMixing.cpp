@@ -329,20 +329,22 @@ namespace
     }
 }
 
-float TolvaneAudioProcessor::renderDrumVoiceForMix (VoiceSetRefs voices, DrumBank bank, int lane, float* const* channels,
-                                                    int channelCount, int numSamples, double ppq)
+void TolvaneAudioProcessor::runDepthStage (VoiceSetRefs voices, DepthStageVoice* drums, int drumCount, int numSamples,
+                                           double ppq)
 {
-    auto& voice = voices.drum (bank, lane);
-    juce::AudioBuffer<float> slice (channels, channelCount, numSamples);
-    slice.clear();
-    voice.render (slice, 0, numSamples);
+    std::array<DepthLane, 2 * maxMixedVoices> lanes;
+    int laneCount = 0;
 
-    const auto voiceLane = voice.getLane();
-    const auto depth = getLaneMixDepth (bank, voiceLane, ppq);
-    DepthLane lanes[2];
-    const auto count = addDepthLanes (lanes, channels, channelCount, depth, depthStateFor (voices, bank, voiceLane));
-    runDepthLanes (lanes, count, numSamples);
-    return bridgeRoomSendForDepth (depth);
+    for (int index = 0; index < juce::jmin (drumCount, maxMixedVoices); ++index)
+    {
+        auto& drum = drums[index];
+        const auto depth = getLaneMixDepth (drum.bank, drum.lane, ppq);
+        laneCount += addDepthLanes (lanes.data() + laneCount, drum.channels, drum.channelCount, depth,
+                                    depthStateFor (voices, drum.bank, drum.lane));
+        drum.send = bridgeRoomSendForDepth (depth);
+    }
+
+    runDepthLanes (lanes.data(), laneCount, numSamples);
 }
 
 // Every sounding voice renders into its own slice of the scratch, and the depth stage runs on the drum voices'
@@ -356,14 +358,13 @@ void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<fl
     const auto channels = getMainOutputChannelCount();
     prepareVoiceScratch (channels, numSamples);
 
-    std::array<MixSource, maxMixedVoices> mixed;
-    std::array<DepthLane, 2 * maxMixedVoices> lanes;
-    int voiceCount = 0, laneCount = 0;
+    std::array<DepthStageVoice, maxMixedVoices> rendered;
+    int voiceCount = 0;
     auto* const* slices = voiceScratchBuffer.getArrayOfWritePointers();
 
     auto sliceOf = [&] (int index) { return juce::AudioBuffer<float> (slices + index * channels, channels, numSamples); };
 
-    auto render = [&] (DrumBank bank, float g0, float g1)
+    auto render = [&] (DrumBank bank)
     {
         for (int lane = 0; lane < numLanes; ++lane)
         {
@@ -374,22 +375,25 @@ void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<fl
             auto slice = sliceOf (voiceCount);
             slice.clear();
             voice.render (slice, 0, numSamples);
-
-            const auto voiceLane = voice.getLane();
-            const auto depth = getLaneMixDepth (bank, voiceLane, span.ppq);
-            laneCount += addDepthLanes (lanes.data() + laneCount, slice.getArrayOfWritePointers(), channels, depth,
-                                        depthStateFor (voices, bank, voiceLane));
-            mixed[static_cast<size_t> (voiceCount)] = { slices + voiceCount * channels, bank, voiceLane, g0, g1,
-                                                        bridgeRoomSendForDepth (depth) };
+            rendered[static_cast<size_t> (voiceCount)] = { slices + voiceCount * channels, channels, bank, voice.getLane() };
             ++voiceCount;
         }
     };
 
-    render (DrumBank::Core, 1.0f, 1.0f);
+    render (DrumBank::Core);
     if (audible (span.shadowStart, span.shadowEnd))
-        render (DrumBank::Shadow, span.shadowStart, span.shadowEnd);
+        render (DrumBank::Shadow);
 
-    runDepthLanes (lanes.data(), laneCount, numSamples);
+    runDepthStage (voices, rendered.data(), voiceCount, numSamples, span.ppq);
+
+    std::array<MixSource, maxMixedVoices> mixed;
+    for (int index = 0; index < voiceCount; ++index)
+    {
+        const auto& drum = rendered[static_cast<size_t> (index)];
+        const auto shadow = isShadowBank (drum.bank);
+        mixed[static_cast<size_t> (index)] = { drum.channels, drum.bank, drum.lane, shadow ? span.shadowStart : 1.0f,
+                                               shadow ? span.shadowEnd : 1.0f, drum.send };
+    }
 
     const float* const* bass = nullptr;
     if (! voices.bass.isIdle())

@@ -71,6 +71,16 @@ struct MixSource
     float g0 = 1.0f, g1 = 1.0f, send = 0.0f;
 };
 
+// A rendered drum voice before its depth stage: its channels, where it came from, and the room send the stage gives.
+struct DepthStageVoice
+{
+    float* const* channels = nullptr;
+    int channelCount = 0;
+    DrumBank bank = DrumBank::Core;
+    int lane = 0;
+    float send = 0.0f;
+};
+
 // A voice set of its own, for a render beside the live one.
 struct OwnedVoiceSet
 {

@@ -275,9 +275,21 @@ TEST (ArrangementRender, EqualsTheSecondPassOfLivePlayback)
     EXPECT_EQ (firstDifference (secondPass, rendered, 1.0e-5f), -1);
 
     // The voices render on worker threads in whatever order they come: the song is the same to the bit.
-    juce::AudioBuffer<float> again;
-    p.renderArrangementAudioBuffer (again, 48000.0, 120.0, acceptAll);
+    // A sink is handed the finished song in order, a stretch at a time, as the buffer holds it in the end.
+    juce::AudioBuffer<float> again, streamed (2, 384000);
+    int next = 0, stretches = 0;
+    p.renderArrangementAudioBuffer (again, 48000.0, 120.0, acceptAll, [&] (const juce::AudioBuffer<float>& song, int start, int count)
+    {
+        EXPECT_EQ (start, next);
+        for (int ch = 0; ch < 2; ++ch)
+            streamed.copyFrom (ch, start, song, ch, start, count);
+        next = start + count;
+        ++stretches;
+    });
     EXPECT_EQ (firstDifference (again, rendered, 0.0f), -1);
+    EXPECT_EQ (next, 384000);
+    EXPECT_GT (stretches, 1);
+    EXPECT_EQ (firstDifference (streamed, rendered, 0.0f), -1);
 }
 
 TEST (ArrangementRender, LeavesTheLabAsAFreshResetDoes)
