@@ -21,18 +21,24 @@ TEST (BeatboxConcurrency, AnalysesSeeDefaultsOrAWholeTake)
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
+    // The arm waits, block after block, while the worker holds the buffer; a worker preempted mid-copy can hold it
+    // for a long time on a loaded machine, so a take is bounded by a generous deadline, not by a count of blocks.
     const auto recordTake = [&]
     {
         p->startBeatboxCapture (1, 1);
         size_t position = 0;
-        for (int blocks = 0; blocks < 2000 && p->getBeatboxCaptureState() != 3; ++blocks)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (p->getBeatboxCaptureState() != 3 && std::chrono::steady_clock::now() < deadline)
         {
             buffer.clear();
             if (p->getBeatboxCaptureState() == 2) // recording starts on a block boundary here
                 for (int i = 0; i < block && position < recorded.size(); ++i)
                     buffer.setSample (0, i, recorded[position++]);
             p->processBlock (buffer, midi);
+            if (p->getBeatboxCaptureState() == 1 && p->getBeatboxCaptureProgress() == 0.0f)
+                std::this_thread::yield(); // the arm is still refused: let the holder finish its copy
         }
+        EXPECT_EQ (p->getBeatboxCaptureState(), 3);
     };
 
     recordTake();
@@ -70,13 +76,20 @@ TEST (BeatboxConcurrency, AnalysesSeeDefaultsOrAWholeTake)
         }
     }
 
+    // The capture stays as the last take left it from here on. The analysis in flight may have started before; the
+    // one after it starts on the finished take and must count as whole. Waits on the worker's progress, since a
+    // starved worker can take seconds per analysis under load.
     recordTake();
-    for (int wait = 0; wait < 200 && wholeTakes.load() == 0; ++wait)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const auto wholeAtFinish = wholeTakes.load();
+    const auto target = analyses.load() + 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    while (analyses.load() < target && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
     done.store (true);
     worker.join();
 
     EXPECT_EQ (torn.load(), 0);
-    EXPECT_GT (wholeTakes.load(), 0);
+    EXPECT_GE (analyses.load(), target);
+    EXPECT_GT (wholeTakes.load(), wholeAtFinish);
 }
