@@ -402,19 +402,18 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
         paintWindow (p, state);
         grains = std::move (p.grains);
         covers = std::move (p.covers);
+        grainLayer.build (still, scale, bounds.getPosition(), grains, covers);
         stillState = state;
         stillScale = scale;
     }
+
+    grainLayer.apply (still, state.timeSeconds);
 
     if (scale == 1.0f)
         g.drawImageAt (still, state.localBounds.getX(), state.localBounds.getY());
     else
         g.drawImageTransformed (still, juce::AffineTransform::scale (1.0f / scale)
                                            .translated ((float) state.localBounds.getX(), (float) state.localBounds.getY()));
-
-    for (const auto& grain : grains)
-        drawPanelGrainAt (g, grain.bounds, grain.cornerRadius, grain.seed, grain.strength, state.timeSeconds, covers,
-                          grain.firstLaterCover);
 }
 
 void EditorPaintCache::clear()
@@ -423,4 +422,5 @@ void EditorPaintCache::clear()
     hasLastState = false;
     grains.clear();
     covers.clear();
+    grainLayer.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/GrainLayer.h"
 #include "editor/OrbitPainting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,23 +43,16 @@ void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state);
 void paintEditorWindow (juce::Graphics& g, const EditorPaintState& state);
 
 // The editor's painting kept between paints. Only the panels' grain moves with time, so the rest of the
-// picture is kept as a still image, made once it has held still for two paints, and each paint copies it
-// and draws the grain over it. Grain that later painting (seams, text, the tab highlight, panels on
-// panels) hides is left out of that pass, as it would be hidden.
+// picture is kept as a still image, made once it has held still for two paints; each paint draws the grain
+// of the moment into it (GrainLayer) and copies it. Grain that later painting (seams, text, the tab
+// highlight, panels on panels) hides is left out, as it would be hidden.
 class EditorPaintCache
 {
 public:
     void paint (juce::Graphics& g, const EditorPaintState& state);
     void clear();
 
-    struct Grain
-    {
-        juce::Rectangle<float> bounds;
-        float cornerRadius = 0.0f;
-        int seed = 0;
-        float strength = 0.0f;
-        size_t firstLaterCover = 0; // covers from this index on were painted after the panel
-    };
+    using Grain = PanelGrain;
 
 private:
     juce::Image still;
@@ -67,4 +61,5 @@ private:
     bool hasLastState = false;
     std::vector<Grain> grains;
     std::vector<juce::Rectangle<float>> covers;
+    GrainLayer grainLayer;
 };

@@ -179,6 +179,7 @@ public:
     void timerCallback() override;
 
     void captureTutorialTransientState();
+    void cacheControlImages (bool on);
 
     //============================================================================== pages (page model and page state)
     void selectPage (Page page);

@@ -149,7 +149,7 @@ TEST (EditorPainting, PaintCacheKeepsThePicture)
                     const auto a = kept.getPixelAt (x, y), b = reference.getPixelAt (x, y);
                     const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
                                                std::abs (a.getBlue() - b.getBlue()));
-                    differing += d > 0 ? 1 : 0;
+                    differing += d > 2 ? 1 : 0; // the grain blended into the still rounds a level or two apart
                     largest = juce::jmax (largest, d);
                 }
             EXPECT_LT (differing, 1120 * 740 / 150) << "page " << page << " at " << time;
