@@ -64,6 +64,7 @@ void TolvaneAudioProcessorEditor::paintLiveMeters (juce::Graphics& g)
 
 void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    repaintPacer.paintStarted (readClock());
     EditorPaintState state;
     state.localBounds = getLocalBounds();
     state.page = (int) currentPage;
@@ -95,6 +96,12 @@ void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
     if (labPage)
         paintLabLive (g, state);
     paintLiveMeters (g);
+}
+
+// Children paint between paint and this: the pacer sees the whole window's paint.
+void TolvaneAudioProcessorEditor::paintOverChildren (juce::Graphics&)
+{
+    repaintPacer.paintFinished (readClock());
 }
 
 void TolvaneAudioProcessorEditor::paintLabLive (juce::Graphics& g, const EditorPaintState& state)

@@ -175,6 +175,7 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
 
@@ -560,6 +561,9 @@ private:
     StandaloneInputPort standaloneInput;
     bool standaloneInputEnableTried = false, standaloneInputCaptureSeen = false;
     uint64_t lastVisualStateHash = 0;
+    // The clock's animation frame in the hash, advanced only when the pacer lets the window repaint.
+    RepaintPacer repaintPacer;
+    int animationFrame = 0;
 
     // The processor state the page state and layout were last built for; a change made behind the
     // editor's back (undo, automation, a state restore) rebuilds both once.
