@@ -302,7 +302,10 @@ TEST (SearchableComboWindow, RealClicksAndKeysOpenFilterChooseAndClose)
     ASSERT_NE (popup, nullptr) << "a click opens the call-out";
     EXPECT_TRUE (popup->getSearchField().hasKeyboardFocus (false));
 
-    ASSERT_TRUE (xdotool ("type thr"));
+    // One key at a time: each narrows the list and resizes the call-out, which a busy display may still be
+    // carrying out when the next key arrives.
+    for (auto* key : { "t", "h", "r" })
+        ASSERT_TRUE (xdotool (juce::String ("key ") + key));
     EXPECT_EQ (popup->getSearchField().getText(), "thr");
     EXPECT_EQ (rows (*popup), juce::StringArray { "Three" });
 
