@@ -129,5 +129,6 @@ void TolvaneAudioProcessorEditor::paintLabLive (juce::Graphics& g, const EditorP
     if (const auto hovered = getHoveredLabSlot(); hovered >= 0)
         live.summary = getHoveredLabSlotSummary (hovered);
 
-    paintLabPageLive (g, live);
+    live.beneath = { paintCache.getPaintedStill(), state.localBounds.getPosition(), paintCache.getStillGeneration() };
+    paintLabPageLive (g, live, &labClouds);
 }

@@ -282,6 +282,10 @@ void paintLabCard (FramePainter& p, const EditorPaintState& state, size_t slot, 
         const auto fill = dockFillColour.withAlpha (0.90f).interpolatedWith (palette.deep.withAlpha (0.94f), active ? 0.44f : 0.18f);
         panel (fill, outline, 2401 + (int) slot, 0.62f);
         drawAmbientBloom (g, bloomCentre, 0.16f * card.getWidth(), palette.secondary);
+        // The cloud's backdrop hides the grain beneath it, all but 4 %.
+        if (reveal >= 1.0f)
+            for (const auto& covered : labcloud::interiorOf (labcloud::geometryFor (labCloudAreaForCard (cardBounds))))
+                p.cover (covered.toFloat());
         return;
     }
 
@@ -378,6 +382,7 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
 {
     const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto stillMatches = still.isValid() && scale == stillScale && sameStill (state, stillState);
+    stillPainted = false;
 
     if (! stillMatches)
     {
@@ -405,7 +410,9 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
         grainLayer.build (still, scale, bounds.getPosition(), grains, covers);
         stillState = state;
         stillScale = scale;
+        ++stillGeneration;
     }
+    stillPainted = scale == 1.0f;
 
     grainLayer.apply (still, state.timeSeconds);
 
@@ -419,6 +426,7 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
 void EditorPaintCache::clear()
 {
     still = {};
+    stillPainted = false;
     hasLastState = false;
     grains.clear();
     covers.clear();

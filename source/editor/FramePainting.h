@@ -54,11 +54,18 @@ public:
 
     using Grain = PanelGrain;
 
+    // The still the last paint copied, at one pixel per point with the window's origin at its top left, and a
+    // number that changes whenever it is painted anew (between, only grain outside the covers twinkles in it);
+    // null when that paint drew the window directly or at another scale.
+    const juce::Image* getPaintedStill() const noexcept { return stillPainted ? &still : nullptr; }
+    juce::uint32 getStillGeneration() const noexcept { return stillGeneration; }
+
 private:
     juce::Image still;
     float stillScale = 0.0f;
     EditorPaintState stillState, lastState;
-    bool hasLastState = false;
+    bool hasLastState = false, stillPainted = false;
+    juce::uint32 stillGeneration = 0;
     std::vector<Grain> grains;
     std::vector<juce::Rectangle<float>> covers;
     GrainLayer grainLayer;

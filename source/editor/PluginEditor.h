@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/EditorDrawing.h"
 #include "editor/FramePainting.h"
+#include "editor/LabCloudLayers.h"
 #include "editor/RefreshTypes.h"
 #include "views/CircularSequencerComponent.h"
 #include "views/StepGridSequencerComponent.h"
@@ -579,6 +580,7 @@ private:
     //============================================================================== 58 layout areas
     std::array<juce::Rectangle<int>, tolvane::numLabSlots> labSlotCardBounds;
     EditorPaintCache paintCache;
+    LabCloudCache labClouds;
     juce::Rectangle<float> lockupBounds;
     juce::Rectangle<int> titleStripBounds, beatboxTrayBounds, captureIndicatorBounds, inputMeterBounds,
         outputMeterBounds, standaloneDragArea;
