@@ -20,13 +20,13 @@ mean_brightness() {
 # Real input on the stand-alone shell: SETTINGS lays the panel over the window (its mean brightness moves) and
 # Escape takes it away again (back to what it was), and X quits cleanly once the panel has been created.
 check_shell() {
-    local id=$1 height=$2
+    local id=$1
     if ! command -v xdotool >/dev/null; then
         echo "xdotool is missing (tools/install-deps.sh installs it)" >&2
         return 1
     fi
-    # The editor sits inside the 4 px border, below the muted-input notice when there is one.
-    local left=4 top=$((4 + height - 748))
+    # The editor sits inside the framework's 4 px resize border.
+    local left=4 top=4
     read -r wx wy < <(window_origin "$id")
     at() { echo $((wx + left + $1)) $((wy + top + $2)); }
 
@@ -96,20 +96,24 @@ for _ in $(seq 1 60); do
         echo "the app exited early" >&2
         exit 1
     fi
-    if xwininfo -root -tree 2>/dev/null | grep -q '"Tolvane Meridune"'; then
+    # The mapped window of that name: the framework first creates and drops an unmapped one.
+    id=""
+    for w in $(xwininfo -root -tree 2>/dev/null | awk '/"Tolvane Meridune"/ { print $1 }'); do
+        xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && id=$w
+    done
+    if [ -n "$id" ]; then
         sleep 1
-        id=$(xwininfo -root -tree | awk '/"Tolvane Meridune"/ { print $1; exit }')
         info=$(xwininfo -id "$id")
         width=$(echo "$info" | awk '/Width:/ { print $2 }')
         height=$(echo "$info" | awk '/Height:/ { print $2 }')
         # The editor's own strip is the only title strip: the window is the editor's default size in the
-        # framework's 4 px resize border, with at most its 30 px muted-input notice (no 26 px title bar).
-        if [ "$width" != 1128 ] || { [ "$height" != 748 ] && [ "$height" != 778 ]; }; then
-            echo "window is ${width}x${height}, expected 1128 x 748 or 778 (a second title bar?)" >&2
+        # framework's 4 px resize border, without the framework's 26 px title bar or its 30 px muted-input notice.
+        if [ "$width" != 1128 ] || [ "$height" != 748 ]; then
+            echo "window is ${width}x${height}, expected 1128 x 748 (a second title bar or the muted-input notice?)" >&2
             exit 1
         fi
         echo "window shown at ${width}x${height}"
-        check_shell "$id" "$height"
+        check_shell "$id"
         exit $?
     fi
     sleep 0.5

@@ -31,7 +31,11 @@ struct PanelGrainDot
     juce::Colour colour;    // palette colour with the dot's alpha
     bool halo = false;      // a faint disc of radius 1.8 x size around it
     float haloAlpha = 0.0f;
+    bool haloShape = false; // the dot has a halo whenever it is bright enough
 };
+
+juce::Rectangle<float> grainDotSquare (const PanelGrainDot& dot);
+juce::Rectangle<float> grainDotHaloDisc (const PanelGrainDot& dot);
 
 // Lattice cells of the grain for a panel, seed and strength at time t; calls visit for every dot. No dots
 // for panels under 40 x 20 px or a strength of 0 or below.
@@ -44,6 +48,20 @@ void drawRoundedPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float c
 // The same at a given time in seconds.
 void drawRoundedPanelAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour fill,
                          juce::Colour outline, bool withGrain, int seed, float grainStrength, double timeSeconds);
+// Where and how a grain dot is drawn over a panel whose later painting (covers from index firstCover on) hides
+// part of it: extent is the dot's reach with its halo; hidden: wholly under a cover; clipped: drawn within
+// clipToGrainDot's clip (the rounded shape, the pixels the covers leave), otherwise straight.
+struct GrainDotPlacement
+{
+    juce::Rectangle<float> extent;
+    bool inside = false, hidden = false, clipped = false;
+};
+GrainDotPlacement placeGrainDot (const PanelGrainDot& dot, juce::Rectangle<float> bounds, float cornerRadius,
+                                 const std::vector<juce::Rectangle<float>>& covers, size_t firstCover);
+// shape: the panel's rounded outline, made on first use and kept by the caller across dots.
+void clipToGrainDot (juce::Graphics& g, const GrainDotPlacement& place, juce::Rectangle<float> bounds,
+                     float cornerRadius, const std::vector<juce::Rectangle<float>>& covers, size_t firstCover,
+                     juce::Path& shape);
 // A panel's grain alone, as drawRoundedPanelAt draws it between fill and outline, except where covers from
 // index firstCover on (painting that lies over the grain) hide it.
 void drawPanelGrainAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, int seed,

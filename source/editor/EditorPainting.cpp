@@ -64,6 +64,7 @@ void TolvaneAudioProcessorEditor::paintLiveMeters (juce::Graphics& g)
 
 void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    repaintPacer.paintStarted (readClock());
     EditorPaintState state;
     state.localBounds = getLocalBounds();
     state.page = (int) currentPage;
@@ -97,6 +98,12 @@ void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
     paintLiveMeters (g);
 }
 
+// Children paint between paint and this: the pacer sees the whole window's paint.
+void TolvaneAudioProcessorEditor::paintOverChildren (juce::Graphics&)
+{
+    repaintPacer.paintFinished (readClock());
+}
+
 void TolvaneAudioProcessorEditor::paintLabLive (juce::Graphics& g, const EditorPaintState& state)
 {
     LabPageLive live;
@@ -122,5 +129,6 @@ void TolvaneAudioProcessorEditor::paintLabLive (juce::Graphics& g, const EditorP
     if (const auto hovered = getHoveredLabSlot(); hovered >= 0)
         live.summary = getHoveredLabSlotSummary (hovered);
 
-    paintLabPageLive (g, live);
+    live.beneath = { paintCache.getPaintedStill(), state.localBounds.getPosition(), paintCache.getStillGeneration() };
+    paintLabPageLive (g, live, &labClouds);
 }

@@ -177,7 +177,9 @@ void TolvaneAudioProcessorEditor::hashVisualState (const RefreshTick& t)
     hashFlag (hash, t.libraryScanning);
     hashLevel (hash, scanProgressValue);
     hashLevel (hash, pageEntryProgress);
-    hashCombine (hash, (int) std::floor (t.nowSeconds * 15.0));
+    if (repaintPacer.readyForNextFrame (t.nowSeconds))
+        animationFrame = (int) std::floor (t.nowSeconds * 15.0);
+    hashCombine (hash, animationFrame);
 
     if (currentPage == LAB)
     {

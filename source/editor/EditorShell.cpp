@@ -237,6 +237,12 @@ void TolvaneAudioProcessorEditor::adoptStandaloneWindowTitleStrip()
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->setVisible (false);
 
+    // The framework mutes the input against a feedback loop and shows a notice strip above the editor. The
+    // processor never passes its input to the output (it only feeds beatbox capture and the meter), so the
+    // microphone stays open and the settings panel's input route is the only input control.
+    if (auto* holder = window->getPluginHolder())
+        holder->getMuteInputValue().setValue (false);
+
     if (window->getTitleBarHeight() > 0 || window->isUsingNativeTitleBar())
     {
         // The window lays its content out again on the way; the editor keeps its own size.

@@ -282,6 +282,10 @@ void paintLabCard (FramePainter& p, const EditorPaintState& state, size_t slot, 
         const auto fill = dockFillColour.withAlpha (0.90f).interpolatedWith (palette.deep.withAlpha (0.94f), active ? 0.44f : 0.18f);
         panel (fill, outline, 2401 + (int) slot, 0.62f);
         drawAmbientBloom (g, bloomCentre, 0.16f * card.getWidth(), palette.secondary);
+        // The cloud's backdrop hides the grain beneath it, all but 4 %.
+        if (reveal >= 1.0f)
+            for (const auto& covered : labcloud::interiorOf (labcloud::geometryFor (labCloudAreaForCard (cardBounds))))
+                p.cover (covered.toFloat());
         return;
     }
 
@@ -378,6 +382,7 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
 {
     const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto stillMatches = still.isValid() && scale == stillScale && sameStill (state, stillState);
+    stillPainted = false;
 
     if (! stillMatches)
     {
@@ -402,25 +407,28 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
         paintWindow (p, state);
         grains = std::move (p.grains);
         covers = std::move (p.covers);
+        grainLayer.build (still, scale, bounds.getPosition(), grains, covers);
         stillState = state;
         stillScale = scale;
+        ++stillGeneration;
     }
+    stillPainted = scale == 1.0f;
+
+    grainLayer.apply (still, state.timeSeconds);
 
     if (scale == 1.0f)
         g.drawImageAt (still, state.localBounds.getX(), state.localBounds.getY());
     else
         g.drawImageTransformed (still, juce::AffineTransform::scale (1.0f / scale)
                                            .translated ((float) state.localBounds.getX(), (float) state.localBounds.getY()));
-
-    for (const auto& grain : grains)
-        drawPanelGrainAt (g, grain.bounds, grain.cornerRadius, grain.seed, grain.strength, state.timeSeconds, covers,
-                          grain.firstLaterCover);
 }
 
 void EditorPaintCache::clear()
 {
     still = {};
+    stillPainted = false;
     hasLastState = false;
     grains.clear();
     covers.clear();
+    grainLayer.clear();
 }

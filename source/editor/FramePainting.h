@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/GrainLayer.h"
 #include "editor/OrbitPainting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,29 +43,30 @@ void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state);
 void paintEditorWindow (juce::Graphics& g, const EditorPaintState& state);
 
 // The editor's painting kept between paints. Only the panels' grain moves with time, so the rest of the
-// picture is kept as a still image, made once it has held still for two paints, and each paint copies it
-// and draws the grain over it. Grain that later painting (seams, text, the tab highlight, panels on
-// panels) hides is left out of that pass, as it would be hidden.
+// picture is kept as a still image, made once it has held still for two paints; each paint draws the grain
+// of the moment into it (GrainLayer) and copies it. Grain that later painting (seams, text, the tab
+// highlight, panels on panels) hides is left out, as it would be hidden.
 class EditorPaintCache
 {
 public:
     void paint (juce::Graphics& g, const EditorPaintState& state);
     void clear();
 
-    struct Grain
-    {
-        juce::Rectangle<float> bounds;
-        float cornerRadius = 0.0f;
-        int seed = 0;
-        float strength = 0.0f;
-        size_t firstLaterCover = 0; // covers from this index on were painted after the panel
-    };
+    using Grain = PanelGrain;
+
+    // The still the last paint copied, at one pixel per point with the window's origin at its top left, and a
+    // number that changes whenever it is painted anew (between, only grain outside the covers twinkles in it);
+    // null when that paint drew the window directly or at another scale.
+    const juce::Image* getPaintedStill() const noexcept { return stillPainted ? &still : nullptr; }
+    juce::uint32 getStillGeneration() const noexcept { return stillGeneration; }
 
 private:
     juce::Image still;
     float stillScale = 0.0f;
     EditorPaintState stillState, lastState;
-    bool hasLastState = false;
+    bool hasLastState = false, stillPainted = false;
+    juce::uint32 stillGeneration = 0;
     std::vector<Grain> grains;
     std::vector<juce::Rectangle<float>> covers;
+    GrainLayer grainLayer;
 };

@@ -77,15 +77,23 @@ void withLabCardReveal (juce::Graphics& g, float reveal, const std::function<voi
     g.endTransparencyLayer();
 }
 
-void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPortalSource& portal)
+void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPortalSource& portal, LabCloudCache* clouds)
 {
     if (page.labEnabled)
     {
         const auto cards = labPaintedCardBounds (page.content);
+        const auto cached = clouds != nullptr && page.beneath.still != nullptr
+                            && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
         for (size_t i = 0; i < cards.size(); ++i)
         {
             const auto& card = page.cards[i];
             const auto type = card.type;
+            if (cached && card.reveal >= 1.0f)
+            {
+                clouds->paint (g, page.beneath, labCloudAreaForCard (cards[i]), type, card.amount, card.motion, card.mix,
+                               card.visual, card.active, (int) i, page.clockSeconds, portal);
+                continue;
+            }
             withLabCardReveal (g, card.reveal, [&]
             {
                 drawLabCloudVisualizerAt (g, labCloudAreaForCard (cards[i]), type, labEffectPaletteForType (type),
@@ -103,8 +111,8 @@ void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPort
     }
 }
 
-void paintLabPageLive (juce::Graphics& g, const LabPageLive& page)
+void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, LabCloudCache* clouds)
 {
     static const LabPortalSource cachedPortal = getCachedLabPortalTexture;
-    paintLabPageLive (g, page, cachedPortal);
+    paintLabPageLive (g, page, cachedPortal, clouds);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorDrawing.h"
+#include "editor/LabCloudLayers.h"
 
 #include <array>
 
@@ -40,11 +41,14 @@ struct LabPageLive
     float labReveal = 1.0f;  // the LAB page's entry reveal
     juce::String summary;    // the hovered card's summary; empty: no card hovered
     double clockSeconds = 0.0;
+    LabCloudCache::Beneath beneath; // the still this paint copied; none: the clouds are drawn whole
 };
 
-// The clouds of the three cards (Lab enabled only) and the hover summary.
-void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPortalSource& portal);
-void paintLabPageLive (juce::Graphics& g, const LabPageLive& page);
+// The clouds of the three cards (Lab enabled only) and the hover summary. With clouds and a still beneath, a
+// card that has finished sliding in, painted at one pixel per point, takes its cloud from that cache.
+void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPortalSource& portal,
+                       LabCloudCache* clouds = nullptr);
+void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, LabCloudCache* clouds = nullptr);
 
 // Runs draw inside a card's entry reveal: faded to the reveal and slid (1 - reveal) x 18 px down.
 void withLabCardReveal (juce::Graphics& g, float reveal, const std::function<void()>& draw);

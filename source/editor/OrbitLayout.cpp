@@ -292,6 +292,18 @@ Rect orbitHudPanel (const OrbitRows& rows)
     return Rect (juce::jmin (1040, rows.hudRow.getWidth() - 28), 52).withCentre (rows.hudRow.getCentre());
 }
 
+Rect orbitHudTitleLine (Rect hudPanel, bool bassHud)
+{
+    const auto inner = hudPanel.reduced (16, 8);
+    OrbitInput in;
+    in.bassHud = bassHud;
+    OrbitLayout strip;
+    layoutHudColumn (inner, in, strip);
+    const auto column = inner.withWidth (300);
+    const auto firstControl = bassHud ? strip.stepPrevious.getX() : strip.tuneAll.getX();
+    return column.withHeight (17).withRight (juce::jmin (column.getRight() - (bassHud ? 252 : 238), firstControl));
+}
+
 OrbitLayout computeOrbitLayout (const OrbitInput& in)
 {
     OrbitLayout out;

@@ -72,12 +72,13 @@ void paintLabels (juce::Graphics& g, const OrbitPaintInput& o, const editorlayou
 void paintHud (juce::Graphics& g, const OrbitPaintInput& o, const editorlayout::OrbitRows& rows,
                const OrbitPanelPainter& panel, const OrbitCover& cover)
 {
-    const auto hud = editorlayout::orbitHudPanel (rows).toFloat();
+    const auto hudPanel = editorlayout::orbitHudPanel (rows);
+    const auto hud = hudPanel.toFloat();
     panel (hud, 18.0f, dockFillColour, dockStrokeColour.withAlpha (0.82f), 2201, 0.58f);
 
     auto column = hud.reduced (16.0f, 8.0f).withWidth (300.0f);
-    auto titleLine = column.removeFromTop (17.0f);
-    titleLine.removeFromRight (o.bassHud ? 252.0f : 238.0f);
+    column.removeFromTop (17.0f);
+    auto titleLine = editorlayout::orbitHudTitleLine (hudPanel, o.bassHud).toFloat();
 
     g.setColour ((o.bassHud ? juce::Colour (0xff22d3ee) : o.accent).withAlpha (0.92f));
     const auto dot = juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ titleLine.getX() + 7.0f, titleLine.getCentreY() });

@@ -28,6 +28,9 @@ OrbitRows computeOrbitRows (Rect pageContentArea);
 std::pair<Rect, Rect> orbitViewAreas (Rect middle, bool gridView, bool shadowShown);
 // The HUD panel: up to 1040 px wide, 52 px high, centred in the HUD row.
 Rect orbitHudPanel (const OrbitRows& rows);
+// The HUD's title line (dot and title): the top 17 px of its 300 px column, less the right 252 px (bass HUD)
+// or 238 px (lane HUD), and never reaching the first control of the HUD's own top strip.
+Rect orbitHudTitleLine (Rect hudPanel, bool bassHud);
 
 struct OrbitInput
 {

@@ -87,11 +87,23 @@ void forEachPanelGrainDot (juce::Rectangle<float> bounds, int seed, float grainS
                            ((float) r + 0.5f) * grainPitch + inner.getY() + jitterY };
             dot.size = ((h >> 12) & 1u) != 0 ? 1.45f : 1.0f;
             dot.colour = starPalette[(size_t) ((h >> 20) & 3u)].withAlpha (alpha);
-            dot.halo = ((h >> 13) & 3u) == 3u && alpha > 0.05f;
+            dot.haloShape = ((h >> 13) & 3u) == 3u;
+            dot.halo = dot.haloShape && alpha > 0.05f;
             dot.haloAlpha = dot.halo ? alpha * (0.12f + 0.16f * flash) : 0.0f;
             visit (dot);
         }
     }
+}
+
+juce::Rectangle<float> grainDotSquare (const PanelGrainDot& dot)
+{
+    return juce::Rectangle<float> (dot.size, dot.size).withCentre (dot.centre);
+}
+
+juce::Rectangle<float> grainDotHaloDisc (const PanelGrainDot& dot)
+{
+    const auto radius = 1.8f * dot.size;
+    return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (dot.centre);
 }
 
 namespace
@@ -99,15 +111,64 @@ namespace
 void drawGrainDot (juce::Graphics& g, const PanelGrainDot& dot)
 {
     g.setColour (dot.colour);
-    g.fillRect (juce::Rectangle<float> (dot.size, dot.size).withCentre (dot.centre));
+    g.fillRect (grainDotSquare (dot));
     if (dot.halo)
     {
-        const auto radius = 1.8f * dot.size;
         g.setColour (dot.colour.withAlpha (dot.haloAlpha));
-        g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (dot.centre));
+        g.fillEllipse (grainDotHaloDisc (dot));
     }
 }
 } // namespace
+
+// Dots clear of the rounded outline are drawn straight away. A dot that may cross it is clipped to the rounded
+// shape within its own few pixels, which keeps the clip's cost to the size of a dot. A dot under a cover is left
+// out; one partly under a cover is clipped to the pixels the cover leaves.
+GrainDotPlacement placeGrainDot (const PanelGrainDot& dot, juce::Rectangle<float> bounds, float cornerRadius,
+                                 const std::vector<juce::Rectangle<float>>& covers, size_t firstCover)
+{
+    GrainDotPlacement place;
+    const auto reach = dot.haloShape ? 1.8f * dot.size : 0.5f * dot.size;
+    place.extent = juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (dot.centre);
+    place.inside = bounds.reduced (cornerRadius, 0.0f).contains (place.extent)
+                   || bounds.reduced (0.0f, cornerRadius).contains (place.extent);
+
+    bool covered = false;
+    for (auto i = firstCover; i < covers.size() && ! covered; ++i)
+    {
+        if (covers[i].contains (place.extent))
+        {
+            place.hidden = true;
+            return place;
+        }
+        covered = covers[i].intersects (place.extent);
+    }
+    place.clipped = covered || ! place.inside;
+    return place;
+}
+
+void clipToGrainDot (juce::Graphics& g, const GrainDotPlacement& place, juce::Rectangle<float> bounds,
+                     float cornerRadius, const std::vector<juce::Rectangle<float>>& covers, size_t firstCover,
+                     juce::Path& shape)
+{
+    g.reduceClipRegion (place.extent.getSmallestIntegerContainer());
+    for (auto i = firstCover; i < covers.size(); ++i)
+    {
+        const auto& c = covers[i];
+        if (! c.intersects (place.extent))
+            continue;
+        const auto left = (int) std::ceil (c.getX()), top = (int) std::ceil (c.getY());
+        const auto whole = juce::Rectangle<int>::leftTopRightBottom (left, top, (int) std::floor (c.getRight()),
+                                                                     (int) std::floor (c.getBottom()));
+        if (! whole.isEmpty())
+            g.excludeClipRegion (whole);
+    }
+    if (! place.inside)
+    {
+        if (shape.isEmpty())
+            shape.addRoundedRectangle (bounds, cornerRadius);
+        g.reduceClipRegion (shape);
+    }
+}
 
 void drawPanelGrainAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, int seed,
                        float grainStrength, double timeSeconds, const std::vector<juce::Rectangle<float>>& covers,
@@ -116,51 +177,19 @@ void drawPanelGrainAt (juce::Graphics& g, juce::Rectangle<float> bounds, float c
     if (grainStrength <= 0.0f || bounds.getWidth() < 40.0f || bounds.getHeight() < 20.0f)
         return;
 
-    // Dots clear of the rounded outline are drawn straight away. A dot that may cross it is clipped to
-    // the rounded shape within its own few pixels, which keeps the clip's cost to the size of a dot.
-    // A dot under a cover is left out; one partly under a cover is clipped to the pixels the cover leaves.
-    const auto wide = bounds.reduced (cornerRadius, 0.0f);
-    const auto tall = bounds.reduced (0.0f, cornerRadius);
     juce::Path shape;
     forEachPanelGrainDot (bounds, seed, grainStrength, timeSeconds, [&] (const PanelGrainDot& dot)
     {
-        const auto reach = dot.halo ? 1.8f * dot.size : 0.5f * dot.size;
-        const auto extent = juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (dot.centre);
-        const auto inside = wide.contains (extent) || tall.contains (extent);
-
-        bool covered = false;
-        for (auto i = firstCover; i < covers.size() && ! covered; ++i)
-        {
-            if (covers[i].contains (extent))
-                return;
-            covered = covers[i].intersects (extent);
-        }
-
-        if (inside && ! covered)
+        const auto place = placeGrainDot (dot, bounds, cornerRadius, covers, firstCover);
+        if (place.hidden)
+            return;
+        if (! place.clipped)
         {
             drawGrainDot (g, dot);
             return;
         }
-
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (extent.getSmallestIntegerContainer());
-        for (auto i = firstCover; i < covers.size(); ++i)
-        {
-            const auto& c = covers[i];
-            if (! c.intersects (extent))
-                continue;
-            const auto left = (int) std::ceil (c.getX()), top = (int) std::ceil (c.getY());
-            const auto whole = juce::Rectangle<int>::leftTopRightBottom (left, top, (int) std::floor (c.getRight()),
-                                                                         (int) std::floor (c.getBottom()));
-            if (! whole.isEmpty())
-                g.excludeClipRegion (whole);
-        }
-        if (! inside)
-        {
-            if (shape.isEmpty())
-                shape.addRoundedRectangle (bounds, cornerRadius);
-            g.reduceClipRegion (shape);
-        }
+        clipToGrainDot (g, place, bounds, cornerRadius, covers, firstCover, shape);
         drawGrainDot (g, dot);
     });
 }

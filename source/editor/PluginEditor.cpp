@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "views/ControlImageCache.h"
 #include "views/EditorViews.h"
 
 // The editor's lifecycle: construction in its fixed order, the callbacks it installs on its child views,
@@ -111,10 +112,24 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
     refreshVisibleSamples (true);
     updateOnboardingState();
 
+    cacheControlImages (true);
+
     setResizable (true, true);
     setResizeLimits (1040, 680, 1600, 920);
     setSize (1120, 740);
     startTimerHz (60);
+}
+
+// Controls keep their painting between the window's repaints; the dice and the record button animate.
+void TolvaneAudioProcessorEditor::cacheControlImages (bool on)
+{
+    setControlImageCaching (*this, on, { &beatboxRecordButton, &diceMovementButton, &diceChainButton, &standaloneTransportButton,
+                                         &galaxyDockButton, &stripMidiButton, &stripRenderButton, &stripSettingsButton,
+                                         &standaloneMinimiseButton, &standaloneCloseButton });
+    for (auto bank : { DrumBank::Core, DrumBank::Shadow })
+        for (auto& pill : laneControls (bank).lockPills)
+            if (pill != nullptr)
+                setControlImageCache (*pill, on); // its mode and accent setters repaint it
 }
 
 TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()

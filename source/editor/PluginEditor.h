@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/EditorDrawing.h"
 #include "editor/FramePainting.h"
+#include "editor/LabCloudLayers.h"
 #include "editor/RefreshTypes.h"
 #include "views/CircularSequencerComponent.h"
 #include "views/StepGridSequencerComponent.h"
@@ -174,10 +175,12 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
 
     void captureTutorialTransientState();
+    void cacheControlImages (bool on);
 
     //============================================================================== pages (page model and page state)
     void selectPage (Page page);
@@ -558,6 +561,9 @@ private:
     StandaloneInputPort standaloneInput;
     bool standaloneInputEnableTried = false, standaloneInputCaptureSeen = false;
     uint64_t lastVisualStateHash = 0;
+    // The clock's animation frame in the hash, advanced only when the pacer lets the window repaint.
+    RepaintPacer repaintPacer;
+    int animationFrame = 0;
 
     // The processor state the page state and layout were last built for; a change made behind the
     // editor's back (undo, automation, a state restore) rebuilds both once.
@@ -574,6 +580,7 @@ private:
     //============================================================================== 58 layout areas
     std::array<juce::Rectangle<int>, tolvane::numLabSlots> labSlotCardBounds;
     EditorPaintCache paintCache;
+    LabCloudCache labClouds;
     juce::Rectangle<float> lockupBounds;
     juce::Rectangle<int> titleStripBounds, beatboxTrayBounds, captureIndicatorBounds, inputMeterBounds,
         outputMeterBounds, standaloneDragArea;

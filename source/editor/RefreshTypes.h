@@ -71,3 +71,26 @@ inline float easeToward (float value, float target, float risingRate, float fall
 
 // A read-out fading in over its caption while its control is dragged, and back after.
 constexpr float readoutRevealRise = 0.42f, readoutRevealFall = 0.26f, readoutRevealSnap = 0.02f;
+
+// Paces the window's clock-driven repaints. The framework's Linux message loop handles queued messages until
+// none is left before it reads window-system input again, so a window whose paint takes longer than its frame
+// would never read the mouse or keyboard. The next animation frame waits until the window has been left
+// unpainted for as long as its last paint took: on a fast machine nothing changes, on a slow one the frame
+// rate drops and input still gets through.
+class RepaintPacer
+{
+public:
+    void paintStarted (double nowSeconds) noexcept { start = nowSeconds; }
+    void paintFinished (double nowSeconds) noexcept
+    {
+        if (start < 0.0)
+            return;
+        end = nowSeconds;
+        duration = juce::jmax (0.0, end - start);
+        start = -1.0;
+    }
+    bool readyForNextFrame (double nowSeconds) const noexcept { return nowSeconds - end >= duration; }
+
+private:
+    double start = -1.0, end = 0.0, duration = 0.0;
+};

@@ -171,6 +171,7 @@ private:
     void paintPlayhead (juce::Graphics& g, const Geometry& geometry);
     void paintBassNoteLabel (juce::Graphics& g, const Geometry& geometry);
     void paintSatellites (juce::Graphics& g, const std::array<LaneState, tolvane::numLanes>& lanes);
+    void paintSatellite (juce::Graphics& g, int lane, const LaneState& state, juce::Rectangle<float> bounds);
 
     void updateHighlightState (const HitTarget& target);
     void clearHighlightState();
@@ -213,6 +214,15 @@ private:
     // The rings as last drawn, band by band; the hand, the RUMBLE label and the satellites are drawn live over them.
     CircularSequencerLayers layers;
     std::vector<ActiveArc> activeArcs;
+
+    // Each satellite as last drawn, in pixels at the paint's scale, with what it was drawn from.
+    struct SatelliteStamp
+    {
+        juce::Image image;
+        juce::Rectangle<int> area; // in component pixels
+        std::vector<float> key;
+    };
+    std::array<SatelliteStamp, tolvane::numLanes> satelliteStamps;
     bool hiddenBandsStale = false; // a band variant not on show may lag behind; the timer redraws it a few at a time
 
     bool timerRunning = false;

@@ -399,54 +399,82 @@ void CircularSequencerComponent::paintBassNoteLabel (juce::Graphics& g, const Ge
                       (int) (1.44f * geometry.innerRadius), 14, juce::Justification::centred, 1);
 }
 
+// Satellites change only with their lane's state, so each is drawn into a small image of its own and copied.
 void CircularSequencerComponent::paintSatellites (juce::Graphics& g, const std::array<LaneState, tolvane::numLanes>& lanes)
 {
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     for (int lane = 0; lane < tolvane::numLanes; ++lane)
     {
         const auto& state = lanes[(size_t) lane];
         const auto bounds = satelliteBounds[(size_t) lane];
-        const auto colour = getLaneColour (lane);
-        const bool selected = state.selected, silenced = state.silenced;
-        const bool dimmed = silenced || state.dimmedByHover;
-        const auto pick = [silenced, dimmed] (float whenSilenced, float whenDimmed, float otherwise)
+        auto& stamp = satelliteStamps[(size_t) lane];
+        const std::vector<float> key { scale, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
+                                       (float) ((state.silenced ? 1 : 0) | (state.dimmedByHover ? 2 : 0)
+                                                | (state.selected ? 4 : 0) | (state.soloGlow ? 8 : 0)),
+                                       (float) (getLaneColour (lane).getARGB() >> 16), (float) (getLaneColour (lane).getARGB() & 0xffffu) };
+        if (stamp.key != key || ! stamp.image.isValid())
         {
-            return silenced ? whenSilenced : (dimmed ? whenDimmed : otherwise);
-        };
+            stamp.area = bounds.expanded (6.0f).getSmallestIntegerContainer();
+            stamp.image = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) stamp.area.getWidth() * scale)),
+                                       juce::jmax (1, juce::roundToInt ((float) stamp.area.getHeight() * scale)), true);
+            juce::Graphics stampGraphics (stamp.image);
+            stampGraphics.addTransform (juce::AffineTransform::translation ((float) -stamp.area.getX(), (float) -stamp.area.getY())
+                                            .scaled (scale));
+            paintSatellite (stampGraphics, lane, state, bounds);
+            stamp.key = key;
+        }
 
-        if (selected)
-            g.setColour (colour.withAlpha (pick (0.06f, 0.08f, 0.22f)));
+        if (scale == 1.0f)
+            g.drawImageAt (stamp.image, stamp.area.getX(), stamp.area.getY());
         else
-            g.setColour (juce::Colour (0xd40b1221).withAlpha (pick (0.18f, 0.28f, 1.0f)));
-        g.fillEllipse (bounds);
-
-        if (selected && ! silenced)
-        {
-            g.setColour (colour.withAlpha (dimmed ? 0.04f : 0.10f));
-            g.fillEllipse (bounds.expanded (4.0f));
-        }
-        if (state.soloGlow)
-        {
-            g.setColour (colour.withAlpha (0.10f));
-            g.fillEllipse (bounds.expanded (3.0f));
-        }
-
-        if (selected)
-        {
-            g.setColour (colour.withAlpha (pick (0.12f, 0.20f, 0.92f)));
-            g.drawEllipse (bounds, 1.8f);
-        }
-        else
-        {
-            g.setColour (juce::Colour (0x20f0f4ff).withAlpha (pick (0.12f, 0.16f, 1.0f)));
-            g.drawEllipse (bounds, 1.0f);
-        }
-
-        // Light text on every satellite: the selected one's body is only a faint wash of its lane colour,
-        // on which dark text would not read.
-        g.setColour (juce::Colour (0xffeff4ff).withAlpha (selected ? pick (0.28f, 0.36f, 1.0f) : pick (0.18f, 0.28f, 1.0f)));
-        g.setFont (TolvaneLookAndFeel::makeDisplayFont (0.22f * bounds.getWidth(), selected ? juce::Font::bold : juce::Font::plain, 0.0f));
-        g.drawFittedText (laneShortLabel (lane), bounds.reduced (4.0f).toNearestInt(), juce::Justification::centred, 1);
+            g.drawImageTransformed (stamp.image, juce::AffineTransform::scale (1.0f / scale)
+                                                     .translated ((float) stamp.area.getX(), (float) stamp.area.getY()));
     }
+}
+
+void CircularSequencerComponent::paintSatellite (juce::Graphics& g, int lane, const LaneState& state, juce::Rectangle<float> bounds)
+{
+    const auto colour = getLaneColour (lane);
+    const bool selected = state.selected, silenced = state.silenced;
+    const bool dimmed = silenced || state.dimmedByHover;
+    const auto pick = [silenced, dimmed] (float whenSilenced, float whenDimmed, float otherwise)
+    {
+        return silenced ? whenSilenced : (dimmed ? whenDimmed : otherwise);
+    };
+
+    if (selected)
+        g.setColour (colour.withAlpha (pick (0.06f, 0.08f, 0.22f)));
+    else
+        g.setColour (juce::Colour (0xd40b1221).withAlpha (pick (0.18f, 0.28f, 1.0f)));
+    g.fillEllipse (bounds);
+
+    if (selected && ! silenced)
+    {
+        g.setColour (colour.withAlpha (dimmed ? 0.04f : 0.10f));
+        g.fillEllipse (bounds.expanded (4.0f));
+    }
+    if (state.soloGlow)
+    {
+        g.setColour (colour.withAlpha (0.10f));
+        g.fillEllipse (bounds.expanded (3.0f));
+    }
+
+    if (selected)
+    {
+        g.setColour (colour.withAlpha (pick (0.12f, 0.20f, 0.92f)));
+        g.drawEllipse (bounds, 1.8f);
+    }
+    else
+    {
+        g.setColour (juce::Colour (0x20f0f4ff).withAlpha (pick (0.12f, 0.16f, 1.0f)));
+        g.drawEllipse (bounds, 1.0f);
+    }
+
+    // Light text on every satellite: the selected one's body is only a faint wash of its lane colour,
+    // on which dark text would not read.
+    g.setColour (juce::Colour (0xffeff4ff).withAlpha (selected ? pick (0.28f, 0.36f, 1.0f) : pick (0.18f, 0.28f, 1.0f)));
+    g.setFont (TolvaneLookAndFeel::makeDisplayFont (0.22f * bounds.getWidth(), selected ? juce::Font::bold : juce::Font::plain, 0.0f));
+    g.drawFittedText (laneShortLabel (lane), bounds.reduced (4.0f).toNearestInt(), juce::Justification::centred, 1);
 }
 
 //============================================================================== timer

@@ -70,10 +70,27 @@ std::array<CacheEntry, 3>& cacheEntries()
 
 bool differ (float a, float b, float epsilon) noexcept { return std::abs (a - b) > epsilon; }
 
-bool needsRebuild (const CacheEntry& entry, const PortalRequest& request,
+constexpr juce::uint32 maximumAge = 50, ageSpacing = 10;
+
+// An image that has only aged waits while another slot's image is under 10 ms old (up to 20 ms longer), so
+// the slots' rebuilds fall into different paints instead of all into one.
+bool agedOut (const std::array<CacheEntry, 3>& entries, const CacheEntry& entry, juce::uint32 now) noexcept
+{
+    const auto age = now - entry.builtAt;
+    if (age < maximumAge)
+        return false;
+    if (age >= maximumAge + 2 * ageSpacing)
+        return true;
+    for (const auto& other : entries)
+        if (&other != &entry && other.image.isValid() && now - other.builtAt < ageSpacing)
+            return false;
+    return true;
+}
+
+bool needsRebuild (const std::array<CacheEntry, 3>& entries, const CacheEntry& entry, const PortalRequest& request,
                    const TolvaneAudioProcessor::LabVisualState& visual, juce::uint32 now) noexcept
 {
-    return ! entry.image.isValid() || now - entry.builtAt >= 50u || entry.type != request.type
+    return ! entry.image.isValid() || agedOut (entries, entry, now) || entry.type != request.type
            || entry.active != request.active || differ (entry.amount, request.amount, 0.02f)
            || differ (entry.motion, request.motion, 0.02f) || differ (entry.mix, request.mix, 0.02f)
            || differ (entry.visual.peak, visual.peak, 0.03f) || differ (entry.visual.energy, visual.energy, 0.03f)
@@ -132,9 +149,10 @@ juce::Image makeLabPortalTexture (const PortalRequest& request, PortalTime time)
 
 const juce::Image& getCachedLabPortalTexture (const PortalRequest& request, PortalClock clock)
 {
-    auto& entry = cacheEntries()[(size_t) juce::jlimit (0, 2, request.slot)];
+    auto& entries = cacheEntries();
+    auto& entry = entries[(size_t) juce::jlimit (0, 2, request.slot)];
     const auto visual = clamped (request.visual);
-    if (needsRebuild (entry, request, visual, clock.milliseconds))
+    if (needsRebuild (entries, entry, request, visual, clock.milliseconds))
     {
         entry.image = makeLabPortalTexture (request, PortalTime::at (clock.seconds));
         entry.type = request.type;

@@ -64,7 +64,9 @@ struct PortalBuild
 PortalBuild buildLabPortal (const PortalRequest& request, PortalTime time);
 
 // The slot's cached image: made again when empty, 50 ms old, for another type or active flag, or when a knob
-// moved by more than 0.02 or a meter (clamped to 0..1) by more than 0.03. Valid until the slot is rebuilt.
+// moved by more than 0.02 or a meter (clamped to 0..1) by more than 0.03. An image that has only aged waits
+// while another slot's is under 10 ms old, at most 20 ms, so the three are not all made in one paint. Valid
+// until the slot is rebuilt.
 const juce::Image& getCachedLabPortalTexture (const PortalRequest& request, PortalClock clock);
 
 // portal drawn to fill width x height pixels, kept for the slot until the portal image or the size changes,

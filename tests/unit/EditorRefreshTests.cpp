@@ -18,6 +18,46 @@ TEST_F (EditorFixture, StillWindowRepaintsFifteenTimesASecondAndOnTheFirstTick)
     EXPECT_EQ (Access::repaints (*editor) - before, 15u);
 }
 
+// A paint slower than its frame spaces the clock's repaints: the window waits unpainted for as long as its last
+// paint took, so the message loop gets back to the window system's input.
+TEST_F (EditorFixture, SlowPaintSpacesTheClockRepaints)
+{
+    tick();
+    // The clock jumps 0.25 s at each read while the window paints: the paint takes at least 0.25 s.
+    bool painting = true;
+    Access::setClock (*editor, [this, &painting] { return painting ? (clockSeconds += 0.25) : clockSeconds; });
+    editor->createComponentSnapshot (editor->getLocalBounds());
+    painting = false;
+
+    const auto before = Access::repaints (*editor);
+    tick (14);
+    EXPECT_EQ (Access::repaints (*editor), before) << "within the last paint's time after it";
+    tick (106);
+    EXPECT_GE (Access::repaints (*editor) - before, 10u) << "and resumes once it has waited";
+}
+
+TEST (RepaintPacer, NextFrameWaitsAsLongAsTheLastPaintTook)
+{
+    struct Case
+    {
+        double start, end, now;
+        bool ready;
+    };
+    const Case cases[] { { 10.0, 10.25, 10.375, false }, { 10.0, 10.25, 10.5, true }, { 10.0, 10.5, 10.75, false },
+                         { 10.0, 10.5, 11.0, true },     { 10.0, 10.0, 10.0, true } };
+    for (const auto& c : cases)
+    {
+        RepaintPacer pacer;
+        EXPECT_TRUE (pacer.readyForNextFrame (c.start)) << "nothing painted yet";
+        pacer.paintStarted (c.start);
+        pacer.paintFinished (c.end);
+        EXPECT_EQ (pacer.readyForNextFrame (c.now), c.ready) << c.start << " " << c.end << " " << c.now;
+        // A finish without a start (a paint over children alone) changes nothing.
+        pacer.paintFinished (c.end + 5.0);
+        EXPECT_EQ (pacer.readyForNextFrame (c.now), c.ready);
+    }
+}
+
 TEST_F (EditorFixture, ChangedLayoutStateRelayoutsOnceWhateverChangedIt)
 {
     tick (2);

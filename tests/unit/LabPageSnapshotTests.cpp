@@ -4,6 +4,9 @@
 #include "editor/WindowLayout.h"
 #include "unit/RenderTestSupport.h"
 
+#include <algorithm>
+#include <vector>
+
 using Access = EditorTestAccess;
 using Editor = TolvaneAudioProcessorEditor;
 
@@ -105,4 +108,47 @@ TEST_F (LabPageSnapshots, CardsSlideInWithTheirSlots)
         EXPECT_FALSE (regionDiffers (entering, enteringWithoutLab, cloud)); // neither cards nor placeholders yet
         EXPECT_TRUE (regionDiffers (entering, settled, cloud));
     }
+}
+
+// Once the picture holds still, the clouds come from their kept layers; a paint that draws everything afresh
+// (the first after a resize) shows the same: no more than the faint grain beneath the clouds' backdrops and a
+// level of their sheen differ. The portal discs are left out: their images move with the real clock.
+TEST_F (LabPageSnapshots, KeptCloudsLookAsCloudsDrawnAfresh)
+{
+    editor->setSize (1040, 680);
+    chooseThreeEffects();
+    editor->selectPage (Editor::LAB);
+    tick (40);
+
+    picture();
+    const auto kept = picture();
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_GT (Access::labClouds (*editor).getLayerBuilds (slot), 0) << "the kept picture's clouds come from the cache";
+    editor->setSize (1041, 680);
+    picture();
+    editor->setSize (1040, 680);
+    const auto afresh = picture();
+
+    std::vector<juce::Rectangle<float>> portals;
+    for (const auto& card : labPaintedCardBounds (editorlayout::computeFrameAreas (editor->getLocalBounds(), 0.0f).content))
+        portals.push_back (labcloud::geometryFor (labCloudAreaForCard (card)).portal.expanded (3.0f));
+    const auto onPortal = [&portals] (int x, int y)
+    {
+        return std::any_of (portals.begin(), portals.end(), [x, y] (const auto& p) { return p.contains ((float) x, (float) y); });
+    };
+
+    int differing = 0, largest = 0;
+    for (int y = 0; y < kept.getHeight(); ++y)
+        for (int x = 0; x < kept.getWidth(); ++x)
+        {
+            if (onPortal (x, y))
+                continue;
+            const auto a = kept.getPixelAt (x, y), b = afresh.getPixelAt (x, y);
+            const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                       std::abs (a.getBlue() - b.getBlue()));
+            differing += d > 0 ? 1 : 0;
+            largest = juce::jmax (largest, d);
+        }
+    EXPECT_LE (largest, 4) << differing << " pixels differ";
+    EXPECT_LT (differing, 3000) << "by up to " << largest;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -171,6 +172,62 @@ TEST (LabPortalCache, KeepsAnImageUntilItsInputsOrAgeMove)
     const auto slot5 = checksum (getCachedLabPortalTexture (last, { 40.0, now }));
     EXPECT_EQ (cachedLabPortalBuildTime (2), now);
     EXPECT_NE (slot5, slot2);
+}
+
+// Three slots made in one paint do not all age out in one paint again: an image that has only aged waits
+// while another slot's is under 10 ms old, at most 20 ms; any other reason rebuilds at once.
+TEST (LabPortalCache, AgedSlotsRebuildInTurn)
+{
+    juce::uint32 now = 7'000'000;
+    std::array<PortalRequest, 3> requests { request (1, 0.5f, 0.5f, 0.75f, true, 0), request (9, 0.5f, 0.5f, 0.75f, true, 1),
+                                            request (17, 0.5f, 0.5f, 0.75f, true, 2) };
+    const auto paint = [&]
+    {
+        for (const auto& r : requests)
+            getCachedLabPortalTexture (r, { (double) now * 0.001, now });
+    };
+    const auto built = [] { return std::array<juce::uint32, 3> { cachedLabPortalBuildTime (0), cachedLabPortalBuildTime (1),
+                                                                 cachedLabPortalBuildTime (2) }; };
+
+    requests[0].type = effect (2); // a type change rebuilds all three at once, whatever earlier tests left
+    requests[1].type = effect (3);
+    requests[2].type = effect (4);
+    paint();
+    EXPECT_EQ (built(), (std::array<juce::uint32, 3> { now, now, now }));
+
+    const auto start = now;
+    now += 50;
+    paint();
+    EXPECT_EQ (built(), (std::array<juce::uint32, 3> { start + 50, start, start }));
+    now += 6; // a paint 6 ms later: slot 0's image is still young
+    paint();
+    EXPECT_EQ (built(), (std::array<juce::uint32, 3> { start + 50, start, start }));
+    now += 10;
+    paint();
+    EXPECT_EQ (built(), (std::array<juce::uint32, 3> { start + 50, start + 66, start }));
+    now += 10;
+    paint();
+    EXPECT_EQ (built(), (std::array<juce::uint32, 3> { start + 50, start + 66, start + 76 }));
+
+    // A knob does not wait.
+    now += 1;
+    requests[1].amount = 0.9f;
+    requests[2].amount = 0.9f;
+    paint();
+    EXPECT_EQ (built(), (std::array<juce::uint32, 3> { start + 50, start + 77, start + 77 }));
+
+    // Nothing waits 70 ms past its making, however busy the other slots are.
+    juce::uint32 oldest = 0;
+    for (int i = 0; i < 9; ++i)
+    {
+        now += 9;
+        requests[1].amount = requests[1].amount > 0.8f ? 0.5f : 0.9f;
+        paint();
+        EXPECT_EQ (built()[1], now);
+        oldest = std::max (oldest, now - built()[0]);
+    }
+    EXPECT_NE (built()[0], start + 50);
+    EXPECT_LT (oldest, 70u);
 }
 
 TEST (LabPortalImage, DiscOnlyWithTheActivityAndMixScaling)

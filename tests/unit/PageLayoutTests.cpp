@@ -322,3 +322,35 @@ TEST (PageLayout, OrbitGlobalKnobsGetWhatTheyNeed)
     EXPECT_EQ (squeezed[0] + squeezed[1] + squeezed[2] + squeezed[3] + squeezed[4] + squeezed[5], 150);
     EXPECT_GT (squeezed[1], squeezed[0]);
 }
+
+TEST (PageLayout, OrbitHudTitleNeverMeetsAHudControl)
+{
+    for (const bool bass : { false, true })
+        for (const bool shadow : { false, true })
+            for (int width = 1040; width <= 1600; width += 20)
+            {
+                auto in = orbitAt (width, 740);
+                in.bassHud = bass;
+                in.shadowShown = in.shadowHud = shadow && ! bass;
+                const auto o = computeOrbitLayout (in);
+                const auto title = orbitHudTitleLine (o.hudPanel, bass).withTrimmedLeft (20);
+                const auto context = juce::String (width) + (bass ? " bass" : shadow ? " shadow lane" : " lane");
+
+                EXPECT_EQ (title.getX(), o.hudPanel.getX() + 16 + 20) << context;
+                EXPECT_EQ (title.getY(), o.hudPanel.getY() + 8) << context;
+                EXPECT_EQ (title.getWidth(), bass ? 8 : 42) << context;
+
+                std::vector<Rect> controls { o.tuneAllOctave, o.tuneAllNote, o.tuneAll, o.stepUpOctave, o.stepDownOctave,
+                                             o.stepNext, o.stepNote, o.stepPrevious, o.rumbleReadout };
+                for (const auto& [caption, control] : hudPieces (o, bass))
+                {
+                    controls.push_back (caption);
+                    controls.push_back (control);
+                }
+                for (const auto& control : controls)
+                    if (! control.isEmpty())
+                    {
+                        EXPECT_FALSE (title.intersects (control)) << context << " " << control.toString();
+                    }
+            }
+}

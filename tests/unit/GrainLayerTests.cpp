@@ -1,0 +1,82 @@
+// The grain drawn into the kept still: the same pixels as drawing it over the still, at any time and after
+// any number of earlier paints, at the window's scale and at twice it.
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/EditorDrawing.h"
+#include "editor/GrainLayer.h"
+
+namespace
+{
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = juce::jmax (largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()));
+        }
+    return largest;
+}
+
+// Two overlapping panels, the second with a cover (a title) over part of its grain.
+struct Scene
+{
+    std::vector<PanelGrain> grains { { { 10.0f, 10.0f, 300.0f, 160.0f }, 22.0f, 2100, 0.72f, 0 },
+                                     { { 40.5f, 60.0f, 200.0f, 90.0f }, 18.0f, 77, 0.9f, 0 } };
+    std::vector<juce::Rectangle<float>> covers { { 60.3f, 70.6f, 90.0f, 12.0f }, { 120.0f, 100.0f, 7.5f, 30.0f } };
+
+    juce::Image still (float scale) const
+    {
+        juce::Image image (juce::Image::RGB, juce::roundToInt (330 * scale), juce::roundToInt (190 * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0c1223), 0.0f, 0.0f, juce::Colour (0xff203050), 330.0f, 190.0f, false));
+        g.fillAll();
+        for (const auto& grain : grains)
+        {
+            g.setColour (juce::Colour (0xb50b1221));
+            g.fillRoundedRectangle (grain.bounds, grain.cornerRadius);
+        }
+        return image;
+    }
+
+    juce::Image drawnOver (const juce::Image& base, float scale, double t) const
+    {
+        auto image = base.createCopy();
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        for (const auto& grain : grains)
+            drawPanelGrainAt (g, grain.bounds, grain.cornerRadius, grain.seed, grain.strength, t, covers, grain.firstLaterCover);
+        return image;
+    }
+};
+} // namespace
+
+TEST (GrainLayer, DrawsWhatDrawingTheGrainDraws)
+{
+    const Scene scene;
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto base = scene.still (scale);
+        auto kept = base.createCopy();
+        GrainLayer layer;
+        layer.build (kept, scale, {}, scene.grains, scene.covers);
+        EXPECT_GT (layer.dotCount(), 150u);
+
+        juce::Image previous;
+        for (const auto t : { 3.0, 41.7, 3.0, 1000.25 })
+        {
+            layer.apply (kept, t);
+            EXPECT_LE (largestDifference (kept, scene.drawnOver (base, scale, t)), 2) << "scale " << scale << " at " << t;
+            if (previous.isValid())
+            {
+                EXPECT_FALSE (rendertest::samePixels (previous, kept)) << "the grain twinkles";
+            }
+            previous = kept.createCopy();
+        }
+    }
+}
