@@ -51,15 +51,22 @@ void editorFullRepaintAtDefaultSizeLabThreeEffects (benchmark::State& state)
     editorbench::settlePage (editor, TolvaneAudioProcessorEditor::LAB);
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    double slowest = 0.0;
+    // The first two paints of a fresh editor are slow by design: the first draws the window directly, the
+    // second keeps it as a still (with the clouds' kept layers). They are timed with the rest and reported
+    // on their own; slowest_ms is the slowest paint after them (the portal images' rebuilds).
+    double cold = 0.0, slowest = 0.0;
+    int paints = 0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         juce::Graphics g (image);
         editor.paintEntireComponent (g, true);
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
-        slowest = std::max (slowest, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        auto& longest = paints++ < 2 ? cold : slowest;
+        longest = std::max (longest, ms);
     }
+    state.counters["cold_ms"] = cold;
     state.counters["slowest_ms"] = slowest;
 }
 } // namespace

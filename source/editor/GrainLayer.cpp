@@ -57,8 +57,9 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
     for (const auto& grain : grains)
     {
         juce::Path shape;
-        forEachPanelGrainDot (grain.bounds, grain.seed, grain.strength, 0.0, [&] (const PanelGrainDot& dot)
+        forEachPanelGrainSeed (grain.bounds, grain.seed, grain.strength, [&] (const PanelGrainSeed& seed)
         {
+            const auto dot = panelGrainDotAt (seed, 0.0);
             Dot kept;
             const auto place = placeGrainDot (dot, grain.bounds, grain.cornerRadius, covers, grain.firstLaterCover);
             if (! place.hidden)
@@ -69,11 +70,12 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
                 jassertfalse; // a dot larger than a halo
                 kept.area = {};
             }
-            kept.first = squareCoverage.size();
-            kept.halo = dot.haloShape;
-            dots.push_back (kept);
             if (kept.area.isEmpty())
-                return;
+                return; // nothing of it shows
+
+            kept.seed = seed;
+            kept.first = squareCoverage.size();
+            dots.push_back (kept);
 
             const auto clip = [&] (juce::Graphics& g)
             {
@@ -81,7 +83,7 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
                     clipToGrainDot (g, place, grain.bounds, grain.cornerRadius, covers, grain.firstLaterCover, shape);
             };
             scratch.append (squareCoverage, kept.area, toStill, clip, [&] (juce::Graphics& g) { g.fillRect (grainDotSquare (dot)); });
-            if (kept.halo)
+            if (seed.haloShape)
                 scratch.append (haloCoverage, kept.area, toStill, clip, [&] (juce::Graphics& g) { g.fillEllipse (grainDotHaloDisc (dot)); });
             else
                 haloCoverage.resize (squareCoverage.size(), 0);
@@ -110,24 +112,22 @@ void GrainLayer::apply (juce::Image& still, double timeSeconds)
                 *at (x, y) = stillPixels[index++];
     }
 
-    size_t next = 0;
-    for (const auto& grain : grains)
-        forEachPanelGrainDot (grain.bounds, grain.seed, grain.strength, timeSeconds, [&] (const PanelGrainDot& dot)
-        {
-            const auto& kept = dots[next++];
-            const auto square = dot.colour.getPixelARGB();
-            const auto halo = dot.colour.withAlpha (dot.haloAlpha).getPixelARGB();
-            auto index = kept.first;
-            for (int y = kept.area.getY(); y < kept.area.getBottom(); ++y)
-                for (int x = kept.area.getX(); x < kept.area.getRight(); ++x, ++index)
-                {
-                    auto* pixel = at (x, y);
-                    if (const auto level = squareCoverage[index]; level > 0)
-                        pixel->blend (square, level);
-                    if (const auto level = haloCoverage[index]; dot.halo && level > 0)
-                        pixel->blend (halo, level);
-                }
-        });
+    for (const auto& kept : dots)
+    {
+        const auto dot = panelGrainDotAt (kept.seed, timeSeconds);
+        const auto square = dot.colour.getPixelARGB();
+        const auto halo = dot.colour.withAlpha (dot.haloAlpha).getPixelARGB();
+        auto index = kept.first;
+        for (int y = kept.area.getY(); y < kept.area.getBottom(); ++y)
+            for (int x = kept.area.getX(); x < kept.area.getRight(); ++x, ++index)
+            {
+                auto* pixel = at (x, y);
+                if (const auto level = squareCoverage[index]; level > 0)
+                    pixel->blend (square, level);
+                if (const auto level = haloCoverage[index]; dot.halo && level > 0)
+                    pixel->blend (halo, level);
+            }
+    }
 }
 
 void GrainLayer::clear()

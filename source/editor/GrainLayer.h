@@ -1,8 +1,25 @@
 #pragma once
 
+#include "editor/EditorDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
+
+// A grain dot's lasting part: where it sits, its palette colour and how it twinkles.
+struct PanelGrainSeed
+{
+    juce::Point<float> centre;
+    float size = 1.0f;
+    juce::Colour colour; // opaque palette colour
+    float brightness = 0.0f, phase = 0.0f, slowRate = 0.0f, flashRate = 0.0f;
+    bool haloShape = false;
+};
+// The lattice cells of a panel's grain, as forEachPanelGrainDot visits them, before time is applied.
+void forEachPanelGrainSeed (juce::Rectangle<float> bounds, int seed, float grainStrength,
+                            const std::function<void (const PanelGrainSeed&)>& visit);
+// The dot as it twinkles at time t.
+PanelGrainDot panelGrainDotAt (const PanelGrainSeed& seed, double timeSeconds) noexcept;
 
 // One panel's grain as the kept still shows it: the panel, its dots' seed and strength, and the first of the
 // covers (later painting over the panel) that hide some of its dots.
@@ -28,18 +45,20 @@ public:
     void apply (juce::Image& still, double timeSeconds);
     void clear();
 
+    // The dots that show (not wholly under a cover).
     size_t dotCount() const noexcept { return dots.size(); }
 
 private:
+    // A dot that shows in the still (dots wholly under covers are not kept).
     struct Dot
     {
-        juce::Rectangle<int> area; // still pixels the dot reaches; empty: wholly under a cover
+        PanelGrainSeed seed;
+        juce::Rectangle<int> area; // still pixels the dot reaches
         size_t first = 0;          // its pixels' index into the masks and the kept pixels
-        bool halo = false;
     };
 
     std::vector<PanelGrain> grains;
-    std::vector<Dot> dots; // in the order forEachPanelGrainDot visits them, grain by grain
+    std::vector<Dot> dots;
     std::vector<juce::uint8> squareCoverage, haloCoverage;
     std::vector<juce::PixelRGB> stillPixels;
 };

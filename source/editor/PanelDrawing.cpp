@@ -1,4 +1,5 @@
 #include "editor/EditorDrawing.h"
+#include "editor/GrainLayer.h"
 
 #include "views/MeriduneImages.h"
 #include "views/TolvaneLookAndFeel.h"
@@ -43,8 +44,8 @@ float bitsOf (juce::uint32 h, int shift, juce::uint32 mask) noexcept
 constexpr float grainPitch = 10.0f;
 } // namespace
 
-void forEachPanelGrainDot (juce::Rectangle<float> bounds, int seed, float grainStrength, double timeSeconds,
-                           const std::function<void (const PanelGrainDot&)>& visit)
+void forEachPanelGrainSeed (juce::Rectangle<float> bounds, int seed, float grainStrength,
+                            const std::function<void (const PanelGrainSeed&)>& visit)
 {
     if (grainStrength <= 0.0f || bounds.getWidth() < 40.0f || bounds.getHeight() < 20.0f)
         return;
@@ -69,30 +70,46 @@ void forEachPanelGrainDot (juce::Rectangle<float> bounds, int seed, float grainS
 
             const auto jitterX = (bitsOf (h, 8, 0xff) / 255.0f - 0.5f) * grainPitch * 0.76f;
             const auto jitterY = (bitsOf (h, 16, 0xff) / 255.0f - 0.5f) * grainPitch * 0.76f;
-            const auto brightness = juce::jlimit (0.05f, 0.26f,
-                                                  grainStrength * (0.1f + 0.13f * bitsOf (h, 24, 0xff) / 255.0f));
-            const auto phase = twoPi * bitsOf (h, 4, 0xff) / 255.0f;
-            const auto slowRate = 0.1f + 0.26f * bitsOf (h, 12, 0xff) / 255.0f;
-            const auto flashRate = 0.22f + 0.5f * bitsOf (h, 18, 0x3f) / 63.0f;
 
-            const auto slow = smoothStep01 (0.5f + 0.5f * std::sin (wrappedAnimationPhase (slowRate, timeSeconds) + phase));
-            const auto flash = std::pow (juce::jmax (0.0f, std::sin (1.7f * phase
-                                                                     + wrappedAnimationPhase (flashRate, timeSeconds))),
-                                         10.0f);
-            const auto intensity = juce::jlimit (0.04f, 1.18f, 0.82f * slow + 0.08f + 0.34f * flash);
-            const auto alpha = juce::jlimit (0.0f, 0.28f, brightness * intensity);
-
-            PanelGrainDot dot;
+            PanelGrainSeed dot;
+            dot.brightness = juce::jlimit (0.05f, 0.26f, grainStrength * (0.1f + 0.13f * bitsOf (h, 24, 0xff) / 255.0f));
+            dot.phase = twoPi * bitsOf (h, 4, 0xff) / 255.0f;
+            dot.slowRate = 0.1f + 0.26f * bitsOf (h, 12, 0xff) / 255.0f;
+            dot.flashRate = 0.22f + 0.5f * bitsOf (h, 18, 0x3f) / 63.0f;
             dot.centre = { ((float) c + 0.5f) * grainPitch + inner.getX() + jitterX,
                            ((float) r + 0.5f) * grainPitch + inner.getY() + jitterY };
             dot.size = ((h >> 12) & 1u) != 0 ? 1.45f : 1.0f;
-            dot.colour = starPalette[(size_t) ((h >> 20) & 3u)].withAlpha (alpha);
+            dot.colour = starPalette[(size_t) ((h >> 20) & 3u)];
             dot.haloShape = ((h >> 13) & 3u) == 3u;
-            dot.halo = dot.haloShape && alpha > 0.05f;
-            dot.haloAlpha = dot.halo ? alpha * (0.12f + 0.16f * flash) : 0.0f;
             visit (dot);
         }
     }
+}
+
+PanelGrainDot panelGrainDotAt (const PanelGrainSeed& seed, double timeSeconds) noexcept
+{
+    const auto slow = smoothStep01 (0.5f + 0.5f * std::sin (wrappedAnimationPhase (seed.slowRate, timeSeconds) + seed.phase));
+    const auto flash = std::pow (juce::jmax (0.0f, std::sin (1.7f * seed.phase
+                                                             + wrappedAnimationPhase (seed.flashRate, timeSeconds))),
+                                 10.0f);
+    const auto intensity = juce::jlimit (0.04f, 1.18f, 0.82f * slow + 0.08f + 0.34f * flash);
+    const auto alpha = juce::jlimit (0.0f, 0.28f, seed.brightness * intensity);
+
+    PanelGrainDot dot;
+    dot.centre = seed.centre;
+    dot.size = seed.size;
+    dot.colour = seed.colour.withAlpha (alpha);
+    dot.haloShape = seed.haloShape;
+    dot.halo = dot.haloShape && alpha > 0.05f;
+    dot.haloAlpha = dot.halo ? alpha * (0.12f + 0.16f * flash) : 0.0f;
+    return dot;
+}
+
+void forEachPanelGrainDot (juce::Rectangle<float> bounds, int seed, float grainStrength, double timeSeconds,
+                           const std::function<void (const PanelGrainDot&)>& visit)
+{
+    forEachPanelGrainSeed (bounds, seed, grainStrength,
+                           [&] (const PanelGrainSeed& dot) { visit (panelGrainDotAt (dot, timeSeconds)); });
 }
 
 juce::Rectangle<float> grainDotSquare (const PanelGrainDot& dot)
