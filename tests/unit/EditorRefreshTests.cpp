@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "RepaintRecorder.h"
 
 #include <thread>
 
@@ -18,6 +19,33 @@ TEST_F (EditorFixture, StillWindowRepaintsFifteenTimesASecondAndOnTheFirstTick)
     EXPECT_EQ (Access::repaints (*editor) - before, 15u);
 }
 
+// Still, every page asks for no repaint but the window's fifteen clock frames a second: no control is
+// switched off and on again, and no view repaints what it showed already. (The Beatbox Record button
+// breathes with the clock.)
+TEST_F (EditorFixture, StillPagesRepaintOnlyTheClockFrames)
+{
+    editor->setVisible (true);
+    auto& recorder = RepaintRecorder::install (*editor);
+    const auto breathing = Access::beatboxRecordButton (*editor).getBoundsInParent().expanded (6);
+    for (auto page : { Editor::GALAXY, Editor::BRIDGE, Editor::ORBIT, Editor::LAB })
+    {
+        editor->selectPage (page);
+        tick (120);
+        recorder.areas.clear();
+        tick (60);
+        int windowFrames = 0;
+        for (const auto& area : recorder.areas)
+        {
+            if (area == editor->getLocalBounds())
+                ++windowFrames;
+            else
+                EXPECT_TRUE (breathing.contains (area)) << "page " << (int) page << ": " << area.toString()
+                                                        << describeChildAt (*editor, area);
+        }
+        EXPECT_EQ (windowFrames, 15) << "page " << (int) page;
+    }
+}
+
 // A paint slower than its frame spaces the clock's repaints: the window waits unpainted for as long as its last
 // paint took, so the message loop gets back to the window system's input.
 TEST_F (EditorFixture, SlowPaintSpacesTheClockRepaints)
@@ -29,11 +57,22 @@ TEST_F (EditorFixture, SlowPaintSpacesTheClockRepaints)
     editor->createComponentSnapshot (editor->getLocalBounds());
     painting = false;
 
+    // The views' clock-driven frames wait too, and so does a change the refresh sees meanwhile (the tray
+    // sliding open).
+    const auto viewFramesDue = [this]
+    {
+        return std::vector<bool> { Access::galaxy (*editor).isFrameDue(), Access::coreRings (*editor).isFrameDue(),
+                                   Access::grid (*editor, Bank::Core).isFrameDue() };
+    };
+    EXPECT_EQ (viewFramesDue(), std::vector<bool> (3, false));
+    Access::setTrayOpen (*editor, true);
+
     const auto before = Access::repaints (*editor);
     tick (14);
     EXPECT_EQ (Access::repaints (*editor), before) << "within the last paint's time after it";
     tick (106);
     EXPECT_GE (Access::repaints (*editor) - before, 10u) << "and resumes once it has waited";
+    EXPECT_EQ (viewFramesDue(), std::vector<bool> (3, true));
 }
 
 TEST (RepaintPacer, NextFrameWaitsAsLongAsTheLastPaintTook)
