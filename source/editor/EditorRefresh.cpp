@@ -222,7 +222,7 @@ void TolvaneAudioProcessorEditor::updateGenerationEditLock (bool generating)
 
     for (juce::Component* control : { (juce::Component*) &clearGrooveButton, (juce::Component*) &addFolderButton,
                                       (juce::Component*) &rescanButton, (juce::Component*) &copyPatternSlotButton,
-                                      (juce::Component*) &sceneStoreButton, (juce::Component*) &sceneClearButton,
+                                      (juce::Component*) &sceneStoreButton,
                                       (juce::Component*) &shadowAssistButton, (juce::Component*) rumbleLockPill.get(),
                                       (juce::Component*) &rumblePreviousSampleButton, (juce::Component*) &rumbleAssignSampleButton,
                                       (juce::Component*) &rumbleNextSampleButton, (juce::Component*) &rumbleMuteToggle,
@@ -230,16 +230,28 @@ void TolvaneAudioProcessorEditor::updateGenerationEditLock (bool generating)
         if (control != nullptr)
             control->setEnabled (enable);
 
+    // Controls with a condition of their own besides the lock are only locked here: their refresh, later in
+    // the same tick, enables them. Enabling them here too would flip them off and on, a repaint each, at
+    // every tick.
+    if (generating)
+        sceneClearButton.setEnabled (false);
+
     for (auto& strips : laneStrips)
     {
-        strips.kitPreviousButton.setEnabled (enable);
-        strips.kitNextButton.setEnabled (enable);
-        for (size_t l = 0; l < (size_t) tolvane::numLanes; ++l)
-        {
+        for (size_t l = 0; l < (size_t) tolvane::numLanes && generating; ++l)
             for (juce::Component* control : { (juce::Component*) &strips.previousSampleButtons[l],
                                               (juce::Component*) &strips.assignSampleButtons[l],
-                                              (juce::Component*) &strips.nextSampleButtons[l], (juce::Component*) &strips.rerollButtons[l],
-                                              (juce::Component*) strips.lockPills[l].get(), (juce::Component*) &strips.grooveBoxes[l],
+                                              (juce::Component*) &strips.nextSampleButtons[l], (juce::Component*) &strips.rerollButtons[l] })
+                control->setEnabled (false);
+        if (generating)
+        {
+            strips.kitPreviousButton.setEnabled (false);
+            strips.kitNextButton.setEnabled (false);
+        }
+
+        for (size_t l = 0; l < (size_t) tolvane::numLanes; ++l)
+        {
+            for (juce::Component* control : { (juce::Component*) strips.lockPills[l].get(), (juce::Component*) &strips.grooveBoxes[l],
                                               (juce::Component*) &strips.chanceKnobs[l], (juce::Component*) &strips.whenBoxes[l],
                                               (juce::Component*) &strips.cutBoxes[l], (juce::Component*) &strips.shiftKnobs[l] })
                 if (control != nullptr)

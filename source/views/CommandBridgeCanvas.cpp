@@ -21,8 +21,10 @@ Canvas::CommandBridgeCanvas()
 Canvas::~CommandBridgeCanvas() = default;
 
 //============================================================================== records
+// The editor hands the lanes over at every refresh; the stage repaints only when what it shows has changed.
 void Canvas::setLanes (std::vector<LaneState> newLanes, bool shadowShown)
 {
+    const bool changed = newLanes != lanes || shadowShown != shadowLayerShown;
     lanes = std::move (newLanes);
     shadowLayerShown = shadowShown;
 
@@ -37,7 +39,8 @@ void Canvas::setLanes (std::vector<LaneState> newLanes, bool shadowShown)
             lastSerial = state.triggerSerial;
         }
     }
-    repaint();
+    if (changed)
+        repaint();
 }
 
 void Canvas::setPanMode (TolvaneAudioProcessor::PanMode mode)

@@ -23,6 +23,16 @@ public:
         bool rearHemisphere = false;
         float level = 0.0f, stereoBias = 0.0f, stereoWidth = 0.0f, triggerVelocity = 0.0f;
         uint32_t triggerSerial = 0;
+
+        bool operator== (const LaneState& o) const
+        {
+            return bank == o.bank && lane == o.lane && laneName == o.laneName && sampleName == o.sampleName
+                && accent == o.accent && selected == o.selected && hasSample == o.hasSample && pan == o.pan
+                && depth == o.depth && elevationDegrees == o.elevationDegrees && rearHemisphere == o.rearHemisphere
+                && level == o.level && stereoBias == o.stereoBias && stereoWidth == o.stereoWidth
+                && triggerVelocity == o.triggerVelocity && triggerSerial == o.triggerSerial;
+        }
+        bool operator!= (const LaneState& o) const { return ! (*this == o); }
     };
 
     // One lane as placed on the screen, built anew for every paint and every press.

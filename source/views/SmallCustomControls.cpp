@@ -41,8 +41,11 @@ void TolvaneAudioProcessorEditor::LaneLockPill::setMode (LockMode newMode)
 
 void TolvaneAudioProcessorEditor::LaneLockPill::setAccentColour (juce::Colour colour)
 {
-    accentColour = colour;
-    repaint();
+    if (colour != accentColour)
+    {
+        accentColour = colour;
+        repaint();
+    }
 }
 
 void TolvaneAudioProcessorEditor::LaneLockPill::mouseDown (const juce::MouseEvent& event)

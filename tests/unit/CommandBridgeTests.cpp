@@ -1,5 +1,6 @@
 #include "EditorHandlerTestSupport.h"
 
+#include "RepaintRecorder.h"
 #include "views/EditorPalette.h"
 
 #include <cmath>
@@ -280,6 +281,40 @@ TEST (CommandBridgeGeometry, TriggerSerialsFlash)
     lanes[0].triggerVelocity = 1.0f;
     canvas->setLanes (lanes, true);
     EXPECT_FLOAT_EQ (canvas->getPulse (Bank::Core, 0), 1.0f);
+}
+
+// The editor hands the lanes over at every refresh: only a change of what the stage shows repaints it.
+TEST (CommandBridgeGeometry, UnchangedLanesDoNotRepaint)
+{
+    const auto lanes = spreadLanes (true);
+    auto canvas = makeCanvas (lanes);
+    canvas->setVisible (true);
+    auto& recorder = RepaintRecorder::install (*canvas);
+
+    struct Case
+    {
+        const char* change;
+        std::function<void (std::vector<Lane>&)> apply;
+        bool shadowShown;
+        bool repaints;
+    };
+    const Case cases[] { { "nothing", [] (std::vector<Lane>&) {}, true, false },
+                         { "a pan", [] (std::vector<Lane>& l) { l[3].pan += 0.01f; }, true, true },
+                         { "the selection", [] (std::vector<Lane>& l) { l[9].selected = true; }, true, true },
+                         { "a level", [] (std::vector<Lane>& l) { l[0].level = 0.2f; }, true, true },
+                         { "a sample name", [] (std::vector<Lane>& l) { l[5].sampleName = "Kick 2"; }, true, true },
+                         { "a trigger", [] (std::vector<Lane>& l) { l[2].triggerSerial = 7; }, true, true },
+                         { "the Shadow layer", [] (std::vector<Lane>&) {}, false, true },
+                         { "the Shadow lanes dropped", [] (std::vector<Lane>& l) { l.resize (8); }, true, true } };
+    for (const auto& c : cases)
+    {
+        canvas->setLanes (lanes, true);
+        recorder.areas.clear();
+        auto changed = lanes;
+        c.apply (changed);
+        canvas->setLanes (changed, c.shadowShown);
+        EXPECT_EQ (! recorder.areas.empty(), c.repaints) << c.change;
+    }
 }
 
 //============================================================================== dragging

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "RepaintRecorder.h"
 
 #include <thread>
 
@@ -16,6 +17,33 @@ TEST_F (EditorFixture, StillWindowRepaintsFifteenTimesASecondAndOnTheFirstTick)
     const auto before = Access::repaints (*editor);
     tick (60);
     EXPECT_EQ (Access::repaints (*editor) - before, 15u);
+}
+
+// Still, every page asks for no repaint but the window's fifteen clock frames a second: no control is
+// switched off and on again, and no view repaints what it showed already. (The Beatbox Record button
+// breathes with the clock.)
+TEST_F (EditorFixture, StillPagesRepaintOnlyTheClockFrames)
+{
+    editor->setVisible (true);
+    auto& recorder = RepaintRecorder::install (*editor);
+    const auto breathing = Access::beatboxRecordButton (*editor).getBoundsInParent().expanded (6);
+    for (auto page : { Editor::GALAXY, Editor::BRIDGE, Editor::ORBIT, Editor::LAB })
+    {
+        editor->selectPage (page);
+        tick (120);
+        recorder.areas.clear();
+        tick (60);
+        int windowFrames = 0;
+        for (const auto& area : recorder.areas)
+        {
+            if (area == editor->getLocalBounds())
+                ++windowFrames;
+            else
+                EXPECT_TRUE (breathing.contains (area)) << "page " << (int) page << ": " << area.toString()
+                                                        << describeChildAt (*editor, area);
+        }
+        EXPECT_EQ (windowFrames, 15) << "page " << (int) page;
+    }
 }
 
 // A paint slower than its frame spaces the clock's repaints: the window waits unpainted for as long as its last

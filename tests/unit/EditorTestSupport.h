@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 struct EditorTestAccess
@@ -386,6 +387,23 @@ inline juce::String describeComponent (juce::Component& c)
     else
         text = typeid (c).name();
     return text + " at " + c.getBounds().toString();
+}
+
+// The descendants whose area in the top component is exactly the given one, for a failure message.
+inline juce::String describeChildAt (juce::Component& top, juce::Rectangle<int> area)
+{
+    juce::String text;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (top.getLocalArea (child, child->getLocalBounds()) == area)
+                text << " " << describeComponent (*child);
+            visit (*child);
+        }
+    };
+    visit (top);
+    return text;
 }
 
 // Saves a picture of the component into the build folder and returns its file.
