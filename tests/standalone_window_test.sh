@@ -4,7 +4,9 @@
 # Every action is sent once and the script waits for its effect (a toggle sent twice would undo itself); the
 # next action is computed only once the previous one has shown. While it waits it moves the pointer by a pixel
 # and back: the framework's X11 window reads queued events into Xlib's own queue while it paints, and then
-# handles them only when more X traffic arrives, which a still test pointer never sends.
+# handles them only when more X traffic arrives, which a still test pointer never sends. The last check sends
+# no such nudge: over a spinning galaxy, whose paints keep the X traffic going, a choice box is opened, typed
+# into at typing speed and closed by real keys alone.
 set -u
 app="$1"
 if [ -z "${DISPLAY:-}" ]; then
@@ -121,22 +123,69 @@ check_shell() {
     echo "SETTINGS, Escape, backdrop, CLOSE, drag and X work"
 }
 
+# The call-out windows of the app: mapped top-level windows without a name.
+callouts() {
+    xwininfo -root -children | awk '/^ +0x/ && /has no name/ && !/1x1\+0\+0/ { print $1 }'
+}
+
+# Height of a window, empty when it is gone.
+window_height() {
+    xwininfo -id "$1" 2>/dev/null | awk '/Height:/ { print $2 }'
+}
+
+# Waits, sending no input, until the command succeeds; false after the patience.
+await() {
+    local deadline=$((SECONDS + patience))
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+# A returning user with a small library: the galaxy spins on the first page, its paints taking their share of
+# the message loop. Keys typed at typing speed into MODE's call-out reach it without any nudge.
+check_typing() {
+    local id=$1 wx wy
+    read -r wx wy < <(window_origin "$id")
+    sleep 3 # the scan fills the galaxy, which then spins
+    xdotool mousemove $((wx + 4 + 436)) $((wy + 4 + 86)) click 1
+    local box=""
+    await eval 'box=$(callouts | head -1); [ -n "$box" ]' || { echo "a click on MODE opened no call-out" >&2; return 1; }
+    local full
+    await eval 'full=$(window_height "$box"); [ -n "$full" ]' || return 1
+    sleep 0.5 # the search field takes the focus on a later pass of the message loop
+    # Three rows (Random, Single, Morph) narrow to one, 28 px each.
+    xdotool type --delay 30 sin
+    await eval '[ "$(window_height "$box")" == $((full - 56)) ]' ||
+        { echo "typed \"sin\": the call-out is $(window_height "$box") px high, $((full - 56)) expected" >&2; return 1; }
+    xdotool key Return
+    await eval '[ -z "$(window_height "$box")" ]' || { echo "Return left the call-out open" >&2; return 1; }
+    echo "typing filters MODE's call-out and Return closes it, without nudges"
+}
+
+# Starts the app with the given home folder; sets pid and id.
+launch() {
+    HOME="$1" "$app" >/dev/null 2>&1 &
+    pid=$!
+    local deadline=$((SECONDS + patience))
+    until id=$(find_window); do
+        if ! kill -0 $pid 2>/dev/null; then
+            echo "the app exited early" >&2
+            exit 1
+        fi
+        if [ $SECONDS -ge $deadline ]; then
+            echo "no window named Tolvane Meridune appeared" >&2
+            exit 1
+        fi
+        sleep 0.25
+    done
+}
+
 home=$(mktemp -d)
-HOME="$home" "$app" >/dev/null 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$home"' EXIT
-deadline=$((SECONDS + patience))
-until id=$(find_window); do
-    if ! kill -0 $pid 2>/dev/null; then
-        echo "the app exited early" >&2
-        exit 1
-    fi
-    if [ $SECONDS -ge $deadline ]; then
-        echo "no window named Tolvane Meridune appeared" >&2
-        exit 1
-    fi
-    sleep 0.25
-done
+pid=""
+trap '[ -n "$pid" ] && { kill $pid 2>/dev/null; wait $pid 2>/dev/null; }; rm -rf "$home"' EXIT
+mkdir -p "$home/new"
+launch "$home/new"
 
 # The window may be mapped before its content has settled its size: give it a few seconds.
 for _ in $(seq 1 20); do
@@ -153,4 +202,28 @@ if [ "$width" != 1128 ] || [ "$height" != 748 ]; then
     exit 1
 fi
 echo "window shown at ${width}x${height}"
-check_shell "$id"
+check_shell "$id" || exit 1
+
+# Twelve short sounds, a library state naming their folder and a finished tutorial.
+kit="$home/kit"
+support="$home/returning/Library/Application Support/Tolvane Meridune"
+mkdir -p "$kit" "$support"
+python3 - "$kit" <<'PY'
+import math, random, struct, sys, wave
+random.seed(7)
+for i in range(12):
+    with wave.open("%s/hit%02d.wav" % (sys.argv[1], i), "wb") as w:
+        w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
+        n = 6000 + 900 * i
+        f = 50.0 + 90.0 * i
+        frames = [int(20000 * math.exp(-6.0 * t / n) * (math.sin(2 * math.pi * f * t / 44100) if i % 2 else random.uniform(-1, 1)))
+                  for t in range(n)]
+        w.writeframes(struct.pack("<%dh" % n, *frames))
+PY
+echo "<TOLVANE_MERIDUNE_LIBRARY_STATE><FOLDER path=\"$kit\"/></TOLVANE_MERIDUNE_LIBRARY_STATE>" > "$support/library-state.xml"
+echo '<TOLVANE_MERIDUNE_UI_STATE tutorialComplete="1"/>' > "$support/ui-state.xml"
+launch "$home/returning"
+check_typing "$id" || exit 1
+kill $pid
+wait $pid 2>/dev/null
+pid=""

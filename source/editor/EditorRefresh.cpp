@@ -177,9 +177,7 @@ void TolvaneAudioProcessorEditor::hashVisualState (const RefreshTick& t)
     hashFlag (hash, t.libraryScanning);
     hashLevel (hash, scanProgressValue);
     hashLevel (hash, pageEntryProgress);
-    if (repaintPacer.readyForNextFrame (t.nowSeconds))
-        animationFrame = (int) std::floor (t.nowSeconds * 15.0);
-    hashCombine (hash, animationFrame);
+    hashCombine (hash, (int) std::floor (t.nowSeconds * 15.0));
 
     if (currentPage == LAB)
     {
@@ -199,7 +197,9 @@ void TolvaneAudioProcessorEditor::hashVisualState (const RefreshTick& t)
         }
     }
 
-    if (hash != lastVisualStateHash)
+    // After a slow paint the window stays unpainted for as long as that paint took, whatever changed, so the
+    // message loop gets back to the window system's input; the change shows on the first frame due.
+    if (hash != lastVisualStateHash && repaintPacer.readyForNextFrame (t.nowSeconds))
     {
         lastVisualStateHash = hash;
         ++windowRepaintCount;

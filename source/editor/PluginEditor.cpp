@@ -201,6 +201,14 @@ void TolvaneAudioProcessorEditor::installViewCallbacks()
     };
 
     installBridgeCallbacks();
+
+    // The views' clock-driven repaints wait, as the window's own do, after a slow paint.
+    const auto frameDue = [this] { return repaintPacer.readyForNextFrame (readClock()); };
+    spaceCanvas->isFrameDue = frameDue;
+    for (auto* rings : { coreCircularSequencer.get(), shadowCircularSequencer.get() })
+        rings->isFrameDue = frameDue;
+    for (auto* grid : { coreStepGridSequencer.get(), shadowStepGridSequencer.get() })
+        grid->isFrameDue = frameDue;
 }
 
 // A press selects a lane (a double click auditions it); a drag places it and is one undo step, counted

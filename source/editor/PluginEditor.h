@@ -561,9 +561,8 @@ private:
     StandaloneInputPort standaloneInput;
     bool standaloneInputEnableTried = false, standaloneInputCaptureSeen = false;
     uint64_t lastVisualStateHash = 0;
-    // The clock's animation frame in the hash, advanced only when the pacer lets the window repaint.
+    // Paces every clock-driven repaint of the window and its views.
     RepaintPacer repaintPacer;
-    int animationFrame = 0;
 
     // The processor state the page state and layout were last built for; a change made behind the
     // editor's back (undo, automation, a state restore) rebuilds both once.

@@ -67,6 +67,9 @@ public:
 
     // Called with the bank when the user makes a lane of this view the selected lane (never for RUMBLE steps).
     std::function<void (DrumBank)> onBankFocused;
+    // Asked before a clock-driven repaint: false while the window should stay unpainted a while longer, so that
+    // the message loop gets back to the window system's input after a slow paint. Unset, every frame is due.
+    std::function<bool()> isFrameDue;
 
     DrumBank getBank() const noexcept { return bank; }
     bool showsBassLayer() const noexcept { return bank == DrumBank::Core; }

@@ -515,10 +515,12 @@ void CircularSequencerComponent::timerCallback()
     const int step = processor.getCurrentStep();
     const double progress = processor.getPlayheadProgress();
     const bool needsRepaint = step != lastStep || std::abs (progress - lastPlayheadProgress) > 0.0015;
-    lastStep = step;
-    lastPlayheadProgress = progress;
-    if (needsRepaint)
+    if (needsRepaint && (isFrameDue == nullptr || isFrameDue()))
+    {
+        lastStep = step;
+        lastPlayheadProgress = progress;
         repaint();
+    }
 
     if (hiddenBandsStale)
         hiddenBandsStale = updateHiddenLayers();

@@ -26,6 +26,9 @@ public:
 
     // (sample id, double click); -1 clears the selection.
     std::function<void (juce::int64 id, bool doubleClick)> onSampleChosen;
+    // Asked before a clock-driven repaint: false while the window should stay unpainted a while longer, so that
+    // the message loop gets back to the window system's input after a slow paint. Unset, every frame is due.
+    std::function<bool()> isFrameDue;
 
     void setSamples (std::vector<SamplePoint> points, juce::int64 selectedId, int folders, bool isScanning,
                      uint64_t revision);
@@ -44,7 +47,8 @@ public:
 
     // The clock of the motion and the twinkles, in seconds (the high-resolution counter by default).
     void setClock (std::function<double()> clockSeconds);
-    // One tick of the motion at the given time; true when something moved and the canvas repaints.
+    // One tick of the motion at the given time; true when something moved. The canvas repaints the motion on
+    // the first tick whose frame is due.
     bool advanceMotion (double nowSeconds);
 
     // "<n> visible  /  <n> folders  /  scanning".
@@ -119,6 +123,7 @@ private:
     float motionSpeed = 0.0f;  // rad/s of yaw
     bool animationTimerRunning = false;
     std::function<double()> clock;
+    bool motionRepaintPending = false;
     double lastTickSeconds = 0.0;
     double freezeReleaseStartSeconds = 0.0;
     juce::Point<float> lastScrubPosition, panStartMouse, panStartOffset;

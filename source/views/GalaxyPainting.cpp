@@ -128,6 +128,11 @@ bool TolvaneAudioProcessorEditor::SpaceCanvas::advanceMotion (double nowSeconds)
     if (moved)
     {
         projectionDirty = true;
+        motionRepaintPending = true;
+    }
+    if (motionRepaintPending && (isFrameDue == nullptr || isFrameDue()))
+    {
+        motionRepaintPending = false;
         repaint();
     }
     return moved;

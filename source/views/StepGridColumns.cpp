@@ -374,7 +374,7 @@ void StepGridSequencerComponent::timerCallback()
     if (! isShowing())
         return;
     const int column = getPlayheadAbsoluteColumn();
-    if (column != lastPlayheadColumn)
+    if (column != lastPlayheadColumn && (isFrameDue == nullptr || isFrameDue()))
     {
         lastPlayheadColumn = column;
         repaint();

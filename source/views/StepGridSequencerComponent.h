@@ -57,6 +57,9 @@ public:
 
     // Called with the grid's bank at the start of every mouse press.
     std::function<void (DrumBank)> onBankFocused;
+    // Asked before a clock-driven repaint: false while the window should stay unpainted a while longer, so that
+    // the message loop gets back to the window system's input after a slow paint. Unset, every frame is due.
+    std::function<bool()> isFrameDue;
 
     //============================================================================== rates and counts
     static int getColumnsPerBarForRate (StepRate rate) noexcept;

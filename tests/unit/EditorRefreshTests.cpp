@@ -57,11 +57,22 @@ TEST_F (EditorFixture, SlowPaintSpacesTheClockRepaints)
     editor->createComponentSnapshot (editor->getLocalBounds());
     painting = false;
 
+    // The views' clock-driven frames wait too, and so does a change the refresh sees meanwhile (the tray
+    // sliding open).
+    const auto viewFramesDue = [this]
+    {
+        return std::vector<bool> { Access::galaxy (*editor).isFrameDue(), Access::coreRings (*editor).isFrameDue(),
+                                   Access::grid (*editor, Bank::Core).isFrameDue() };
+    };
+    EXPECT_EQ (viewFramesDue(), std::vector<bool> (3, false));
+    Access::setTrayOpen (*editor, true);
+
     const auto before = Access::repaints (*editor);
     tick (14);
     EXPECT_EQ (Access::repaints (*editor), before) << "within the last paint's time after it";
     tick (106);
     EXPECT_GE (Access::repaints (*editor) - before, 10u) << "and resumes once it has waited";
+    EXPECT_EQ (viewFramesDue(), std::vector<bool> (3, true));
 }
 
 TEST (RepaintPacer, NextFrameWaitsAsLongAsTheLastPaintTook)

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "SampleTestSupport.h"
+#include "RepaintRecorder.h"
 #include "XDisplaySupport.h"
 
 #include "views/GalaxyMath.h"
@@ -493,6 +494,30 @@ TEST (GalaxyMotion, ASettledViewDoesNotRepaintFromTheTimer)
     Access::reveal (h.canvas) = 0.0f;
     h.tickFor (0.1);
     EXPECT_FALSE (h.canvas.advanceMotion (h.clockSeconds + 1.0 / 60.0));
+}
+
+// The spin moves at every tick, but its repaint waits while the window's frame is not due; the first due tick
+// shows the motion of the ticks before it.
+TEST (GalaxyMotion, TheSpinRepaintsOnlyOnDueFrames)
+{
+    CanvasHarness h (makeCloud (10));
+    h.canvas.setVisible (true);
+    h.tickFor (0.5);
+    auto& recorder = RepaintRecorder::install (h.canvas);
+    recorder.areas.clear();
+    bool due = false;
+    h.canvas.isFrameDue = [&due] { return due; };
+
+    const float yawBefore = Access::yaw (h.canvas);
+    h.tickFor (0.25);
+    EXPECT_NE (Access::yaw (h.canvas), yawBefore) << "the motion goes on";
+    EXPECT_TRUE (recorder.areas.empty()) << "unpainted while no frame is due";
+
+    due = true;
+    h.tickFor (1.0 / 60.0);
+    EXPECT_EQ (recorder.areas.size(), 1u);
+    h.tickFor (0.5);
+    EXPECT_EQ (recorder.areas.size(), 31u) << "a repaint per due tick";
 }
 
 TEST (GalaxyMotion, TheTimerRunsOnlyWhileTheCanvasIsShown)
