@@ -7,20 +7,26 @@ fold each; "recorded" sources are collections of recorded sample files or record
                               instrument names: Kick, Snare, Clap, hats, Tom, Cymbal, Tonal Perc
   hydrogen-effects  recorded  the effect kit of hydrogen-drumkits-effects (acoustic guitar strums): Tonal
   lmms              recorded  one-shots and loops of lmms-common, labelled from folder and file names: drums,
-                              Loop, Tonal Bass, Tonal, Vocal and a few effects
+                              Loop (every file of beats/ and bassloops/), Tonal Bass, Tonal, Vocal (a breath)
+                              and a few effects
   avldrums          recorded  the two acoustic kits of avldrums.lv2-soundfont (fluidsynth, many velocities),
                               labelled by the kits' own note map: Kick, Snare, Rim, Clap, hats, Tom, Cymbal,
                               Tambourine, Shaker, cowbell (Tonal Perc)
   freepats          recorded  the GUS patches of freepats (decoded here): drums by note as General MIDI,
                               instruments by program family (zones in the family's register): Tonal,
-                              Tonal Perc, Tonal Bass, Vocal, Tom
+                              Tonal Perc, Tonal Bass, Tom
   gm-fluid          rendered  fluid-soundfont-gm with fluidsynth: drum kits by note, melodic programs by family,
                               strummed guitar chords (Tonal)
   gm-csound         rendered  csound-soundfont (sf_GMbank), the same notes and programs
   gm-musescore      rendered  musescore-general-soundfont-lossless, the same notes and programs
   gm-gs             rendered  fluid-soundfont-gs: its sound-effect programs: Texture FX, Impact FX, Vocal
+                              (laughing, screaming)
   mma               rendered  mma grooves rendered with fluidsynth: Loop
   voice             synthetic words spoken by espeak-ng: Vocal
+
+Vocal is a voice as a sample pack holds it: words, shouts, laughs, breaths. A held choir or "ooh" note of a
+keyboard program (General MIDI 52 to 54, in the fonts and in freepats) is a pad, so Tonal: as Vocal it taught
+the network that any held breathy note (flute, oboe, horn, organ, a soft cymbal's hum) is a voice.
   synth             synthetic sounds made by the training script: 808 Bass, Tonal Bass, Impact FX, Riser FX,
                               Texture FX (pads, drones, noise beds, vinyl and field-like noises)
   kit-loops         synthetic loops assembled from the recorded one-shots of many kits at many tempos: Loop
@@ -74,9 +80,7 @@ LMMS_RULES = [
     ("drums", r"^tom", "Tom"),
     ("drums", r"^(clav|wood)", "Tonal Perc"),
     ("drums", r".", None),
-    ("beats", r"hihat", "Closed Hat"),
-    ("beats", r"kick", "Kick"),
-    ("beats", r"snare", "Snare"),
+    # beats: patterns, also those of one drum (rave_hihat, rave_kick, rave_snare: 2.7 s, many hits).
     ("beats", r".", "Loop"),
     ("bassloops", r".", "Loop"),
     ("basses", r"pluck", "Tonal"),
@@ -84,7 +88,7 @@ LMMS_RULES = [
     ("instruments", r"bassslap", "Tonal Bass"),
     ("instruments", r".", "Tonal"),
     ("latin", r".", "Tonal"),
-    ("stringsnpads", r"chorus|choir", "Vocal"),
+    # pads, choir pads and bell choirs alike: held pitched notes.
     ("stringsnpads", r".", "Tonal"),
     ("effects", r"explode", "Impact FX"),
     ("effects", r"filter_sweep|warp", "Riser FX"),
@@ -122,7 +126,7 @@ GM_PROGRAMS = [
     (32, "Tonal Bass", 28, 52, 1.2), (33, "Tonal Bass", 28, 52, 1.2), (34, "Tonal Bass", 28, 52, 1.0),
     (35, "Tonal Bass", 28, 52, 1.4), (36, "Tonal Bass", 28, 52, 0.8), (38, "Tonal Bass", 28, 52, 1.0),
     (39, "Tonal Bass", 28, 52, 1.2), (87, "Tonal Bass", 28, 52, 1.0),
-    (52, "Vocal", 48, 76, 1.6), (53, "Vocal", 48, 76, 1.4), (54, "Vocal", 48, 76, 1.6),
+    (52, "Tonal", 48, 76, 1.6), (53, "Tonal", 48, 76, 1.4), (54, "Tonal", 48, 76, 1.6),
     (119, "Riser FX", 48, 72, 2.5),
     (122, "Texture FX", 48, 72, 4.0), (123, "Texture FX", 60, 84, 3.0), (125, "Texture FX", 48, 72, 4.0),
     (126, "Texture FX", 48, 72, 4.0), (127, "Impact FX", 36, 60, 1.5),
@@ -228,8 +232,6 @@ def gm_program_label(program):
         return "Tonal Perc"
     if 32 <= program <= 39:
         return "Tonal Bass"
-    if 52 <= program <= 54:
-        return "Vocal"
     if 96 <= program <= 100:
         return "Texture FX"
     if 112 <= program <= 115:

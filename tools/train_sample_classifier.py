@@ -393,7 +393,7 @@ def tool_path(build):
 
 # Variants per sound (SampleVariants.h) by kind: recorded sounds get the most.
 VARIANTS = {"real": 8, "rendered": 2, "synth": 0}
-WORKERS = 2  # tool processes and training folds run side by side
+WORKERS = 2  # tool processes and training folds run side by side (--workers)
 
 
 def run_tool(build, arguments, lines):
@@ -727,13 +727,17 @@ def train(work, build, output, verbose=False):
 
 
 def main():
+    global WORKERS
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "classifier-data"))
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--output", default=os.path.join(ROOT, "resources", "meridune_sample_content_model.json"))
     parser.add_argument("--verbose", action="store_true", help="list every held-out mistake")
     parser.add_argument("--stage", choices=["collect", "features", "train", "all"], default="all")
+    parser.add_argument("--workers", type=int, default=WORKERS, choices=range(1, 5),
+                        help="processes side by side, one thread each (default %(default)s)")
     args = parser.parse_args()
+    WORKERS = args.workers
     os.makedirs(args.work, exist_ok=True)
     if args.stage in ("collect", "all"):
         collect(args.work)

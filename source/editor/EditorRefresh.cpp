@@ -203,7 +203,22 @@ void TolvaneAudioProcessorEditor::hashVisualState (const RefreshTick& t)
     {
         lastVisualStateHash = hash;
         ++windowRepaintCount;
-        repaint();
+        // Under the open settings card, filled at 95 % alpha or more, nothing the refresh follows can be seen:
+        // only the rest of the window repaints, the card's rounded corners included.
+        if (standaloneSettingsPanel != nullptr && standaloneSettingsPanel->isVisible())
+        {
+            constexpr int cardCorner = 24;
+            const auto card = standaloneSettingsPanel->getCardBounds() + standaloneSettingsPanel->getPosition();
+            juce::RectangleList<int> uncovered (getLocalBounds());
+            uncovered.subtract (card.reduced (cardCorner, 0));
+            uncovered.subtract (card.reduced (0, cardCorner));
+            for (const auto& area : uncovered)
+                repaint (area);
+        }
+        else
+        {
+            repaint();
+        }
     }
 }
 

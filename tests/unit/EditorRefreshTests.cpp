@@ -46,6 +46,43 @@ TEST_F (EditorFixture, StillPagesRepaintOnlyTheClockFrames)
     }
 }
 
+// With the settings card open the clock frames repaint the window around the card (and its rounded corners),
+// never under it; closed, the whole window again. (The Beatbox Record button breathes by itself.)
+TEST_F (EditorFixture, OpenSettingsCardIsLeftOutOfTheClockFrames)
+{
+    juce::AudioDeviceManager manager;
+    auto& panel = Access::settingsPanel (*editor);
+    panel = std::make_unique<Editor::StandaloneSettingsPanel> (manager, nullptr, nullptr, nullptr);
+    editor->addChildComponent (*panel);
+    panel->setBounds (editor->getLocalBounds());
+    panel->setVisible (true);
+    editor->setVisible (true);
+    tick (2);
+    auto& recorder = RepaintRecorder::install (*editor);
+    recorder.areas.clear();
+    tick (60);
+
+    const auto card = panel->getCardBounds();
+    ASSERT_EQ (card, juce::Rectangle<int> (160, 92, 800, 556));
+    const auto breathing = Access::beatboxRecordButton (*editor).getBoundsInParent().expanded (6);
+    juce::RectangleList<int> painted;
+    for (const auto& area : recorder.areas)
+        if (! breathing.contains (area))
+            painted.add (area);
+    EXPECT_FALSE (painted.intersects (card.reduced (24, 0)));
+    EXPECT_FALSE (painted.intersects (card.reduced (0, 24)));
+    EXPECT_TRUE (painted.containsRectangle (juce::Rectangle<int> (0, 0, 1120, 92)));
+    EXPECT_TRUE (painted.containsRectangle (card.withSize (24, 24)));
+
+    panel->setVisible (false);
+    tick (2);
+    recorder.areas.clear();
+    tick (4);
+    ASSERT_FALSE (recorder.areas.empty());
+    EXPECT_EQ (recorder.areas.back(), editor->getLocalBounds());
+    panel.reset();
+}
+
 // A paint slower than its frame spaces the clock's repaints: the window waits unpainted for as long as its last
 // paint took, so the message loop gets back to the window system's input.
 TEST_F (EditorFixture, SlowPaintSpacesTheClockRepaints)
