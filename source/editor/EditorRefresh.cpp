@@ -249,21 +249,23 @@ void TolvaneAudioProcessorEditor::updateGenerationEditLock (bool generating)
     // the same tick, enables them. Enabling them here too would flip them off and on, a repaint each, at
     // every tick.
     if (generating)
-        sceneClearButton.setEnabled (false);
-
-    for (auto& strips : laneStrips)
     {
-        for (size_t l = 0; l < (size_t) tolvane::numLanes && generating; ++l)
-            for (juce::Component* control : { (juce::Component*) &strips.previousSampleButtons[l],
-                                              (juce::Component*) &strips.assignSampleButtons[l],
-                                              (juce::Component*) &strips.nextSampleButtons[l], (juce::Component*) &strips.rerollButtons[l] })
-                control->setEnabled (false);
-        if (generating)
+        sceneClearButton.setEnabled (false);
+        for (auto& strips : laneStrips)
         {
             strips.kitPreviousButton.setEnabled (false);
             strips.kitNextButton.setEnabled (false);
+            for (size_t l = 0; l < (size_t) tolvane::numLanes; ++l)
+                for (juce::Component* control : { (juce::Component*) &strips.previousSampleButtons[l],
+                                                  (juce::Component*) &strips.assignSampleButtons[l],
+                                                  (juce::Component*) &strips.nextSampleButtons[l],
+                                                  (juce::Component*) &strips.rerollButtons[l] })
+                    control->setEnabled (false);
         }
+    }
 
+    for (auto& strips : laneStrips)
+    {
         for (size_t l = 0; l < (size_t) tolvane::numLanes; ++l)
         {
             for (juce::Component* control : { (juce::Component*) strips.lockPills[l].get(), (juce::Component*) &strips.grooveBoxes[l],

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "views/FrameDue.h"
 #include "views/CircularSequencerLayers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,9 +68,8 @@ public:
 
     // Called with the bank when the user makes a lane of this view the selected lane (never for RUMBLE steps).
     std::function<void (DrumBank)> onBankFocused;
-    // Asked before a clock-driven repaint: false while the window should stay unpainted a while longer, so that
-    // the message loop gets back to the window system's input after a slow paint. Unset, every frame is due.
-    std::function<bool()> isFrameDue;
+    // Whether a clock-driven repaint may happen now (see FrameDue).
+    FrameDue isFrameDue;
 
     DrumBank getBank() const noexcept { return bank; }
     bool showsBassLayer() const noexcept { return bank == DrumBank::Core; }

@@ -515,7 +515,7 @@ void CircularSequencerComponent::timerCallback()
     const int step = processor.getCurrentStep();
     const double progress = processor.getPlayheadProgress();
     const bool needsRepaint = step != lastStep || std::abs (progress - lastPlayheadProgress) > 0.0015;
-    if (needsRepaint && (isFrameDue == nullptr || isFrameDue()))
+    if (needsRepaint && isFrameDue())
     {
         lastStep = step;
         lastPlayheadProgress = progress;

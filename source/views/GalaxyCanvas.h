@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "views/FrameDue.h"
 #include "views/GalaxyMath.h"
 #include "views/GalaxyStarStamps.h"
 
@@ -26,9 +27,8 @@ public:
 
     // (sample id, double click); -1 clears the selection.
     std::function<void (juce::int64 id, bool doubleClick)> onSampleChosen;
-    // Asked before a clock-driven repaint: false while the window should stay unpainted a while longer, so that
-    // the message loop gets back to the window system's input after a slow paint. Unset, every frame is due.
-    std::function<bool()> isFrameDue;
+    // Whether a clock-driven repaint may happen now (see FrameDue).
+    FrameDue isFrameDue;
 
     void setSamples (std::vector<SamplePoint> points, juce::int64 selectedId, int folders, bool isScanning,
                      uint64_t revision);

@@ -130,7 +130,7 @@ bool TolvaneAudioProcessorEditor::SpaceCanvas::advanceMotion (double nowSeconds)
         projectionDirty = true;
         motionRepaintPending = true;
     }
-    if (motionRepaintPending && (isFrameDue == nullptr || isFrameDue()))
+    if (motionRepaintPending && isFrameDue())
     {
         motionRepaintPending = false;
         repaint();

@@ -374,7 +374,7 @@ void StepGridSequencerComponent::timerCallback()
     if (! isShowing())
         return;
     const int column = getPlayheadAbsoluteColumn();
-    if (column != lastPlayheadColumn && (isFrameDue == nullptr || isFrameDue()))
+    if (column != lastPlayheadColumn && isFrameDue())
     {
         lastPlayheadColumn = column;
         repaint();

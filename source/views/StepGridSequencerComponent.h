@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "views/FrameDue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,9 +58,8 @@ public:
 
     // Called with the grid's bank at the start of every mouse press.
     std::function<void (DrumBank)> onBankFocused;
-    // Asked before a clock-driven repaint: false while the window should stay unpainted a while longer, so that
-    // the message loop gets back to the window system's input after a slow paint. Unset, every frame is due.
-    std::function<bool()> isFrameDue;
+    // Whether a clock-driven repaint may happen now (see FrameDue).
+    FrameDue isFrameDue;
 
     //============================================================================== rates and counts
     static int getColumnsPerBarForRate (StepRate rate) noexcept;
