@@ -254,6 +254,21 @@ bool xdotool (const juce::String& arguments)
     return process.getExitCode() == 0;
 }
 
+// Lets the window take in input until the condition holds (at most three seconds). The framework's X11 window
+// may leave an event in Xlib's own queue until more X traffic arrives: the pointer moves a pixel and back
+// between tries, as a user's hand would.
+bool settles (const std::function<bool()>& condition)
+{
+    for (int tries = 0; tries < 30 && ! condition(); ++tries)
+    {
+        juce::ChildProcess nudge;
+        if (nudge.start ("xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0"))
+            nudge.waitForProcessToFinish (2000);
+        pumpFor (100);
+    }
+    return condition();
+}
+
 struct ComboWindow : juce::Component
 {
     ComboWindow()
@@ -298,6 +313,7 @@ TEST (SearchableComboWindow, RealClicksAndKeysOpenFilterChooseAndClose)
     pumpFor (300);
 
     ASSERT_TRUE (xdotool (window.at (window.combo) + " click 1"));
+    settles ([&] { return window.popup() != nullptr; });
     auto* popup = window.popup();
     ASSERT_NE (popup, nullptr) << "a click opens the call-out";
     EXPECT_TRUE (popup->getSearchField().hasKeyboardFocus (false));
@@ -310,19 +326,19 @@ TEST (SearchableComboWindow, RealClicksAndKeysOpenFilterChooseAndClose)
     EXPECT_EQ (rows (*popup), juce::StringArray { "Three" });
 
     ASSERT_TRUE (xdotool ("key Return"));
-    EXPECT_EQ (window.popup(), nullptr);
+    EXPECT_TRUE (settles ([&] { return window.popup() == nullptr; }));
     EXPECT_EQ (window.combo.getSelectedId(), 3);
     EXPECT_EQ (window.changes, 1);
 
     ASSERT_TRUE (xdotool (window.at (window.combo) + " click 1"));
-    ASSERT_NE (window.popup(), nullptr) << "the combo opens again";
+    ASSERT_TRUE (settles ([&] { return window.popup() != nullptr; })) << "the combo opens again";
     ASSERT_TRUE (xdotool ("key Escape"));
-    EXPECT_EQ (window.popup(), nullptr);
+    EXPECT_TRUE (settles ([&] { return window.popup() == nullptr; })) << "Escape closes";
 
     ASSERT_TRUE (xdotool (window.at (window.combo) + " click 1"));
-    ASSERT_NE (window.popup(), nullptr);
+    ASSERT_TRUE (settles ([&] { return window.popup() != nullptr; }));
     ASSERT_TRUE (xdotool (window.at (window.button) + " click 1"));
-    EXPECT_EQ (window.popup(), nullptr) << "a click outside closes";
+    EXPECT_TRUE (settles ([&] { return window.popup() == nullptr; })) << "a click outside closes";
     EXPECT_EQ (window.buttonClicks, 0) << "and reaches nothing else";
     EXPECT_EQ (window.changes, 1);
 }
