@@ -176,6 +176,23 @@ check_typing() {
     echo "typing filters MODE's call-out and Return closes it, without nudges"
 }
 
+# A click on the empty-library page, then Space and Return: the window stays open (the click hands the keyboard
+# focus to the first child that wants it, which must not be the window's X).
+check_stray_keys() {
+    local id=$1 wx wy
+    read -r wx wy < <(window_origin "$id")
+    xdotool mousemove $((wx + 4 + 580)) $((wy + 4 + 300)) click 1
+    sleep 1
+    xdotool key space key Return
+    local until=$((SECONDS + 3))
+    while [ $SECONDS -lt $until ]; do
+        xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0
+        sleep 0.25
+    done
+    kill -0 $pid 2>/dev/null || { echo "Space or Return after a click on the page closed the app" >&2; return 1; }
+    echo "Space and Return after a click on the page leave the window open"
+}
+
 # Starts the app with the given home folder; sets pid and id.
 launch() {
     HOME="$1" "$app" >/dev/null 2>&1 &
@@ -216,6 +233,16 @@ if [ "$width" != 1128 ] || [ "$height" != 748 ]; then
 fi
 echo "window shown at ${width}x${height}"
 check_shell "$id" || exit 1
+
+# A user past the tutorial with no library yet.
+support="$home/empty/Library/Application Support/Tolvane Meridune"
+mkdir -p "$support"
+echo '<TOLVANE_MERIDUNE_UI_STATE tutorialComplete="1"/>' > "$support/ui-state.xml"
+launch "$home/empty"
+check_stray_keys "$id" || exit 1
+kill $pid
+wait $pid 2>/dev/null
+pid=""
 
 # Twelve short sounds, a library state naming their folder and a finished tutorial.
 kit="$home/kit"

@@ -580,6 +580,10 @@ void TolvaneAudioProcessorEditor::configureButtonSkins()
     stripSettingsButton.setTooltip ("Open standalone audio settings.");
     standaloneMinimiseButton.setTooltip ("Minimise the standalone window.");
     standaloneCloseButton.setTooltip ("Close the standalone window.");
+    // The window's own buttons never take the keyboard: a click on the page hands the focus to the first
+    // child that wants it, and a stray Return or Space must not close or minimise the window.
+    standaloneMinimiseButton.setWantsKeyboardFocus (false);
+    standaloneCloseButton.setWantsKeyboardFocus (false);
     galaxyExpandButton.setTooltip ("Expand or collapse the Galaxy controls.");
     shadowToggleButton.setTooltip ("Turn the linked shadow orbit on or off.");
     shadowAssistButton.setTooltip ("Build a complementary shadow layer with supporting rhythm, sound swaps, and lane conditions.");
