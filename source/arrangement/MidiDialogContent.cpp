@@ -134,8 +134,8 @@ void MidiDialogContent::refreshCustomRoutingState()
         auto& box = targetNoteBoxes[(size_t) i];
         const auto accent = targetCaptionColour (i);
         label.setColour (juce::Label::textColourId,
-                         custom ? accent : tolvane::ink::legibleInk (accent.withAlpha (alpha), dialogCardColour,
-                                                                     tolvane::ink::legibleRatio, 0.5f));
+                         custom ? tolvane::ink::legibleInk (accent, dialogCardColour)
+                                : tolvane::ink::legibleInk (accent.withAlpha (alpha), dialogCardColour, tolvane::ink::legibleRatio, 0.5f));
         label.setEnabled (custom);
         box.setEnabled (custom);
         box.setAlpha (alpha);

@@ -640,12 +640,13 @@ TEST_F (EditorFixture, LaneStripsAndRumbleRowCarryTheirConstructionTooltipsAndFo
         { "DUCK", "How much THUMP and KNOCK duck the RUMBLE layer." },
     };
     int headers = 0, rumbleCaptions = 0;
-    std::set<juce::Label*> seen;
+    std::set<juce::Component*> seen;
     for (const auto& [captionComponent, control] : Access::hudCaptionPairs (*editor))
     {
+        // Each control's own caption comes first; the value read-outs standing over the captions follow.
         auto* caption = dynamic_cast<juce::Label*> (captionComponent);
-        if (caption == nullptr || caption->getText().isEmpty() || ! seen.insert (caption).second)
-            continue; // value read-outs stand over the captions with no text until a knob moves
+        if (caption == nullptr || ! seen.insert (caption).second || ! seen.insert (control).second)
+            continue;
         const auto text = caption->getText();
         for (size_t k = 0; k < 10; ++k)
             if (control == &Access::rumbleKnob (*editor, k))

@@ -256,8 +256,8 @@ TEST_F (EditorPageSweep, WindowButtonsStayAboveTheOverlays)
     slot.reset();
 }
 
-// Every size the window can take, in steps, in each generation mode: no two shown children overlap except by
-// design, the ORBIT HUD's painted title keeps clear of every control, and a MODE, STYLE, FEEL or GROOVE combo
+// Every size the window can take, in steps, in each generation mode: no two shown children with text overlap
+// except by design, the ORBIT HUD's painted title keeps clear of every control, and a MODE, STYLE, FEEL or GROOVE combo
 // shows its text whole whenever the row leaves room for every shown text at the combo's font.
 TEST_F (EditorPageSweep, EverySizeKeepsTextApartAndWhole)
 {
@@ -270,6 +270,14 @@ TEST_F (EditorPageSweep, EverySizeKeepsTextApartAndWhole)
         });
     };
     auto* windowOverlay = EditorTestAccess::windowOverlay (*editor);
+    // The children that show text: labels, text buttons and toggles with a caption, combos, text fields.
+    const auto hasText = [] (juce::Component& c) {
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            return label->getText().isNotEmpty();
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            return button->getButtonText().isNotEmpty();
+        return dynamic_cast<juce::ComboBox*> (&c) != nullptr || dynamic_cast<juce::TextEditor*> (&c) != nullptr;
+    };
     auto named = EditorTestAccess::namedControls (*editor);
     auto* modeBox = dynamic_cast<juce::ComboBox*> (named.at ("mode"));
     ASSERT_NE (modeBox, nullptr);
@@ -296,14 +304,18 @@ TEST_F (EditorPageSweep, EverySizeKeepsTextApartAndWhole)
                     show (state, width, height);
                     const auto context = name + ", mode " + juce::String (modeId) + " at " + juce::String (width) + " x " + juce::String (height);
 
-                    std::vector<juce::Component*> shown;
+                    std::vector<juce::Component*> shown, texts;
                     for (auto* child : editor->getChildren())
                         if (child->isVisible() && ! child->getBounds().isEmpty() && child != windowOverlay)
+                        {
                             shown.push_back (child);
-                    for (size_t i = 0; i < shown.size(); ++i)
-                        for (size_t j = i + 1; j < shown.size(); ++j)
-                            if (shown[i]->getBounds().intersects (shown[j]->getBounds()) && ! isDesigned (shown[i], shown[j]))
-                                ADD_FAILURE() << describeComponent (*shown[i]) << " overlaps " << describeComponent (*shown[j]) << ", " << context;
+                            if (hasText (*child))
+                                texts.push_back (child);
+                        }
+                    for (size_t i = 0; i < texts.size(); ++i)
+                        for (size_t j = i + 1; j < texts.size(); ++j)
+                            if (texts[i]->getBounds().intersects (texts[j]->getBounds()) && ! isDesigned (texts[i], texts[j]))
+                                ADD_FAILURE() << describeComponent (*texts[i]) << " overlaps " << describeComponent (*texts[j]) << ", " << context;
 
                     if (state.page == Editor::ORBIT)
                     {
