@@ -41,6 +41,18 @@ protected:
         editor->resized();
     }
 
+    // Whether two children may overlap: labels laid exactly on each other, or a pair drawn over another by design.
+    std::function<bool (juce::Component*, juce::Component*)> designedOverlapTest()
+    {
+        return [designed = EditorTestAccess::designedOverlays (*editor)] (juce::Component* a, juce::Component* b) {
+            if (dynamic_cast<juce::Label*> (a) != nullptr && dynamic_cast<juce::Label*> (b) != nullptr && a->getBounds() == b->getBounds())
+                return true;
+            return std::any_of (designed.begin(), designed.end(), [a, b] (const auto& pair) {
+                return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
+            });
+        };
+    }
+
     std::vector<PageState> states()
     {
         const auto rings = [] (TolvaneAudioProcessor& p, Editor& e, bool grid, bool shadow) {
@@ -92,16 +104,9 @@ protected:
 
 TEST_F (EditorPageSweep, EveryStateInsideTheWindowApartAndUncut)
 {
-    const auto designed = EditorTestAccess::designedOverlays (*editor);
     const auto hudCaptionPairs = EditorTestAccess::hudCaptionPairs (*editor);
     const auto footerLabels = EditorTestAccess::footerLabels (*editor);
-    const auto isDesigned = [&] (juce::Component* a, juce::Component* b) {
-        if (dynamic_cast<juce::Label*> (a) != nullptr && dynamic_cast<juce::Label*> (b) != nullptr && a->getBounds() == b->getBounds())
-            return true;
-        return std::any_of (designed.begin(), designed.end(), [a, b] (const auto& pair) {
-            return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
-        });
-    };
+    const auto isDesigned = designedOverlapTest();
     auto* windowOverlay = EditorTestAccess::windowOverlay (*editor);
 
     for (const auto& state : states())
@@ -261,14 +266,7 @@ TEST_F (EditorPageSweep, WindowButtonsStayAboveTheOverlays)
 // shows its text whole whenever the row leaves room for every shown text at the combo's font.
 TEST_F (EditorPageSweep, EverySizeKeepsTextApartAndWhole)
 {
-    const auto designed = EditorTestAccess::designedOverlays (*editor);
-    const auto isDesigned = [&] (juce::Component* a, juce::Component* b) {
-        if (dynamic_cast<juce::Label*> (a) != nullptr && dynamic_cast<juce::Label*> (b) != nullptr && a->getBounds() == b->getBounds())
-            return true;
-        return std::any_of (designed.begin(), designed.end(), [a, b] (const auto& pair) {
-            return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
-        });
-    };
+    const auto isDesigned = designedOverlapTest();
     auto* windowOverlay = EditorTestAccess::windowOverlay (*editor);
     // The children that show text: labels, text buttons and toggles with a caption, combos, text fields.
     const auto hasText = [] (juce::Component& c) {
