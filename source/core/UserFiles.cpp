@@ -80,12 +80,12 @@ public:
     void flush() override { flushBuffer(); }
     juce::int64 getPosition() override { return position; }
 
+    // A failed seek is kept like a failed write and reported by the commit; a seek after a failure (a header
+    // written last) is let through unperformed, as the file will not be kept.
     bool setPosition (juce::int64 newPosition) override
     {
-        if (! flushBuffer())
-            return false;
-        if (newPosition < 0 || ::lseek (fd, static_cast<off_t> (newPosition), SEEK_SET) < 0)
-            return fail (newPosition < 0 ? EINVAL : errno);
+        if (flushBuffer() && (newPosition < 0 || ::lseek (fd, static_cast<off_t> (newPosition), SEEK_SET) < 0))
+            fail (newPosition < 0 ? EINVAL : errno);
         position = newPosition;
         return true;
     }

@@ -175,7 +175,7 @@ namespace
         TmpfsDisk()
         {
             mountPoint.createDirectory();
-            if (::mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=0700") == 0)
+            if (::mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0700") == 0)
                 mounted = true;
             else
                 problem = std::strerror (errno);
