@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "arrangement/StagedExportFile.h"
+#include "core/UserFiles.h"
 
 using namespace tolvane;
 
@@ -12,6 +13,37 @@ namespace
     {
         return juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
     }
+
+    // The first of "base", "base (2)" ... that names nothing yet, taken at once (an empty file, or the folder
+    // made), so that two exports at the same moment, in any process, never share a name. False when nothing
+    // could be made; name is then the name that was tried.
+    bool claimExportName (const juce::File& folder, const juce::String& base, const juce::String& extension,
+                          bool asFolder, juce::File& name)
+    {
+        for (int n = 1; n < 10000; ++n)
+        {
+            name = folder.getChildFile ((n == 1 ? base : base + " (" + juce::String (n) + ")") + extension);
+            if (name.exists())
+                continue;
+            if (asFolder ? claimNewFolder (name) : claimNewFile (name))
+                return true;
+            if (! name.exists())
+                return false; // the folder takes no new name at all
+        }
+        return false;
+    }
+
+    // A claimed file name is given up again when no export filled it; a claimed folder when it stayed empty.
+    struct ClaimedExportName
+    {
+        ~ClaimedExportName()
+        {
+            if (file.isDirectory() || (file.existsAsFile() && file.getSize() == 0))
+                file.deleteFile(); // a folder goes only when empty
+        }
+
+        const juce::File file;
+    };
 
     // Suspends the processor's processing while alive and then restores the earlier state.
     struct SuspendedProcessing
@@ -49,13 +81,9 @@ namespace
     // Completes the header and puts the file in place once everything reached it.
     bool finishWav (StagedExportFile& file, std::unique_ptr<juce::AudioFormatWriter> writer, bool written, juce::String& error)
     {
-        if (! written)
-        {
-            error = wavWriteError;
-            return false;
-        }
-
         writer.reset();
+        if (! written)
+            file.createWriteStream()->setPosition (-1); // marks the file failed: the commit says why and puts nothing in place
         return file.commit (wavWriteError, error);
     }
 
@@ -119,7 +147,12 @@ bool TolvaneAudioProcessor::exportFullArrangementWav (juce::File& outFile, juce:
         return false;
     }
 
-    outFile = freeExportSibling (folder, "Tolvane Meridune Arrangement " + exportTimestamp(), ".wav");
+    if (! claimExportName (folder, "Tolvane Meridune Arrangement " + exportTimestamp(), ".wav", false, outFile))
+    {
+        error = "Could not create WAV file: " + outFile.getFullPathName();
+        return false;
+    }
+    const ClaimedExportName claim { outFile };
     StagedExportFile file (outFile, exportStreamFactory);
     if (! file.open ("Could not create WAV file: " + outFile.getFullPathName(), error))
         return false;
@@ -160,12 +193,13 @@ bool TolvaneAudioProcessor::exportArrangementStemWavs (juce::StringArray& outPat
     }
 
     const auto folder = getExportFolder();
-    const auto stemFolder = freeExportSibling (folder, "Tolvane Meridune Stems " + exportTimestamp(), {});
-    if (! folder.createDirectory() || ! stemFolder.createDirectory())
+    juce::File stemFolder;
+    if (! folder.createDirectory() || ! claimExportName (folder, "Tolvane Meridune Stems " + exportTimestamp(), {}, true, stemFolder))
     {
         error = folderError;
         return false;
     }
+    const ClaimedExportName claim { stemFolder }; // a failure before the first stem leaves no empty folder
 
     const SuspendedProcessing suspension (*this);
     juce::AudioBuffer<float> buffer;
@@ -218,7 +252,12 @@ bool TolvaneAudioProcessor::exportArrangementMidiFile (juce::File& outFile, juce
         return false;
     }
 
-    outFile = freeExportSibling (folder, "Tolvane Meridune Arrangement " + exportTimestamp(), ".mid");
+    if (! claimExportName (folder, "Tolvane Meridune Arrangement " + exportTimestamp(), ".mid", false, outFile))
+    {
+        error = "Could not create MIDI file: " + outFile.getFullPathName();
+        return false;
+    }
+    const ClaimedExportName claim { outFile };
 
     constexpr double ticksPerQuarter = 960.0;
     const auto tempo = getDisplayTempo();

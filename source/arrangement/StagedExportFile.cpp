@@ -1,10 +1,13 @@
 #include "arrangement/StagedExportFile.h"
 
+#include "core/UserFiles.h"
+
 namespace tolvane
 {
 namespace
 {
-    // Forwards to the staged stream and notes any write or seek that fails.
+    // Forwards to the staged stream and notes any write or seek that fails. A negative position marks the file
+    // failed without touching it: a writer that gives up says so before the commit.
     class CheckedStream final : public juce::OutputStream
     {
     public:
@@ -15,7 +18,7 @@ namespace
 
         bool setPosition (juce::int64 position) override
         {
-            return note (target.setPosition (position));
+            return note (position >= 0 && target.setPosition (position));
         }
 
         bool write (const void* data, size_t numBytes) override
@@ -33,6 +36,20 @@ namespace
         juce::OutputStream& target;
         bool& failed;
     };
+
+    // The staged stream of a real export: the user-file writer's, which checks that every byte reached the disk.
+    class WriterStream final : public juce::OutputStream
+    {
+    public:
+        explicit WriterStream (const juce::File& target) : writer (target) {}
+
+        void flush() override { writer.getStream().flush(); }
+        juce::int64 getPosition() override { return writer.getStream().getPosition(); }
+        bool setPosition (juce::int64 position) override { return writer.getStream().setPosition (position); }
+        bool write (const void* data, size_t numBytes) override { return writer.getStream().write (data, numBytes); }
+
+        UserFileWriter writer;
+    };
 }
 
 StagedExportFile::StagedExportFile (juce::File targetFile, ExportStreamFactory streamFactory)
@@ -42,7 +59,7 @@ StagedExportFile::StagedExportFile (juce::File targetFile, ExportStreamFactory s
 
 StagedExportFile::~StagedExportFile()
 {
-    stream.reset();
+    stream.reset(); // a writer's uncommitted temporary file goes with it
     if (! committed && temporary != juce::File())
         temporary.deleteFile();
 }
@@ -55,12 +72,20 @@ bool StagedExportFile::open (const juce::String& openError, juce::String& error)
         return false;
     }
 
-    temporary = target.getSiblingFile ("." + target.getFileName() + ".partial").getNonexistentSibling (false);
-    if (factory != nullptr)
-        stream = factory (temporary);
-    else if (auto file = temporary.createOutputStream (32768); file != nullptr && file->openedOk())
-        stream = std::move (file);
+    if (factory == nullptr)
+    {
+        auto staged = std::make_unique<WriterStream> (target);
+        if (juce::String reason; ! staged->writer.open (reason))
+        {
+            error = openError + " " + reason;
+            return false;
+        }
+        stream = std::move (staged);
+        return true;
+    }
 
+    temporary = target.getSiblingFile ("." + target.getFileName() + ".partial").getNonexistentSibling (false);
+    stream = factory (temporary);
     if (stream == nullptr)
     {
         temporary.deleteFile();
@@ -80,19 +105,30 @@ std::unique_ptr<juce::OutputStream> StagedExportFile::createWriteStream()
 
 bool StagedExportFile::commit (const juce::String& writeError, juce::String& error)
 {
+    const auto failWith = [&] (const juce::String& reason)
+    {
+        error = writeError + (reason.isNotEmpty() ? " " + reason : juce::String());
+        return false;
+    };
+
+    if (auto* staged = dynamic_cast<WriterStream*> (stream.get()))
+    {
+        auto reason = staged->writer.getWriteFailure();
+        if (writeFailed || ! staged->writer.commit (reason))
+            return failWith (reason);
+
+        committed = true;
+        return true;
+    }
+
     if (stream != nullptr)
     {
         stream->flush();
-        if (auto* file = dynamic_cast<juce::FileOutputStream*> (stream.get()); file != nullptr && file->getStatus().failed())
-            writeFailed = true;
         stream.reset();
     }
 
     if (writeFailed || temporary == juce::File() || ! temporary.moveFileTo (target))
-    {
-        error = writeError;
-        return false;
-    }
+        return failWith ({});
 
     committed = true;
     return true;

@@ -1,8 +1,11 @@
 #include "core/PluginProcessor.h"
 
+#include "core/UserFiles.h"
 #include "editor/PluginEditor.h"
 #include "generation/GrooveGenerationThread.h"
 #include "library/SampleScanThread.h"
+
+#include <mutex>
 
 using namespace tolvane;
 
@@ -43,6 +46,26 @@ namespace
 
         for (size_t i = 0; i < N; ++i)
             slots[i] = tree.getRawParameterValue (makeId (keys[i]));
+    }
+}
+
+namespace
+{
+    // Temporary files of saves that a crash cut off, in every folder this program saves into; once per run, and
+    // only those untouched for a minute, so that a save running in another instance keeps its file.
+    void removeSaveLeftovers (const TolvaneAudioProcessor& processor)
+    {
+        static std::once_flag once;
+        std::call_once (once, [&processor]
+        {
+            tolvane::removeStaleSaveLeftovers (processor.getPersistentLibraryStateFile().getParentDirectory());
+            tolvane::removeStaleSaveLeftovers (processor.getUserPresetFolder());
+
+            const auto exports = processor.getExportFolder();
+            tolvane::removeStaleSaveLeftovers (exports);
+            for (const auto& stems : exports.findChildFiles (juce::File::findDirectories, false, "Tolvane Meridune Stems*"))
+                tolvane::removeStaleSaveLeftovers (stems);
+        });
     }
 }
 
@@ -93,6 +116,7 @@ TolvaneAudioProcessor::TolvaneAudioProcessor (RuntimeMode mode)
 
     loadPersistentSampleAnalysisCache();
     loadPersistentLibraryState();
+    removeSaveLeftovers (*this);
 }
 
 TolvaneAudioProcessor::~TolvaneAudioProcessor()

@@ -2,9 +2,11 @@
 
 #include "core/PresetFiles.h"
 #include "core/StateValues.h"
+#include "core/UserFiles.h"
 #include "library/LibraryFiles.h"
 
 #include <clocale>
+#include <string_view>
 #include <cwctype>
 #include <locale.h>
 
@@ -31,22 +33,74 @@ namespace
         return true;
     }
 
+    // The root element's start tag at the head of an XML text, or empty when the head does not hold all of it.
+    juce::String rootStartTag (const char* text, size_t size)
+    {
+        size_t i = size >= 3 && std::string_view (text, 3) == "\xEF\xBB\xBF" ? 3 : 0; // a byte-order mark
+        for (;;)
+        {
+            while (i < size && juce::CharacterFunctions::isWhitespace (text[i]))
+                ++i;
+            if (i + 1 >= size || text[i] != '<')
+                return {};
+
+            const auto rest = std::string_view (text + i, size - i);
+            if (rest.rfind ("<?", 0) == 0 || rest.rfind ("<!", 0) == 0)
+            {
+                const auto close = rest.rfind ("<!--", 0) == 0 ? rest.find ("-->") : rest.find ('>');
+                if (close == std::string_view::npos)
+                    return {};
+                i += close + 1;
+                continue;
+            }
+
+            char quote = 0;
+            for (size_t j = i + 1; j < size; ++j)
+            {
+                if (quote != 0)
+                    quote = text[j] == quote ? 0 : quote;
+                else if (text[j] == '"' || text[j] == '\'')
+                    quote = text[j];
+                else if (text[j] == '>')
+                {
+                    auto tag = juce::String::fromUTF8 (text + i, static_cast<int> (j - i));
+                    return tag.endsWithChar ('/') ? tag + ">" : tag + "/>";
+                }
+            }
+            return {};
+        }
+    }
+
+    // The stored name of a preset file, read from its root element, which holds it at the head of the file.
+    // A file whose head is no such element is read whole; false when it is no preset to read at all.
+    bool readStoredPresetName (const juce::File& file, juce::String& stored)
+    {
+        constexpr size_t headBytes = 8192;
+        juce::MemoryBlock head;
+        juce::String reason;
+        if (! checkRegularFile (file, maxPresetBytes, reason) || ! loadRegularFileStart (file, headBytes, head, reason)
+            || head.isEmpty())
+            return false; // an empty file is a name another save has claimed and not yet written
+
+        auto tag = rootStartTag (static_cast<const char*> (head.getData()), head.getSize());
+        juce::String text;
+        if (tag.isEmpty() && head.getSize() == headBytes && readPresetFile (file, text))
+            tag = text;
+
+        if (auto xml = state::parseStateXml (tag))
+            stored = juce::ValueTree::fromXml (*xml).getProperty (presetNameKey).toString().trim();
+        return true;
+    }
+
     // The name a preset file is listed under: its stored name, or else its file name. Empty for a file that
     // is no preset to read.
     juce::String listedPresetName (const juce::File& file)
     {
-        juce::String text;
-        if (! readPresetFile (file, text))
+        juce::String stored;
+        if (! readStoredPresetName (file, stored))
             return {};
 
-        if (auto xml = state::parseStateXml (text))
-        {
-            const auto stored = juce::ValueTree::fromXml (*xml).getProperty (presetNameKey).toString().trim();
-            if (stored.isNotEmpty())
-                return stored;
-        }
-
-        return file.getFileNameWithoutExtension();
+        return stored.isNotEmpty() ? stored : file.getFileNameWithoutExtension();
     }
 
     // The longest start of the text of at most maxBytes UTF-8 bytes, cut between characters.
@@ -105,13 +159,16 @@ namespace
         return files;
     }
 
-    // The temporary file is hidden and has another extension, so a save cut short never lists a broken preset.
-    bool writePresetFile (const juce::XmlElement& xml, const juce::File& target)
+    // Through the user-file writer, whose temporary file is hidden and has another extension, so a save cut
+    // short never lists a broken preset.
+    bool writePresetFile (const juce::XmlElement& xml, const juce::File& target, juce::String& reason)
     {
-        const auto hiddenName = "." + target.getFileNameWithoutExtension() + "-"
-                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".saving";
-        juce::TemporaryFile temporary (target, target.getSiblingFile (hiddenName));
-        return xml.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+        UserFileWriter writer (target);
+        if (! writer.open (reason))
+            return false;
+
+        xml.writeTo (writer.getStream());
+        return writer.commit (reason);
     }
 
     // The file listed under a name: among the files of its stem first, then any preset file of the folder (a
@@ -223,12 +280,6 @@ bool TolvaneAudioProcessor::saveCurrentPreset (const juce::String& name, juce::S
     auto tree = createStateTree (true);
     tree.setProperty (presetNameKey, trimmed, nullptr);
 
-    auto target = findPresetFileNamed (folder, trimmed);
-    const auto stem = sanitizePresetNameForFile (trimmed);
-    for (int number = 1; target == juce::File() && number <= maxFilesPerStem; ++number)
-        if (const auto candidate = presetFile (folder, stem, number); ! candidate.exists())
-            target = candidate;
-
     const auto xml = tree.createXml();
     if (xml == nullptr)
     {
@@ -236,9 +287,25 @@ bool TolvaneAudioProcessor::saveCurrentPreset (const juce::String& name, juce::S
         return false;
     }
 
-    if (target == juce::File() || ! writePresetFile (*xml, target))
+    // A new name claims its file before writing, so a save in another process never takes the same one.
+    auto target = findPresetFileNamed (folder, trimmed);
+    bool claimed = false;
+    const auto stem = sanitizePresetNameForFile (trimmed);
+    for (int number = 1; target == juce::File() && number <= maxFilesPerStem; ++number)
     {
-        error = "Could not write the preset file.";
+        if (const auto candidate = presetFile (folder, stem, number); ! candidate.exists() && claimNewFile (candidate))
+        {
+            target = candidate;
+            claimed = true;
+        }
+    }
+
+    juce::String reason;
+    if (target == juce::File() || ! writePresetFile (*xml, target, reason))
+    {
+        if (claimed && target.getSize() == 0)
+            target.deleteFile();
+        error = "Could not write the preset file." + (reason.isNotEmpty() ? " " + reason : juce::String());
         return false;
     }
 

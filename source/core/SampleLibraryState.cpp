@@ -120,8 +120,10 @@ void TolvaneAudioProcessor::readSampleState (const juce::ValueTree& state)
     }
 
     // However long the lists a chunk holds, reading stays linear: folders go through a set and are capped,
-    // and the history keeps only the entries it can show.
+    // the history keeps only the entries it can show, and only the last assignment of each lane and of the
+    // bass is resolved (its sample loaded, its pitch detected), once, after the walk.
     SampleFolderListBuilder folders (sampleFolders);
+    std::array<juce::ValueTree, 2 * numLanes + 1> lastAssignments;
 
     for (const auto& child : library)
     {
@@ -133,7 +135,10 @@ void TolvaneAudioProcessor::readSampleState (const juce::ValueTree& state)
         }
         else if (child.hasType (assignmentType) || child.hasType (shadowAssignmentType) || child.hasType (bassAssignmentType))
         {
-            readSampleAssignment (child);
+            const auto target = child.hasType (bassAssignmentType) ? 2 * numLanes
+                                : readInt (child, laneKey, 0, 0, numLanes - 1) + (child.hasType (shadowAssignmentType) ? numLanes : 0);
+            if (path.isNotEmpty())
+                lastAssignments[static_cast<size_t> (target)] = child;
         }
         else if (path.isEmpty())
         {
@@ -170,6 +175,10 @@ void TolvaneAudioProcessor::readSampleState (const juce::ValueTree& state)
             }
         }
     }
+
+    for (const auto& assignment : lastAssignments)
+        if (assignment.isValid())
+            readSampleAssignment (assignment);
 
     {
         const juce::ScopedWriteLock lock (libraryLock);

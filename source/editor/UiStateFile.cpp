@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "core/UserFiles.h"
 #include "library/LibraryFiles.h"
 
 // "ui-state.xml": the one thing the editor keeps for itself, whether the first-run tutorial was completed.
@@ -7,7 +8,7 @@
 
 namespace
 {
-    constexpr juce::int64 maxUiStateFileBytes = 64 * 1024;
+    constexpr size_t maxUiStateFileBytes = 64 * 1024;
     const char* const uiStateTreeType = "TOLVANE_MERIDUNE_UI_STATE";
     const char* const tutorialCompleteProperty = "tutorialComplete";
 
@@ -30,10 +31,13 @@ juce::File getEditorUiStateFile()
 
 bool readTutorialCompletedFlag (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxUiStateFileBytes)
+    // Only a regular file of a sane size is read: a pipe or a link to a device must not hang the editor.
+    juce::MemoryBlock data;
+    juce::String reason;
+    if (! tolvane::loadRegularFile (file, maxUiStateFileBytes, data, reason))
         return false;
 
-    const auto xml = juce::parseXML (file.loadFileAsString());
+    const auto xml = juce::parseXML (data.toString());
     if (xml == nullptr)
         return false;
 
@@ -52,7 +56,12 @@ bool writeTutorialCompletedFlag (const juce::File& file, bool completed)
         return false;
 
     const auto text = xml->toString();
-    return tolvane::replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    juce::String reason;
+    if (tolvane::writeUserFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), reason))
+        return true;
+
+    juce::Logger::writeToLog ("Tolvane Meridune: could not save " + file.getFullPathName() + ". " + reason);
+    return false;
 }
 
 bool loadTutorialCompletedFlag()

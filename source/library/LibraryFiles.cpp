@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "core/StateValues.h"
+#include "core/UserFiles.h"
 #include "library/SampleFileWalk.h"
 
 #include <cmath>
@@ -469,42 +470,6 @@ PersistentLibrarySettings mergeLibrarySettings (const PersistentLibrarySettings&
 
 //============================================================================== files
 
-bool loadRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, juce::String& reason)
-{
-    data.reset();
-    const auto limit = juce::File::descriptionOfSizeInBytes (static_cast<juce::int64> (maxBytes));
-
-    if (! isRegularFile (file))
-    {
-        reason = "it is not a regular file";
-        return false;
-    }
-
-    if (file.getSize() > static_cast<juce::int64> (maxBytes))
-    {
-        reason = "it is larger than " + limit;
-        return false;
-    }
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-    {
-        reason = "it could not be opened";
-        return false;
-    }
-
-    // A file that grows while it is read is cut off one byte past the limit.
-    in.readIntoMemoryBlock (data, static_cast<ssize_t> (maxBytes) + 1);
-    if (data.getSize() > maxBytes)
-    {
-        data.reset();
-        reason = "it is larger than " + limit;
-        return false;
-    }
-
-    return true;
-}
-
 juce::String describeUnreadableDocument (const void* data, size_t size, bool gzipped)
 {
     if (data == nullptr || size == 0)
@@ -571,18 +536,8 @@ bool SampleFolderListBuilder::add (const juce::String& path)
 
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
 {
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (data, size))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::String reason;
+    return writeUserFile (target, data, size, reason);
 }
 
 } // namespace tolvane

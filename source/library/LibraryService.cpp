@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "BinaryData.h"
+#include "core/UserFiles.h"
 #include "library/LibraryFiles.h"
 
 using namespace tolvane;
@@ -94,14 +95,20 @@ namespace
     }
 
     // What a save builds on: the current file as it is now, else the legacy file. A current file that cannot
-    // be read is moved aside first; false when that fails, and then nothing may be written.
+    // be read is moved aside first (movedAside tells); false when that fails, and then nothing may be written.
     template <typename Read>
-    bool readForMerge (const juce::File& current, const char* name, Read&& read)
+    bool readForMerge (const juce::File& current, const char* name, bool& movedAside, Read&& read)
     {
         juce::String reason;
+        movedAside = false;
 
         if (current.exists())
-            return read (current, reason) || moveUnreadableFileAside (current, reason);
+        {
+            if (read (current, reason))
+                return true;
+            movedAside = moveUnreadableFileAside (current, reason);
+            return movedAside;
+        }
 
         if (const auto legacy = legacyFile (name); legacy.existsAsFile())
             read (legacy, reason);
@@ -114,6 +121,19 @@ namespace
     bool mustKeepEmptyFile (const char* name)
     {
         return legacyFile (name).exists();
+    }
+
+    // The library files are saved without anyone waiting on the result: a failure goes to the log, and the
+    // next save tries again.
+    bool writeLibraryFile (const juce::File& file, const void* data, size_t size)
+    {
+        juce::String reason;
+        if (writeUserFile (file, data, size, reason))
+            return true;
+
+        juce::Logger::writeToLog ("Tolvane Meridune: could not save " + file.getFullPathName() + ". " + reason
+                                  + " The previous file was kept.");
+        return false;
     }
 }
 
@@ -172,7 +192,8 @@ void TolvaneAudioProcessor::savePersistentSampleAnalysisCache()
 
     SampleAnalysisCacheMap merged;
     auto diskBank = makeResetSampleContentPrototypeBank();
-    if (! readForMerge (file, cacheFileName, [&] (const juce::File& source, juce::String& reason)
+    bool movedAside = false;
+    if (! readForMerge (file, cacheFileName, movedAside, [&] (const juce::File& source, juce::String& reason)
                         { return readCacheFile (source, merged, diskBank, reason); }))
         return;
 
@@ -195,7 +216,7 @@ void TolvaneAudioProcessor::savePersistentSampleAnalysisCache()
     else
     {
         const auto data = compressSampleAnalysisCache (makeSampleAnalysisCacheTree (merged, bank));
-        written = ! data.isEmpty() && replaceFileAtomically (file, data.getData(), data.getSize());
+        written = ! data.isEmpty() && writeLibraryFile (file, data.getData(), data.getSize());
     }
 
     if (written)
@@ -287,11 +308,14 @@ void TolvaneAudioProcessor::savePersistentLibraryState()
     const auto file = getPersistentLibraryStateFile();
 
     PersistentLibrarySettings onDisk;
-    if (! readForMerge (file, libraryStateFileName, [&onDisk] (const juce::File& source, juce::String& reason)
+    bool movedAside = false;
+    if (! readForMerge (file, libraryStateFileName, movedAside, [&onDisk] (const juce::File& source, juce::String& reason)
                         { bool folderRead = false; return readLibraryStateFile (source, onDisk, folderRead, reason); }))
         return;
 
-    const auto merged = mergeLibrarySettings (onDisk, libraryStateBaseline, mine);
+    // A file damaged since this instance read it holds nothing to merge with: this instance's own settings,
+    // what it loaded with its changes since, take its place.
+    const auto merged = movedAside ? mine : mergeLibrarySettings (onDisk, libraryStateBaseline, mine);
 
     file.getParentDirectory().createDirectory();
 
@@ -303,7 +327,7 @@ void TolvaneAudioProcessor::savePersistentLibraryState()
     else if (const auto xml = makeLibraryStateTree (merged).createXml())
     {
         const auto text = xml->toString();
-        written = replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        written = writeLibraryFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
     if (written)

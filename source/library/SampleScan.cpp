@@ -123,12 +123,16 @@ void TolvaneAudioProcessor::removeSampleFolder (const juce::String& path)
     bool removed = false;
 
     {
+        // A folder stored in another spelling ("/a/b/" from an older file or a project) is the same folder.
         const juce::ScopedWriteLock lock (libraryLock);
-        const auto index = sampleFolders.indexOf (normalised);
-        if (index >= 0)
+        for (int index = sampleFolders.size(); --index >= 0;)
         {
-            sampleFolders.remove (index);
-            removed = true;
+            if (sampleFolders[index] == path || sampleFolders[index] == normalised
+                || (juce::File::isAbsolutePath (sampleFolders[index]) && juce::File (sampleFolders[index]).getFullPathName() == normalised))
+            {
+                sampleFolders.remove (index);
+                removed = true;
+            }
         }
     }
 

@@ -259,10 +259,8 @@ TEST (ArrangementExportFailures, WriteFailingPartWayLeavesNoPartialFile)
     EXPECT_EQ (error, "Could not write WAV file.");
     EXPECT_TRUE (paths.isEmpty());
 
-    const auto left = filesIn (folder);
-    ASSERT_EQ (left.size(), 2); // the older file and the empty stem folder
-    for (const auto& f : left)
-        EXPECT_TRUE (f == older || (f.isDirectory() && filesIn (f).isEmpty())) << f.getFullPathName();
+    // Only the older file: no partial file, and no stems folder that the failed stem export left empty.
+    EXPECT_EQ (filesIn (folder), juce::Array<juce::File> { older });
 
     // Without the seam the same folder takes a whole file.
     p.setExportStreamFactory ({});

@@ -554,6 +554,38 @@ TEST (LibraryStateFile, AnUnreadableFileIsMovedAsideBeforeASave)
     EXPECT_EQ (unreadableCopies ("library-state.xml").size(), 1);
 }
 
+// A file damaged while an instance runs: the save keeps the damaged file aside and writes what this instance
+// holds, not its changes over an empty library.
+TEST (LibraryStateFile, AFileDamagedWhileRunningKeepsWhatThisInstanceLoaded)
+{
+    CleanLibraryFiles clean;
+    juce::StringArray folders;
+    juce::String children;
+    for (int i = 0; i < 5; ++i)
+    {
+        folders.add (someFolder ("kit-" + juce::String (i)));
+        children << "<FOLDER path=\"" << folders[i] << "\"/>";
+    }
+    currentFile ("library-state.xml").getParentDirectory().createDirectory();
+    ASSERT_TRUE (currentFile ("library-state.xml").replaceWithText (libraryStateText (children + "<FAVOURITE path=\"/a.wav\"/>")));
+
+    Processor p;
+    Access::stopScanThread (p);
+    ASSERT_EQ (p.getSampleFolders(), folders);
+
+    const juce::String damaged ("<TOLVANE_MERIDUNE_LIBRARY_STATE version=\"1\"><FOLDER path=");
+    ASSERT_TRUE (currentFile ("library-state.xml").replaceWithText (damaged));
+    const auto added = someFolder ("added");
+    p.addSampleFolder (juce::File (added));
+
+    folders.add (added);
+    const auto saved = fileSettings();
+    EXPECT_EQ (saved.folders, folders);
+    EXPECT_EQ (saved.favourites, std::set<juce::String> { "/a.wav" });
+    ASSERT_EQ (unreadableCopies ("library-state.xml").size(), 1);
+    EXPECT_EQ (unreadableCopies ("library-state.xml")[0].loadFileAsString(), damaged);
+}
+
 // Two instances sharing one home: each save merges with the file and never removes what it did not write.
 TEST (AnalysisCacheFile, InstancesKeepEachOthersEntries)
 {
