@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "arrangement/ArrangementPass.h"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ using namespace tolvane;
 // the hits playback plays. Mute and solo are left to the renderer and the MIDI export.
 std::vector<ArrangementEvent> TolvaneAudioProcessor::collectArrangementEvents (double sampleRate, double bpm) const
 {
-    const ArrangementSongLength song (sampleRate, bpm, getArrangementBarCount());
+    const ArrangementPass song (sampleRate, bpm, getArrangementBarCount());
     const bool shadowOn = isShadowEnabled();
 
     std::vector<ArrangementEvent> events;
@@ -21,7 +22,7 @@ std::vector<ArrangementEvent> TolvaneAudioProcessor::collectArrangementEvents (d
             w += song.songPpq;
 
         // A hit that rounds onto the song's end plays at its start, where the next pass begins.
-        auto position = juce::roundToInt (w * song.samplesPerBeat);
+        auto position = song.sampleAt (w);
         if (position >= song.totalSamples)
         {
             position = 0;
@@ -29,7 +30,7 @@ std::vector<ArrangementEvent> TolvaneAudioProcessor::collectArrangementEvents (d
         }
 
         ArrangementEvent event;
-        event.samplePosition = juce::jmax (0, position);
+        event.samplePosition = static_cast<int32_t> (std::max<int64_t> (0, position));
         event.ppqPosition = w;
         event.slot = slot;
         event.lane = lane;

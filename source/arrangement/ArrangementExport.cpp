@@ -78,6 +78,15 @@ namespace
 
     const juce::String wavWriteError ("Could not write WAV file.");
 
+    // The tempo the song plays at, which the exports render and write their MIDI tempo at: the working tempo
+    // (at least 1), or at least 40 on the stand-alone application's own clock, which never runs slower.
+    double playbackClockTempo (const TolvaneAudioProcessor& processor)
+    {
+        const auto working = processor.getDisplayTempo();
+        const bool internalClock = juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
+        return internalClock ? std::max (40.0, working) : working;
+    }
+
     // Completes the header and puts the file in place once everything reached it.
     bool finishWav (StagedExportFile& file, std::unique_ptr<juce::AudioFormatWriter> writer, bool written, juce::String& error)
     {
@@ -172,7 +181,7 @@ bool TolvaneAudioProcessor::renderWavFile (StagedExportFile& file, juce::AudioBu
         return false;
 
     bool written = true;
-    renderArrangementAudioBuffer (buffer, sampleRate, getDisplayTempo(), filter,
+    renderArrangementAudioBuffer (buffer, sampleRate, playbackClockTempo (*this), filter,
                                   [&] (const juce::AudioBuffer<float>& song, int start, int count)
                                   {
                                       written = written && writer->writeFromAudioSampleBuffer (song, start, count);
@@ -236,10 +245,10 @@ bool TolvaneAudioProcessor::exportArrangementStemWavs (juce::StringArray& outPat
     return exportStem (DrumBank::Core, -1, true);
 }
 
-// The MIDI tempo is the one the audio render plays at (at least 40), so a song's MIDI and WAV files line up.
+// The MIDI tempo is the one the audio render plays at (at least 1), so a song's MIDI and WAV files line up.
 int TolvaneAudioProcessor::midiFileTempoMicroseconds (double bpm) noexcept
 {
-    const auto tempo = std::isfinite (bpm) ? std::max (40.0, bpm) : 120.0;
+    const auto tempo = std::isfinite (bpm) ? std::max (1.0, bpm) : 120.0;
     return juce::jlimit (1, 0xFFFFFF, juce::roundToInt (60000000.0 / tempo));
 }
 
@@ -260,7 +269,7 @@ bool TolvaneAudioProcessor::exportArrangementMidiFile (juce::File& outFile, juce
     const ClaimedExportName claim { outFile };
 
     constexpr double ticksPerQuarter = 960.0;
-    const auto tempo = getDisplayTempo();
+    const auto tempo = playbackClockTempo (*this);
     const auto events = collectArrangementEvents (getCurrentSampleRate(), tempo);
     const auto channel = getMidiOutputChannel();
     const auto map = getMidiOutputMap();

@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "arrangement/ArrangementPass.h"
 #include "arrangement/RenderWorkers.h"
 
 #include <algorithm>
@@ -43,12 +44,14 @@ namespace
         size_t actionsEnd = 0;
     };
 
-    // A hit as the voices take it.
+    // A hit as the voices take it. A hit kept out of the render by its filter still chokes its group (and nothing
+    // else), so the stems of a choke group add up to the mix.
     struct RenderAction
     {
         bool isBass = false;
         DrumHitPlan drum;
         BassNotePlan bass;
+        bool chokeOnly = false;
     };
 
     // Tasks of a window: the bass first (the longest), then the drum voices, Core then Shadow.
@@ -90,7 +93,7 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     juce::ScopedNoDenormals noDenormals;
     arrangementRenderCount.fetch_add (1);
 
-    const ArrangementSongLength song (sampleRate, bpm, getArrangementBarCount());
+    const ArrangementPass song (sampleRate, bpm, getArrangementBarCount());
     const auto total = song.totalSamples;
     const ArrangementPreroll before (total, sampleRate);
     const auto preroll = before.samples, repeats = before.repeats;
@@ -99,19 +102,22 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     buffer.setSize (2, total, false, false, false);
     buffer.clear();
 
+    // The passes before the song, each hit placed from its own song position as the sequencer window places it:
+    // a pass of a song whose length is not a whole number of samples does not start on a sample.
     const auto pass = collectArrangementEvents (sampleRate, bpm);
     std::vector<ArrangementEvent> events;
-    events.reserve (pass.size() * static_cast<size_t> (repeats + 1));
-    for (int c = -repeats; c <= 0; ++c)
+    events.reserve (pass.size() * static_cast<size_t> (repeats + 2));
+    for (int c = -repeats - 1; c <= 0; ++c)
         for (const auto& e : pass)
         {
-            const auto p = static_cast<int64_t> (e.samplePosition) + static_cast<int64_t> (c) * total;
+            const auto ppq = e.ppqPosition + c * song.songPpq;
+            const auto p = c == 0 ? static_cast<int64_t> (e.samplePosition) : song.sampleAt (ppq);
             if (p < -preroll || p >= total)
                 continue;
 
             auto copy = e;
             copy.samplePosition = static_cast<int32_t> (p);
-            copy.ppqPosition = e.ppqPosition + c * song.songPpq;
+            copy.ppqPosition = ppq;
             events.push_back (copy);
         }
     std::sort (events.begin(), events.end(), arrangementEventBefore);
@@ -157,18 +163,18 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
             cursor = t;
         }
 
-        if (! filter (e))
-            continue;
-
+        const bool sounds = filter (e);
         if (e.isBass)
         {
-            if (bassIsAudible())
-                actions.push_back ({ true, {}, planBassNote (e.slot, e.bassNoteOffset, e.velocity, bassSample) });
+            if (sounds && bassIsAudible())
+                actions.push_back ({ true, {}, planBassNote (e.slot, e.bassNoteOffset, e.velocity, bassSample), false });
         }
         else if (isValidLane (e.lane) && laneIsAudible (e.bank, e.lane))
         {
             const auto& sample = samples[static_cast<size_t> (bankIndex (e.bank))][static_cast<size_t> (e.lane)];
-            actions.push_back ({ false, planDrumHit (e.bank, e.slot, e.lane, e.velocity, e.ppqPosition, sample, bpm), {} });
+            auto plan = planDrumHit (e.bank, e.slot, e.lane, e.velocity, e.ppqPosition, sample, bpm);
+            if (sounds || plan.chokedLanes != 0)
+                actions.push_back ({ false, std::move (plan), {}, ! sounds });
         }
     }
 
@@ -233,7 +239,12 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
             for (auto a = s == 0 ? size_t { 0 } : segments[s - 1].actionsEnd; a < segment.actionsEnd; ++a)
             {
                 const auto& action = actions[a];
-                if (isBass)
+                if (action.chokeOnly)
+                {
+                    if (! isBass && action.drum.bank == bank && (action.drum.chokedLanes >> lane & 1u) != 0)
+                        voices.drum (bank, lane).stopWithTailOff();
+                }
+                else if (isBass)
                 {
                     if (action.isBass)
                         action.bass.applyTo (voices.bass);

@@ -282,13 +282,22 @@ void detectHits (const std::vector<FrameMetrics>& frames, PatternStepGrid grid, 
         const auto best = candidates[0].score;
         int accepted = 0;
 
+        // A hop whose strongest claim falls within its pair's gap is the tail of the sound that pair just took:
+        // no other pair takes it either (a hat's tail would otherwise land on the ornaments).
+        auto withinGap = [&] (const PairCandidate& candidate)
+        {
+            return j - lastHop[(size_t) candidate.pair] < pairConfigs[(size_t) candidate.pair].minimumGapHops
+                   && candidate.score < 0.82f;
+        };
+        if (withinGap (candidates[0]))
+            continue;
+
         for (const auto& candidate : candidates)
         {
             if (accepted >= 2)
                 break;
             const auto& config = pairConfigs[(size_t) candidate.pair];
-            if (candidate.score < config.threshold || (accepted > 0 && candidate.score < 0.74f * best)
-                || (j - lastHop[(size_t) candidate.pair] < config.minimumGapHops && candidate.score < 0.82f))
+            if (candidate.score < config.threshold || (accepted > 0 && candidate.score < 0.74f * best) || withinGap (candidate))
                 continue;
 
             const auto lane = pickPairLane (laneScores, candidate.pair);

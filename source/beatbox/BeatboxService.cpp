@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "beatbox/BeatboxImport.h"
 #include "beatbox/BeatboxStatus.h"
 
 using namespace tolvane;
@@ -92,55 +93,50 @@ void TolvaneAudioProcessor::resetBeatboxCaptureForPrepare()
 }
 
 //============================================================================== import
-// Reads a file into the capture. Refused (false, nothing changed) for a missing or unreadable file, a rate below
-// 8000 Hz, a read that fails part-way, and while a take is requested, armed, counting in or recording.
+// Reads a file into the capture, at the processor's rate. A file longer than the capture holds is cut to the
+// capture's bars at the working tempo, and the status says so. Refused (false, the previous capture kept) while a
+// take is requested, armed, counting in or recording, and, with the reason as the status, for a file that cannot
+// be read or holds no hit.
 bool TolvaneAudioProcessor::importBeatboxAudioFile (const juce::File& file)
 {
-    if (isBeatboxCaptureRunning() || ! file.existsAsFile())
+    if (isBeatboxCaptureRunning())
         return false;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
+    const auto name = file.getFileName();
+    auto refuse = [this] (const juce::String& reason)
+    {
+        setBeatboxStatusText (BeatboxStatus::importRefused + reason + ".");
         return false;
+    };
 
-    const auto rate = reader->sampleRate;
-    const auto channels = (int) reader->numChannels;
-    if (! std::isfinite (rate) || rate < 8000.0 || channels < 1)
-        return false;
-
-    int limit = 0;
+    const auto rate = std::max (8000.0, currentSampleRate.load());
+    int capacity = 0;
     {
         const juce::ScopedLock lock (beatboxLock);
-        limit = beatboxCaptureBuffer.getNumSamples();
+        capacity = beatboxCaptureBuffer.getNumSamples();
     }
-    if (limit < 1)
-        limit = (int) std::max (48.0 * rate, 8.0 * rate);
+    if (capacity < 1)
+        capacity = (int) std::max (48.0 * rate, 8.0 * rate);
 
-    const auto n = (int) std::min ((juce::int64) limit, reader->lengthInSamples);
-    if (n <= 0)
-        return false;
+    // Whole bars of the capture at the tempo a take is counted in: at most 8 bars at 40 BPM, 48 seconds.
+    const auto bars = juce::jlimit (1, 8, beatboxCaptureBars.load());
+    const auto tempo = std::max (40.0, getDisplayTempo());
+    const auto maxSeconds = capacity / rate;
+    const auto barSeconds = std::min (maxSeconds, bars * 4.0 * 60.0 / tempo);
 
-    // Uncompressed files whose data ends before the header says would read as silence: refuse them.
-    const auto format = reader->getFormatName();
-    if ((format == "WAV file" || format == "AIFF file") && reader->bitsPerSample > 0
-        && file.getSize() < (juce::int64) n * channels * (juce::int64) (reader->bitsPerSample / 8))
-        return false;
+    BeatboxFileTake take;
+    juce::String reason;
+    if (! readBeatboxTakeFile (file, rate, maxSeconds, barSeconds, take, reason))
+        return refuse (reason);
 
-    std::vector<float> mono ((size_t) n);
-    juce::AudioBuffer<float> chunk (channels, std::min (n, importChunkFrames));
-    for (int start = 0; start < n; start += importChunkFrames)
-    {
-        const auto count = std::min (importChunkFrames, n - start);
-        if (! reader->read (&chunk, 0, count, start, true, true))
-            return false;
-
-        auto* destination = mono.data() + start;
-        juce::FloatVectorOperations::copyWithMultiply (destination, chunk.getReadPointer (0), 1.0f / (float) channels, count);
-        for (int ch = 1; ch < channels; ++ch)
-            juce::FloatVectorOperations::addWithMultiply (destination, chunk.getReadPointer (ch), 1.0f / (float) channels, count);
-    }
+    const auto n = (int) std::min<size_t> (take.samples.size(), (size_t) capacity);
+    const auto reading = analyseBeatboxSamples (take.samples.data(), n, rate, bars,
+                                                beatboxReadingTempo (getDisplayTempo(), (double) readRaw (globalParameterRefs.tempo, 120.0f)),
+                                                PatternStepGrid::Straight);
+    if (reading.sampleCount < 1)
+        return refuse ("the file is too short for a take");
+    if (reading.hits.empty())
+        return refuse ("no hit was found in it");
 
     const BeatboxBufferHold hold (beatboxBufferHolders, beatboxBufferWriting);
     if (! hold || isBeatboxCaptureRunning())
@@ -150,12 +146,12 @@ bool TolvaneAudioProcessor::importBeatboxAudioFile (const juce::File& file)
     if (beatboxCaptureBuffer.getNumChannels() != 1 || beatboxCaptureBuffer.getNumSamples() < n)
         beatboxCaptureBuffer.setSize (1, n);
     beatboxCaptureBuffer.clear();
-    beatboxCaptureBuffer.copyFrom (0, 0, mono.data(), n);
+    beatboxCaptureBuffer.copyFrom (0, 0, take.samples.data(), n);
 
     beatboxCaptureLength.store (n);
     beatboxCapturedSamples.store (n);
-    beatboxCaptureSampleRate.store (std::max (8000.0, rate));
-    beatboxTakeBars.store (juce::jlimit (1, 8, beatboxCaptureBars.load()));
+    beatboxCaptureSampleRate.store (rate);
+    beatboxTakeBars.store (bars);
     beatboxCountInBeatsRemaining.store (0);
     beatboxCaptureProgress.store (1.0f);
     beatboxHasCapture.store (true);
@@ -163,7 +159,10 @@ bool TolvaneAudioProcessor::importBeatboxAudioFile (const juce::File& file)
     beatboxCaptureState.store (3);
     beatboxStopRequested.store (false);
 
-    beatboxStatusText = "Imported beatbox audio: " + file.getFileName();
+    beatboxStatusText = ! take.cut ? "Imported beatbox audio: " + name
+                                   : BeatboxStatus::importCut + juce::String (bars) + (bars == 1 ? " bar of " : " bars of ") + name
+                                         + " (the file runs " + juce::String (juce::roundToInt (take.fileSeconds))
+                                         + " s, a capture holds " + juce::String (juce::roundToInt (maxSeconds)) + " s).";
     beatboxStatusTextSequence = beatboxStatusSequence.fetch_add (1) + 1;
     return true;
 }

@@ -29,4 +29,14 @@ inline const char* text (int code) noexcept
         default:                   return "";
     }
 }
+
+// How an import that did not take its file whole begins its status text: refused (the reason follows) or cut to
+// the capture's bars. The tray's status line shows such a text in full.
+constexpr const char* importRefused = "Beatbox import refused: ";
+constexpr const char* importCut = "Imported the first ";
+
+inline bool isImportNotice (const juce::String& text)
+{
+    return text.startsWith (importRefused) || text.startsWith (importCut);
+}
 } // namespace tolvane::BeatboxStatus

@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "beatbox/BeatboxImport.h"
 
 #include <algorithm>
 
@@ -226,11 +227,7 @@ bool TolvaneAudioProcessor::transcribeBeatboxCaptureToPattern()
     if (! beatboxHasCapture.load())
         return false;
 
-    auto tempo = getDisplayTempo();
-    if (! std::isfinite (tempo) || tempo <= 1.0)
-        tempo = (double) readRaw (globalParameterRefs.tempo, 120.0f);
-    tempo = juce::jlimit (64.0, 172.0, std::isfinite (tempo) ? tempo : 120.0);
-
+    const auto tempo = beatboxReadingTempo (getDisplayTempo(), (double) readRaw (globalParameterRefs.tempo, 120.0f));
     return transcribeBeatboxAnalyses (analyseBeatboxCaptureForGrid (tempo, PatternStepGrid::Straight),
                                       analyseBeatboxCaptureForGrid (tempo, PatternStepGrid::Triplet));
 }

@@ -105,7 +105,8 @@ void TolvaneAudioProcessorEditor::openBeatboxImportChooser()
         if (safeThis == nullptr)
             return;
 
-        if (file.existsAsFile())
+        // A chosen file that cannot be taken says why in the tray's status line; the previous capture stays.
+        if (file != juce::File())
             safeThis->audioProcessor.importBeatboxAudioFile (file);
 
         juce::MessageManager::callAsync ([safeThis]

@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "beatbox/BeatboxStatus.h"
+
 #include "views/EditorViews.h"
 
 // The refresh steps of the beatbox tray: the automatic transcription of a finished take, the capture state
@@ -159,7 +161,11 @@ void TolvaneAudioProcessorEditor::refreshBeatboxTrayTexts (const RefreshTick& t)
     beatboxCaptureButton.setButtonText (t.capturing ? "STOP" : t.captureReady ? "RE-RECORD" : "RECORD");
     beatboxInputButton.setButtonText ("INPUT");
     beatboxImportButton.setButtonText (t.captureReady ? "REPLACE" : "IMPORT");
-    beatboxStatusLabel.setText (beatboxStatusCaption (t.captureState, t.standaloneApp, t.inputReady), juce::dontSendNotification);
+    // An import that refused its file, or cut it, says so in full.
+    beatboxStatusLabel.setText (tolvane::BeatboxStatus::isImportNotice (t.statusText)
+                                    ? t.statusText
+                                    : beatboxStatusCaption (t.captureState, t.standaloneApp, t.inputReady),
+                                juce::dontSendNotification);
 
     juce::String statusTooltip;
     if (t.statusText.isNotEmpty())

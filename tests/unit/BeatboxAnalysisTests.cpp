@@ -155,3 +155,33 @@ TEST (BeatboxAnalysis, HopSizeFollowsTheRateWithinItsLimits)
         EXPECT_EQ (pairHitSteps (r, 0), (std::vector<int> { 0, 8 }));
     }
 }
+
+// A sound's tail, the hops right after the one that took it, stays with the sound: hats do not also land on the
+// ornament lanes. Backbeat and eighth-note hats: every hit on the pair of its sound, none on GLITCH or TEXTURE.
+TEST (BeatboxAnalysis, ASoundsTailIsNotAnotherLanesHit)
+{
+    std::vector<Hit> eighths { { Sound::kick, 0 }, { Sound::kick, 8 }, { Sound::snare, 4 }, { Sound::snare, 12 } };
+    for (int step = 0; step < 16; step += 2)
+        eighths.push_back ({ Sound::hat, (double) step });
+
+    for (const auto& hits : { backbeatGroove(), eighths })
+    {
+        auto p = std::make_unique<Processor>();
+        playbacktest::prepare (*p, 48000.0, 512);
+        p->setBeatboxCaptureBars (2);
+        ASSERT_TRUE (importTake (*p, makeTake (48000.0, 120.0, 2, hits), 48000.0));
+
+        const auto r = p->analyseBeatboxCapture (120.0);
+        EXPECT_EQ (pairHitSteps (r, 0), (std::vector<int> { 0, 8 }));
+        EXPECT_EQ (pairHitSteps (r, 1), (std::vector<int> { 4, 12 }));
+        EXPECT_EQ (pairHitSteps (r, 2), (std::vector<int> { 2, 6, 10, 14 }));
+        EXPECT_TRUE (pairHitSteps (r, 3).empty());
+
+        ASSERT_TRUE (p->transcribeBeatboxCaptureToPattern());
+        for (int step : { 2, 6, 10, 14 })
+        {
+            EXPECT_EQ (p->getStepVelocity (DrumBank::Core, 0, 6, step), 0.0f) << step;
+            EXPECT_EQ (p->getStepVelocity (DrumBank::Core, 0, 7, step), 0.0f) << step;
+        }
+    }
+}

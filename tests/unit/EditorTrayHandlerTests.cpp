@@ -155,6 +155,40 @@ TEST_F (TrayHandlers, ImportShowsTheFileAndIsNotTranscribed)
     file.deleteFile();
 }
 
+// A file the import refuses says why on the tray's status line while that is the capture's status; the previous
+// capture stays, and the next good import takes the line back.
+TEST_F (TrayHandlers, RefusedImportSaysWhyOnTheTray)
+{
+    ASSERT_TRUE (beatboxtest::importTake (*processor, take, rate, "kept.wav"));
+    const auto length = processor->getBeatboxCaptureLength();
+    Access::setTrayOpen (*editor, true);
+
+    const auto empty = juce::File::createTempFile ("-empty.wav");
+    ASSERT_TRUE (empty.create());
+    const auto good = juce::File::createTempFile ("-voice.wav");
+    ASSERT_TRUE (beatboxtest::writeWav (good, rate, { take }));
+
+    juce::File next = empty;
+    editor->beatboxImportChooserLauncher = [&] (juce::FileChooser&, std::function<void (const juce::File&)> chosen) { chosen (next); };
+
+    Access::load (*editor).onClick();
+    tick (12);
+    EXPECT_EQ (EditorTestAccess::captureStatusLabel (*editor).getText(), "Beatbox import refused: the file is empty.");
+    EXPECT_TRUE (EditorTestAccess::captureStatusLabel (*editor).getTooltip().startsWith ("Beatbox import refused: the file is empty."));
+    EXPECT_EQ (processor->getBeatboxCaptureState(), 3);
+    EXPECT_EQ (processor->getBeatboxCaptureLength(), length);
+    saveSnapshot (*editor, "beatbox-tray-refused-import");
+
+    next = good;
+    Access::load (*editor).onClick();
+    tick();
+    EXPECT_EQ (EditorTestAccess::captureStatusLabel (*editor).getText(), "Capture ready");
+
+    pumpMessages();
+    empty.deleteFile();
+    good.deleteFile();
+}
+
 TEST_F (TrayHandlers, CancelledChooserKeepsTheCaptureAndIsReleasedAfterItsAnswer)
 {
     ASSERT_TRUE (beatboxtest::importTake (*processor, take, rate, "kept.wav"));

@@ -162,7 +162,7 @@ TEST (ArrangementExportFiles, MidiFileBytesNotesAndMutes)
 TEST (ArrangementExportFiles, MidiVelocityAndTempoEdges)
 {
     const std::pair<double, int> tempos[] {
-        { 120.0, 500000 }, { 30.0, 1500000 }, { 40.0, 1500000 }, { 1.0e12, 1 }, { std::nan (""), 500000 },
+        { 120.0, 500000 }, { 30.0, 2000000 }, { 40.0, 1500000 }, { 0.5, 0xFFFFFF }, { 1.0e12, 1 }, { std::nan (""), 500000 },
     };
     for (const auto& [bpm, micros] : tempos)
         EXPECT_EQ (Processor::midiFileTempoMicroseconds (bpm), micros) << bpm;
@@ -191,7 +191,7 @@ TEST (ArrangementExportFiles, MidiVelocityAndTempoEdges)
         const auto& m = holder->message;
         if (m.isTempoMetaEvent())
         {
-            EXPECT_DOUBLE_EQ (m.getTempoSecondsPerQuarterNote(), 1.5);
+            EXPECT_DOUBLE_EQ (m.getTempoSecondsPerQuarterNote(), 2.0); // 30 BPM, as playback runs
         }
         if (m.isNoteOn())
         {
