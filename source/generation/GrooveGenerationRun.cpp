@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "engine/StepTiming.h"
+#include "generation/StyleRules.h"
 #include "library/SampleAnalysis.h"
 
 #include <cmath>
@@ -298,6 +299,7 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
 
     GrooveCandidate best;
     auto bestTotal = std::numeric_limits<float>::lowest();
+    auto bestKeepsStyleRule = false;
     auto anyScored = false;
 
     auto judge = [&] (bool neural)
@@ -317,10 +319,15 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
         if (score.skipped)
             return;
 
-        if (! anyScored || score.total > bestTotal)
+        // A candidate that breaks its style's hard rule never wins over one that keeps it.
+        const auto keepsStyleRule = keepsStyleHardRule (prepared.style, prepared.feel, candidate.velocity);
+        const auto better = keepsStyleRule != bestKeepsStyleRule ? keepsStyleRule : score.total > bestTotal;
+
+        if (! anyScored || better)
         {
             best = candidate;
             bestTotal = score.total;
+            bestKeepsStyleRule = keepsStyleRule;
         }
 
         anyScored = true;
@@ -337,6 +344,10 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
     // A run in which every candidate was skipped draws procedural candidates, which are never too close, until
     // one is scored; without them it keeps the current groove rather than writing an empty one.
     for (int extra = 0; ! anyScored && source.procedural && extra < count; ++extra)
+        judge (false);
+
+    // A winner that breaks its style's hard rule gives way to the first procedural candidate that keeps it.
+    for (int extra = 0; anyScored && ! bestKeepsStyleRule && source.procedural && extra < count; ++extra)
         judge (false);
 
     const auto keepCurrent = ! anyScored;
