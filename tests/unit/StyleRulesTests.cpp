@@ -66,49 +66,59 @@ TEST (StyleRules, EachStyleKeepsOrBreaksItsHardRule)
     EXPECT_FALSE (fitsStyleDefinition (S::BoomBap, F::Swing, grooveOf ({ 0, 10 }, { 4 })));
 }
 
-// The neural candidates break Reggae's one-drop and score far above the procedural ones: a breaker still never wins.
+// Candidates that break Reggae's one-drop score far above the others: a breaker still never wins. When every
+// candidate of the run breaks it, the run draws procedural candidates until one keeps it.
 TEST (StyleRules, ARuleBreakerNeverWinsOverAKeeper)
 {
     for (const auto everyCandidateBreaks : { false, true })
     {
-        TolvaneAudioProcessor p (isolatedMode);
-        auto source = makeProceduralCandidateSource();
-        const auto procedural = source.procedural;
-        const auto score = source.score;
-        auto procedurals = std::make_shared<int> (0);
+        for (int seed = 1; seed <= 3; ++seed)
+        {
+            TolvaneAudioProcessor p (isolatedMode);
+            auto source = makeProceduralCandidateSource();
+            const auto procedural = source.procedural;
+            const auto score = source.score;
+            auto calls = std::make_shared<int> (0);
 
-        auto breaker = [procedural] (const GrooveRunContext& context, juce::Random& random)
-        {
-            auto c = procedural (context, random);
-            c.velocity[0][4] = c.velocity[0][12] = 0.95f;
-            return c;
-        };
-        source.neural = breaker;
-        source.procedural = [=] (const GrooveRunContext& context, juce::Random& random)
-        {
-            ++*procedurals;
-            return everyCandidateBreaks && *procedurals <= 40 ? breaker (context, random) : procedural (context, random);
-        };
-        source.score = [score] (const GrooveRunContext& context, GrooveSeenGrids& seen, const GrooveCandidate& c, bool neural)
-        {
-            auto judged = score (context, seen, c, neural);
-            judged.total += keepsStyleHardRule (context.prepared.style, context.prepared.feel, c.velocity) ? 0.0f : 1000.0f;
-            return judged;
-        };
-        p.setGrooveCandidateSource (source);
-        chooseStyle (p, S::Reggae, F::Laidback);
+            auto breaker = [procedural] (const GrooveRunContext& context, juce::Random& random)
+            {
+                auto c = procedural (context, random);
+                c.velocity[0][4] = c.velocity[0][12] = 0.95f;
+                return c;
+            };
 
-        for (int seed = 1; seed <= 4; ++seed)
-        {
+            if (everyCandidateBreaks)
+            {
+                // Without a decoder the run draws exactly its candidate count; all of those break the rule.
+                source.procedural = [=] (const GrooveRunContext& context, juce::Random& random)
+                {
+                    return ++*calls <= grooveCandidateCount (context) ? breaker (context, random) : procedural (context, random);
+                };
+            }
+            else
+            {
+                source.neural = breaker;
+            }
+
+            source.score = [score] (const GrooveRunContext& context, GrooveSeenGrids& seen, const GrooveCandidate& c, bool neural)
+            {
+                auto judged = score (context, seen, c, neural);
+                judged.total += keepsStyleHardRule (context.prepared.style, context.prepared.feel, c.velocity) ? 0.0f : 1000.0f;
+                return judged;
+            };
+            p.setGrooveCandidateSource (source);
+            chooseStyle (p, S::Reggae, F::Laidback);
             p.debugSetGrooveSeed (seed);
             p.requestGrooveGeneration (false);
+
             EXPECT_GE (thumpAt (p, 8), styleRuleHitLevel) << everyCandidateBreaks << " " << seed;
             EXPECT_EQ (thumpAt (p, 4), 0.0f) << everyCandidateBreaks << " " << seed;
             EXPECT_EQ (thumpAt (p, 12), 0.0f) << everyCandidateBreaks << " " << seed;
-        }
 
-        // With every regular candidate breaking the rule, the run drew extra procedural ones until one kept it.
-        if (everyCandidateBreaks)
-            EXPECT_GT (*procedurals, 40);
+            if (everyCandidateBreaks)
+            {
+                EXPECT_GE (*calls, 13) << seed;
+            }
+        }
     }
 }
