@@ -299,7 +299,7 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
 
     GrooveCandidate best;
     auto bestTotal = std::numeric_limits<float>::lowest();
-    auto bestKeepsStyleRule = false;
+    auto bestStyleFit = 0;
     auto anyScored = false;
 
     auto judge = [&] (bool neural)
@@ -319,15 +319,17 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
         if (score.skipped)
             return;
 
-        // A candidate that breaks its style's hard rule never wins over one that keeps it.
-        const auto keepsStyleRule = keepsStyleHardRule (prepared.style, prepared.feel, candidate.velocity);
-        const auto better = keepsStyleRule != bestKeepsStyleRule ? keepsStyleRule : score.total > bestTotal;
+        // A candidate that breaks its style's hard rule never wins over one that keeps it; next, THUMP hits as
+        // many as the style's low-end archetypes have win over more or fewer.
+        const auto styleFit = (keepsStyleHardRule (prepared.style, prepared.feel, candidate.velocity) ? 2 : 0)
+                            + (thumpHitsWithinArchetypeRange (prepared.style, candidate.velocity) ? 1 : 0);
+        const auto better = styleFit != bestStyleFit ? styleFit > bestStyleFit : score.total > bestTotal;
 
         if (! anyScored || better)
         {
             best = candidate;
             bestTotal = score.total;
-            bestKeepsStyleRule = keepsStyleRule;
+            bestStyleFit = styleFit;
         }
 
         anyScored = true;
@@ -346,8 +348,9 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
     for (int extra = 0; ! anyScored && source.procedural && extra < count; ++extra)
         judge (false);
 
-    // A winner that breaks its style's hard rule gives way to the first procedural candidate that keeps it.
-    for (int extra = 0; anyScored && ! bestKeepsStyleRule && source.procedural && extra < count; ++extra)
+    // While the winner breaks its style's hard rule or has more or fewer THUMP hits than the style's archetypes,
+    // the run draws procedural candidates (at most its candidate count more).
+    for (int extra = 0; anyScored && bestStyleFit < 3 && source.procedural && extra < count; ++extra)
         judge (false);
 
     const auto keepCurrent = ! anyScored;

@@ -68,6 +68,13 @@ ThumpArchetypeRange thumpArchetypeRangeFor (GenerationStyle style)
     return range;
 }
 
+bool thumpHitsWithinArchetypeRange (GenerationStyle style, const LaneStepGrid& velocities)
+{
+    const auto range = thumpArchetypeRangeFor (style);
+    const auto hits = std::count_if (velocities[0].begin(), velocities[0].end(), [] (float v) { return v > hitThreshold; });
+    return hits >= range.minHits && hits <= range.maxHits;
+}
+
 bool fitsStyleDefinition (GenerationStyle style, GenerationFeel feel, const LaneStepGrid& velocities)
 {
     if (! keepsStyleHardRule (style, feel, velocities))

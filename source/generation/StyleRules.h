@@ -32,6 +32,9 @@ struct ThumpArchetypeRange
 
 ThumpArchetypeRange thumpArchetypeRangeFor (GenerationStyle style);
 
+// True when the groove has as many THUMP hits as one of the style's low-end archetypes.
+bool thumpHitsWithinArchetypeRange (GenerationStyle style, const LaneStepGrid& velocities);
+
 // A groove as the style defines it: it keeps the hard rule, and its THUMP hits fit the low-end archetypes (as many
 // as one of them has, on steps where one of them plays).
 bool fitsStyleDefinition (GenerationStyle style, GenerationFeel feel, const LaneStepGrid& velocities);
