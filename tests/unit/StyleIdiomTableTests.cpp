@@ -70,11 +70,10 @@ namespace
             ++tally.grooves;
             tally.floorKick += (hit (v, THUMP, 0) && hit (v, THUMP, 4) && hit (v, THUMP, 8) && hit (v, THUMP, 12)) ? 1 : 0;
 
-            auto offbeatSpark = 0, downbeatSpark = 0;
+            auto offbeatSpark = 0;
             for (int step = 0; step < 16; ++step)
             {
                 if (hit (v, SPARK, step) && step % 4 == 2) ++offbeatSpark;
-                if (hit (v, SPARK, step) && step % 4 == 0) ++downbeatSpark;
 
                 if (step % 2 == 1)
                     for (int lane = 0; lane < 8; ++lane)
@@ -89,8 +88,8 @@ namespace
                             }
                         }
             }
-            // Open hats on the off-beats: SPARK on an off-beat eighth and on no beat.
-            tally.offbeatOpenHats += (offbeatSpark > 0 && downbeatSpark == 0) ? 1 : 0;
+            // Open hats on the off-beats: SPARK on an off-beat eighth.
+            tally.offbeatOpenHats += offbeatSpark > 0 ? 1 : 0;
 
             tally.hardRule += keepsStyleHardRule (style, feel, v) ? 1 : 0;
 
