@@ -184,6 +184,15 @@ class Bars:
         self.scalars.append(label_scalars(velocity, timing, tempo))
         self.source.append(source)
 
+    def take(self, other, index):
+        for key in ("velocity", "timing", "style", "feel", "scalars", "source"):
+            getattr(self, key).append(getattr(other, key)[index])
+
+    def keep(self, indices):
+        for key in ("velocity", "timing", "style", "feel", "scalars", "source"):
+            values = getattr(self, key)
+            setattr(self, key, [values[i] for i in indices])
+
     def count_by_style(self):
         return np.bincount(np.array(self.style, np.int64), minlength=len(STYLES)) if self.style else np.zeros(len(STYLES))
 
@@ -326,33 +335,90 @@ def collect_lmms(bars):
                 bars.add(grids[bar][0], grids[bar][1], style, tempo, "lmms:" + os.path.basename(path))
 
 
+def run_tool(tool, arguments, lines, processes=3):
+    """Runs the MeriduneGroovePatterns tool over the lines, split over a few processes; one output line per input line."""
+    chunks = [lines[i::processes] for i in range(processes)]
+    running = [subprocess.Popen([tool] + arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+               for chunk in chunks if chunk]
+    outputs = [process.communicate("".join(chunk))[0].splitlines() for process, chunk in zip(running, chunks)]
+    if any(process.returncode != 0 for process in running):
+        raise RuntimeError("%s failed" % tool)
+    merged = [None] * len(lines)
+    for index, output in enumerate(outputs):
+        merged[index::processes] = output
+    return merged
+
+
+def fits_style(tool, styles, feels, velocities):
+    """Whether each groove fits its style as the instrument defines it: the style's hard rule (House and Disco THUMP
+    on 0/4/8/12, Reggae THUMP on 8 and never on 4 or 12, backbeat styles STRIKE or SLAP on 4 and 12, on 8 under
+    Half-Time) and THUMP hits that fit the style's low-end archetypes (the MeriduneGroovePatterns tool judges)."""
+    lines = ["%d %d %s\n" % (style, feel, " ".join("%.5f" % v for v in velocity.reshape(-1)))
+             for style, feel, velocity in zip(styles, feels, velocities)]
+    return [line.strip() == "1" for line in run_tool(tool, ["--fit"], lines)] if lines else []
+
+
+def label_by_style_definition(bars, tool):
+    """A bar keeps its source's style only when it fits that style's definition; otherwise it becomes a Universal
+    bar when it fits Universal's archetypes, else it is dropped."""
+    named = list(bars.style)
+    fits = fits_style(tool, named, bars.feel, bars.velocity)
+    universal = fits_style(tool, [0] * len(named), bars.feel, bars.velocity)
+    keep, summary = [], {}
+    for index, style in enumerate(named):
+        entry = summary.setdefault(STYLES[style], [0, 0, 0])  # kept, moved to universal, dropped
+        if fits[index]:
+            keep.append(index)
+            entry[0] += 1
+        elif universal[index]:
+            bars.style[index] = 0
+            keep.append(index)
+            entry[1] += 1
+        else:
+            entry[2] += 1
+    bars.keep(keep)
+    print("source bars by named style (kept, moved to universal, dropped):", summary)
+
+
 def collect_procedural(bars, tool, rng):
-    """Tops thin styles up with grooves of the program's procedural generator, over every concrete feel."""
-    counts = bars.count_by_style()
-    requests = []
-    for style in range(len(STYLES)):
-        missing = MIN_BARS_PER_STYLE - int(counts[style])
-        for index in range(max(0, missing)):
-            feel = 1 + index % 6
-            density, humanize, accent = rng.uniform(0.2, 0.9), rng.uniform(0.0, 0.8), rng.uniform(0.2, 0.9)
-            swing = rng.uniform(0.0, 0.7) if FEELS[feel] == "swing" else rng.uniform(0.0, 0.25)
-            tempo = float(np.clip(STYLE_TEMPO[STYLES[style]] + rng.normal(0, 8), 64, 172))
-            requests.append((style, feel, density, humanize, accent, swing, tempo, 1000 + len(requests)))
-    if not requests:
-        return
-    text = "".join("%d %d %.4f %.4f %.4f %.4f %.2f %d\n" % r for r in requests)
-    result = subprocess.run([tool], input=text, capture_output=True, text=True, check=True)
-    for request, line in zip(requests, result.stdout.splitlines()):
-        values = line.split()
-        if len(values) != 256:
-            continue
-        numbers = np.array([float(v) for v in values], np.float32)
-        velocity = numbers[:128].reshape(LANES, STEPS).copy()
-        timing = np.clip(numbers[128:].reshape(LANES, STEPS), -MAX_OFFSET, MAX_OFFSET)
-        velocity[velocity <= 0.001] = 0.0
-        timing[velocity == 0.0] = 0.0
-        # One source file per style and feel keeps the held-out split honest.
-        bars.add(velocity, timing.copy(), request[0], request[6], "procedural:%d:%d" % (request[0], request[1]))
+    """Tops thin styles up with grooves of the program's procedural generator, over every concrete feel; only the
+    grooves that fit their style's definition enter (a few rounds, as not every groove does)."""
+    seed = 1000
+    for _ in range(4):
+        counts = bars.count_by_style()
+        missing = {style: MIN_BARS_PER_STYLE - int(counts[style]) for style in range(len(STYLES))
+                   if counts[style] < MIN_BARS_PER_STYLE}
+        if not missing:
+            return
+        requests = []
+        for style, count in missing.items():
+            for index in range(count + count // 4 + 8):
+                feel = 1 + index % 6
+                density, humanize, accent = rng.uniform(0.2, 0.9), rng.uniform(0.0, 0.8), rng.uniform(0.2, 0.9)
+                swing = rng.uniform(0.0, 0.7) if FEELS[feel] == "swing" else rng.uniform(0.0, 0.25)
+                tempo = float(np.clip(STYLE_TEMPO[STYLES[style]] + rng.normal(0, 8), 64, 172))
+                requests.append((style, feel, density, humanize, accent, swing, tempo, seed))
+                seed += 1
+        outputs = run_tool(tool, [], ["%d %d %.4f %.4f %.4f %.4f %.2f %d\n" % r for r in requests])
+        fresh = Bars()
+        for request, line in zip(requests, outputs):
+            values = line.split()
+            if len(values) != 256:
+                continue
+            numbers = np.array([float(v) for v in values], np.float32)
+            velocity = numbers[:128].reshape(LANES, STEPS).copy()
+            timing = np.clip(numbers[128:].reshape(LANES, STEPS), -MAX_OFFSET, MAX_OFFSET)
+            velocity[velocity <= 0.001] = 0.0
+            timing[velocity == 0.0] = 0.0
+            # One source file per style and feel keeps the held-out split honest.
+            fresh.add(velocity, timing.copy(), request[0], request[6], "procedural:%d:%d" % (request[0], request[1]))
+        fits = fits_style(tool, fresh.style, fresh.feel, fresh.velocity)
+        taken = {}
+        for index, style in enumerate(fresh.style):
+            if fits[index] and taken.get(style, 0) < missing[style]:
+                taken[style] = taken.get(style, 0) + 1
+                bars.take(fresh, index)
+        print("procedural round: %d requested, %d fit and taken" % (len(requests), sum(taken.values())), flush=True)
 
 
 def collect(work, tool):
@@ -376,6 +442,7 @@ def collect(work, tool):
                         "scalars": sc.tolist(), "source": so}
                        for v, t, st, f, sc, so in zip(bars.velocity, bars.timing, bars.style, bars.feel, bars.scalars,
                                                       bars.source)], handle)
+    label_by_style_definition(bars, tool)
     real = len(bars.style)
     collect_procedural(bars, tool, rng)
     np.savez_compressed(os.path.join(work, "bars.npz"), velocity=np.array(bars.velocity), timing=np.array(bars.timing),
@@ -465,16 +532,20 @@ def train(work, out_path, epochs):
     return report
 
 
-def decoder_hit_probabilities(decoder, condition_rows, latents):
+def decoder_hit_probabilities(decoder, condition_rows, latents, backbeat=False):
+    """Mean hit probability per cell over prior latents; with backbeat, also the mean probability per step that
+    STRIKE or SLAP (either) plays."""
     import torch
     with torch.no_grad():
         c = torch.tensor(np.asarray(condition_rows, np.float32))
         z = torch.randn((latents, LATENT), generator=torch.Generator().manual_seed(SEED + 1))
-        means = []
+        means, either = [], []
         for row in c:
-            out = decoder(torch.cat([z, row.expand(latents, -1)], dim=1))
-            means.append(torch.sigmoid(out[:, :128]).mean(dim=0).numpy())
-        return np.array(means)
+            p = torch.sigmoid(decoder(torch.cat([z, row.expand(latents, -1)], dim=1))[:, :128])
+            means.append(p.mean(dim=0).numpy())
+            strike, slap = p[:, STRIKE * 16:STRIKE * 16 + 16], p[:, SLAP * 16:SLAP * 16 + 16]
+            either.append((1 - (1 - strike) * (1 - slap)).mean(dim=0).numpy())
+        return (np.array(means), np.array(either)) if backbeat else np.array(means)
 
 
 def typical_condition(data, style):
@@ -495,14 +566,12 @@ def evaluate(decoder, data, condition, hits, train_index, test_index):
     report = {"plausibility": {}, "conditions": {}}
     failures = []
 
-    def backbeat(p):
-        return np.maximum(p[STRIKE * 16:STRIKE * 16 + 16], p[SLAP * 16:SLAP * 16 + 16])
-
-    for name in ("rock", "pop", "house"):
+    for name in ("rock", "pop", "house", "reggae"):
         style = STYLES.index(name)
         feel, scalars = typical_condition(data, style)
-        p = decoder_hit_probabilities(decoder, [condition_row(style, feel, scalars)], 1000)[0]
-        bb, thump = backbeat(p), p[:16]
+        p, bb = decoder_hit_probabilities(decoder, [condition_row(style, feel, scalars)], 1000, backbeat=True)
+        p, bb = p[0], bb[0]
+        thump = p[:16]
         report["conditions"][name] = {"feel": FEELS[feel], "scalars": [round(float(v), 4) for v in scalars]}
         report["plausibility"][name] = {"backbeat_4": float(bb[4]), "backbeat_12": float(bb[12]),
                                         "backbeat_odd_mean": float(bb[1::2].mean()),
@@ -510,14 +579,16 @@ def evaluate(decoder, data, condition, hits, train_index, test_index):
         if name in ("rock", "pop"):
             if min(bb[4], bb[12]) < 0.6 or min(bb[4], bb[12]) < 3 * bb[1::2].mean() or thump[0] < 0.6:
                 failures.append(name)
+        elif name == "reggae":  # one-drop: THUMP on 8, not on 4 or 12
+            if thump[8] < 0.6 or max(thump[4], thump[12]) > 0.15:
+                failures.append(name)
         elif min(thump[s] for s in (0, 4, 8, 12)) < 0.6:
             failures.append(name)
 
     halftime_rows = np.where(data["feel"] == FEELS.index("halftime"))[0]
     style = int(np.bincount(data["style"][halftime_rows], minlength=len(STYLES)).argmax())
     scalars = data["scalars"][halftime_rows].mean(axis=0)
-    p = decoder_hit_probabilities(decoder, [condition_row(style, FEELS.index("halftime"), scalars)], 1000)[0]
-    bb = backbeat(p)
+    bb = decoder_hit_probabilities(decoder, [condition_row(style, FEELS.index("halftime"), scalars)], 1000, backbeat=True)[1][0]
     report["conditions"]["halftime"] = {"style": STYLES[style], "scalars": [round(float(v), 4) for v in scalars]}
     report["plausibility"]["halftime"] = {"backbeat_4": float(bb[4]), "backbeat_8": float(bb[8]), "backbeat_12": float(bb[12])}
     if not (bb[8] > bb[4] and bb[8] > bb[12]):

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "engine/StepTiming.h"
+#include "generation/StyleRules.h"
 #include "library/SampleAnalysis.h"
 
 #include <cmath>
@@ -298,6 +299,7 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
 
     GrooveCandidate best;
     auto bestTotal = std::numeric_limits<float>::lowest();
+    auto bestStyleFit = 0;
     auto anyScored = false;
 
     auto judge = [&] (bool neural)
@@ -317,10 +319,17 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
         if (score.skipped)
             return;
 
-        if (! anyScored || score.total > bestTotal)
+        // A candidate that breaks its style's hard rule never wins over one that keeps it; next, THUMP hits as
+        // many as the style's low-end archetypes have win over more or fewer.
+        const auto styleFit = (keepsStyleHardRule (prepared.style, prepared.feel, candidate.velocity) ? 2 : 0)
+                            + (thumpHitsWithinArchetypeRange (prepared.style, candidate.velocity) ? 1 : 0);
+        const auto better = styleFit != bestStyleFit ? styleFit > bestStyleFit : score.total > bestTotal;
+
+        if (! anyScored || better)
         {
             best = candidate;
             bestTotal = score.total;
+            bestStyleFit = styleFit;
         }
 
         anyScored = true;
@@ -337,6 +346,11 @@ void TolvaneAudioProcessor::runGrooveGeneration (DrumBank bank, bool variation)
     // A run in which every candidate was skipped draws procedural candidates, which are never too close, until
     // one is scored; without them it keeps the current groove rather than writing an empty one.
     for (int extra = 0; ! anyScored && source.procedural && extra < count; ++extra)
+        judge (false);
+
+    // While the winner breaks its style's hard rule or has more or fewer THUMP hits than the style's archetypes,
+    // the run draws procedural candidates (at most its candidate count more).
+    for (int extra = 0; anyScored && bestStyleFit < 3 && source.procedural && extra < count; ++extra)
         judge (false);
 
     const auto keepCurrent = ! anyScored;

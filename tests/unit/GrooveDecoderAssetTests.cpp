@@ -24,36 +24,44 @@ namespace
         return model;
     }
 
-    // Mean hit probability per lane and step over 1,000 prior latents.
-    GrooveCvaeDecodedPattern::Plane meanHits (const GrooveCvaeModel& model, GenerationStyle style, GenerationFeel feel,
-                                              std::array<float, 7> scalars)
+    // Mean hit probabilities over 1,000 prior latents: per lane and step, and per step that STRIKE or SLAP (either)
+    // plays, the backbeat.
+    struct MeanHits
+    {
+        GrooveCvaeDecodedPattern::Plane lanes {};
+        std::array<float, 16> backbeat {};
+    };
+
+    MeanHits meanHits (const GrooveCvaeModel& model, GenerationStyle style, GenerationFeel feel, std::array<float, 7> scalars)
     {
         GrooveCvaeCondition condition;
         condition.styleIndex = static_cast<int32_t> (style);
         condition.feelIndex = static_cast<int32_t> (feel);
         condition.scalars = scalars;
         juce::Random random (2026);
-        GrooveCvaeDecodedPattern::Plane mean {};
+        MeanHits mean;
 
         constexpr int latents = 1000;
         for (int i = 0; i < latents; ++i)
         {
             const auto decoded = model.decode (random, condition);
-            for (size_t lane = 0; lane < 8; ++lane)
-                for (size_t step = 0; step < 16; ++step)
-                    mean[lane][step] += decoded.hitProbability[lane][step] / static_cast<float> (latents);
+            const auto& p = decoded.hitProbability;
+            for (size_t step = 0; step < 16; ++step)
+            {
+                for (size_t lane = 0; lane < 8; ++lane)
+                    mean.lanes[lane][step] += p[lane][step] / static_cast<float> (latents);
+                mean.backbeat[step] += (1.0f - (1.0f - p[STRIKE][step]) * (1.0f - p[SLAP][step])) / static_cast<float> (latents);
+            }
         }
 
         return mean;
     }
 
-    float backbeat (const GrooveCvaeDecodedPattern::Plane& p, size_t step) { return std::max (p[STRIKE][step], p[SLAP][step]); }
-
-    float oddStepBackbeat (const GrooveCvaeDecodedPattern::Plane& p)
+    float oddStepBackbeat (const MeanHits& m)
     {
         auto sum = 0.0f;
         for (size_t step = 1; step < 16; step += 2)
-            sum += backbeat (p, step);
+            sum += m.backbeat[step];
         return sum / 8.0f;
     }
 }
@@ -83,33 +91,40 @@ TEST (GrooveDecoderAsset, RockAndPopCarryTheBackbeatAndTheDownbeat)
 {
     const auto model = embeddedDecoder();
     const auto rock = meanHits (model, GenerationStyle::Rock, GenerationFeel::Tight,
-                                { 0.3066f, 0.675f, 0.4857f, 0.1832f, 0.5185f, 0.0f, 0.0f });
+                                { 0.4531f, 0.5736f, 0.6906f, 0.1459f, 0.5152f, 0.0f, 0.0f });
     const auto pop = meanHits (model, GenerationStyle::Pop, GenerationFeel::Tight,
-                               { 0.3084f, 0.6035f, 0.5035f, 0.145f, 0.4279f, 0.0f, 0.0f });
+                               { 0.4225f, 0.586f, 0.6763f, 0.1401f, 0.4306f, 0.0f, 0.0f });
 
     for (const auto* p : { &rock, &pop })
     {
         const auto odd = oddStepBackbeat (*p);
         for (size_t step : { 4u, 12u })
         {
-            EXPECT_GE (backbeat (*p, step), 0.6f) << step;
-            EXPECT_GE (backbeat (*p, step), 3.0f * odd) << step;
+            EXPECT_GE (p->backbeat[step], 0.6f) << step;
+            EXPECT_GE (p->backbeat[step], 3.0f * odd) << step;
         }
-        EXPECT_GE ((*p)[THUMP][0], 0.6f);
+        EXPECT_GE (p->lanes[THUMP][0], 0.6f);
     }
 }
 
-TEST (GrooveDecoderAsset, HouseKeepsFourOnTheFloorAndHalfTimeMovesTheBackbeat)
+TEST (GrooveDecoderAsset, HouseFloorReggaeOneDropAndHalfTimeBackbeat)
 {
     const auto model = embeddedDecoder();
     const auto house = meanHits (model, GenerationStyle::House, GenerationFeel::Tight,
-                                 { 0.5306f, 0.3568f, 0.8025f, 0.1077f, 0.5592f, 0.0f, 0.0f });
+                                 { 0.5541f, 0.3603f, 0.8899f, 0.1256f, 0.5564f, 0.0f, 0.0f });
     for (size_t step : { 0u, 4u, 8u, 12u })
-        EXPECT_GE (house[THUMP][step], 0.6f) << step;
+        EXPECT_GE (house.lanes[THUMP][step], 0.6f) << step;
 
-    // Reggae is the style with the most half-time bars in the training set.
-    const auto halfTime = meanHits (model, GenerationStyle::Reggae, GenerationFeel::HalfTime,
-                                    { 0.3431f, 0.5813f, 0.6352f, 0.126f, 0.3941f, 0.0f, 0.0f });
-    EXPECT_GT (backbeat (halfTime, 8), backbeat (halfTime, 4));
-    EXPECT_GT (backbeat (halfTime, 8), backbeat (halfTime, 12));
+    // Reggae's grooves keep the one-drop: THUMP on 8 and almost never on 4 or 12.
+    const auto reggae = meanHits (model, GenerationStyle::Reggae, GenerationFeel::Rolling,
+                                  { 0.4668f, 0.6577f, 0.9809f, 0.1856f, 0.1498f, 0.0f, 0.0f });
+    EXPECT_GE (reggae.lanes[THUMP][8], 0.6f);
+    EXPECT_LE (reggae.lanes[THUMP][4], 0.15f);
+    EXPECT_LE (reggae.lanes[THUMP][12], 0.15f);
+
+    // Afro is the style with the most half-time bars in the training set.
+    const auto halfTime = meanHits (model, GenerationStyle::Afro, GenerationFeel::HalfTime,
+                                    { 0.3988f, 0.5918f, 0.7659f, 0.1425f, 0.3561f, 0.0f, 0.0f });
+    EXPECT_GT (halfTime.backbeat[8], halfTime.backbeat[4]);
+    EXPECT_GT (halfTime.backbeat[8], halfTime.backbeat[12]);
 }

@@ -5,8 +5,12 @@
 //                            and feel as choice indices, macros 0..1, tempo in BPM); for each, runs a fresh
 //                            procedural GENERATE GROOVE on an isolated processor and writes one line of
 //                            128 velocities then 128 timing offsets (lane-major, 16 steps a lane)
+//   MeriduneGroovePatterns --fit
+//                            reads "style feel" and 128 velocities a line; writes 1 when the groove fits the style
+//                            as the instrument defines it (its hard rule and its low-end archetypes), else 0
 #include "core/PluginProcessor.h"
 #include "generation/GrooveCandidates.h"
+#include "generation/StyleRules.h"
 
 #include <iostream>
 #include <sstream>
@@ -21,10 +25,34 @@ namespace
         if (auto* parameter = p.getValueTreeState().getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
+
+    int judgeFit()
+    {
+        std::string line;
+        while (std::getline (std::cin, line))
+        {
+            std::istringstream fields (line);
+            int style = 0, feel = 0;
+            LaneStepGrid velocities {};
+            auto complete = static_cast<bool> (fields >> style >> feel);
+
+            for (auto& lane : velocities)
+                for (auto& v : lane)
+                    complete = complete && static_cast<bool> (fields >> v);
+
+            const auto fits = complete && style >= 0 && style < 16 && feel >= 0 && feel < 7
+                           && fitsStyleDefinition (static_cast<GenerationStyle> (style), static_cast<GenerationFeel> (feel), velocities);
+            std::cout << (fits ? "1\n" : "0\n");
+        }
+        return 0;
+    }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    if (argc > 1 && std::string (argv[1]) == "--fit")
+        return judgeFit();
+
     juce::ScopedJuceInitialiser_GUI juce;
     TolvaneAudioProcessor processor (1);
     processor.setGrooveCandidateSource (makeProceduralCandidateSource());
