@@ -347,11 +347,9 @@ bool TolvaneAudioProcessor::rerollLanePattern (DrumBank bank, int lane)
         if (lane == 0 && onBeat && a > 0.05f
             && (S.fourOnTheFloor || prepared.style == GenerationStyle::House || prepared.style == GenerationStyle::Disco))
             p = juce::jmax (p, 0.88f);
-        if (lane == 2 && a > 0.05f)
-        {
-            if (S.halfTimeBackbeat && s == 8) p = juce::jmax (p, 0.84f);
-            if (! S.halfTimeBackbeat && (s == 4 || s == 12)) p = juce::jmax (p, 0.78f);
-        }
+        // The style's backbeat steps are certain, so a reroll of STRIKE never drops beat 2 or 4 (or a half-time 3).
+        if (lane == 2 && a > 0.05f && (S.halfTimeBackbeat ? s == 8 : (s == 4 || s == 12)))
+            p = 1.0f;
 
         if (a <= role.threshold)
             continue;

@@ -294,3 +294,47 @@ TEST (LaneReroll, TripletRewriteClearsUnplayedCells)
     }
     EXPECT_GT (lane.hits(), 0);
 }
+
+// A fresh groove, then every lane rerolled in turn, over 20 seeds per style: each lane stays within its role's
+// hit range, and STRIKE keeps the backbeat on steps 4 and 12 (the styles without a half-time backbeat).
+TEST (LaneReroll, EachLaneInTurnKeepsItsRangeAndTheBackbeat)
+{
+    constexpr int maxHits[] { 5, 4, 4, 3, 10, 4, 4, 3 };
+    constexpr int minHits[] { 2, 1, 1, 0, 4, 1, 1, 1 }; // SLAP: an archetype without a second backbeat layer leaves it empty
+    int slapHits = 0;
+
+    for (int s = 0; s < 16; ++s)
+    {
+        const auto style = static_cast<tolvane::GenerationStyle> (s);
+        Processor p;
+        p.setGrooveCandidateSource (tolvane::makeProceduralCandidateSource());
+        chooseStyle (p, style, tolvane::GenerationRhythmMode::Auto);
+
+        for (int seed = 0; seed < 20; ++seed)
+        {
+            p.debugSetGrooveSeed (seed * 131 + s);
+            p.requestGrooveGeneration (false);
+            generationtest::pumpUntilIdle (p);
+            for (int lane = 0; lane < 8; ++lane)
+                p.rerollLanePattern (DrumBank::Core, lane);
+
+            const auto triplet = p.getPatternStepGrid (DrumBank::Core, 0) == tolvane::PatternStepGrid::Triplet;
+            const auto context = "style " + std::to_string (s) + " seed " + std::to_string (seed);
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const auto hits = readLane (p, DrumBank::Core, lane).hits();
+                slapHits += lane == 3 ? hits : 0;
+                EXPECT_LE (hits, lane == 4 && style == tolvane::GenerationStyle::Trap ? 12 : maxHits[lane]) << context << " lane " << lane;
+                EXPECT_GE (hits, lane == 4 && triplet ? 3 : minHits[lane]) << context << " lane " << lane;
+            }
+
+            if (style != tolvane::GenerationStyle::MinimalHipHop)
+            {
+                const auto strike = readLane (p, DrumBank::Core, 2);
+                EXPECT_GT (strike.velocity[4], 0.001f) << context;
+                EXPECT_GT (strike.velocity[12], 0.001f) << context;
+            }
+        }
+    }
+    EXPECT_GT (slapHits, 100); // SLAP is left empty only by some archetypes
+}
