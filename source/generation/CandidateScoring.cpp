@@ -428,6 +428,7 @@ GrooveCandidateSource makeProceduralCandidateSource()
     {
         applyRhythmModePass (context, candidate, random);
         steerCandidateTowardsBeatbox (context, candidate);
+        clearTicksUnderOpenHats (candidate);
     };
     source.score = scoreGrooveCandidate;
     return source;

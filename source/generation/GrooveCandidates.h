@@ -14,6 +14,9 @@ void applyRhythmModePass (const GrooveRunContext& context, GrooveCandidate& cand
 // Pulls a candidate towards a usable beatbox capture, lane pair by lane pair.
 void steerCandidateTowardsBeatbox (const GrooveRunContext& context, GrooveCandidate& candidate);
 
+// TICK and SPARK share the hat choke group, so a step holding both would cut one of them: SPARK keeps the step.
+void clearTicksUnderOpenHats (GrooveCandidate& candidate);
+
 // Similarity of two hit grids or masks: cells set in both over cells set in either; 0 when both are empty.
 float gridSimilarity (const KitHitGrid& a, const KitHitGrid& b);
 float gridSimilarity (const FoundationHitGrid& a, const FoundationHitGrid& b);
@@ -29,8 +32,8 @@ float scoreRecentRepetition (const GrooveRunContext& context, const LaneStepGrid
 GrooveCandidateScore scoreGrooveCandidate (const GrooveRunContext& context, GrooveSeenGrids& seen,
                                            const GrooveCandidate& candidate, bool neural);
 
-// The candidate sources of a run without a groove decoder: procedural candidates, the rhythm pass and
-// steering, and the scoring.
+// The candidate sources of a run without a groove decoder: procedural candidates, the rhythm pass,
+// steering and the hat clean-up, and the scoring.
 GrooveCandidateSource makeProceduralCandidateSource();
 
 } // namespace tolvane

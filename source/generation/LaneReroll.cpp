@@ -347,11 +347,11 @@ bool TolvaneAudioProcessor::rerollLanePattern (DrumBank bank, int lane)
         if (lane == 0 && onBeat && a > 0.05f
             && (S.fourOnTheFloor || prepared.style == GenerationStyle::House || prepared.style == GenerationStyle::Disco))
             p = juce::jmax (p, 0.88f);
-        if (lane == 2 && a > 0.05f)
-        {
-            if (S.halfTimeBackbeat && s == 8) p = juce::jmax (p, 0.84f);
-            if (! S.halfTimeBackbeat && (s == 4 || s == 12)) p = juce::jmax (p, 0.78f);
-        }
+        // STRIKE's backbeat is certain: the style's backbeat steps and the archetype's own full hits (a half-time
+        // entry of a style with beats 2 and 4), so a reroll never drops the backbeat.
+        const bool backbeatStep = S.halfTimeBackbeat ? s == 8 : (s == 4 || s == 12);
+        if (lane == 2 && a > 0.05f && (backbeatStep || role.own[i] > 0.2f))
+            p = 1.0f;
 
         if (a <= role.threshold)
             continue;

@@ -230,6 +230,13 @@ void applyRhythmModePass (const GrooveRunContext& context, GrooveCandidate& cand
     RhythmPass (context, candidate, random).run (context.prepared.rhythmMode);
 }
 
+void clearTicksUnderOpenHats (GrooveCandidate& candidate)
+{
+    for (size_t s = 0; s < static_cast<size_t> (numSteps); ++s)
+        if (candidate.velocity[5][s] > hitThreshold)
+            candidate.velocity[4][s] = candidate.timing[4][s] = 0.0f;
+}
+
 void steerCandidateTowardsBeatbox (const GrooveRunContext& context, GrooveCandidate& candidate)
 {
     const auto& capture = context.beatbox;

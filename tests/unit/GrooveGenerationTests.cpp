@@ -1,5 +1,7 @@
 #include "TestParameters.h"
 
+#include "generation/GrooveCandidates.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -211,6 +213,41 @@ TEST (GrooveGenerationRun, SignaturesGridAndGeneratedRanges)
     EXPECT_EQ (signatures.back().styleChoice, 4);
     EXPECT_EQ (signatures.back().thumpMask, laneHitMask (snapshot (p).velocity, 0));
     EXPECT_TRUE (p.copyRecentSignatures (DrumBank::Shadow).empty());
+}
+
+// TICK and SPARK share the hat choke group: in House and Disco the rhythm pass's straight or shuffled eighths must
+// not land TICK on the off-beat open hats, with the decoder and without it.
+TEST (GrooveGenerationRun, OpenHatsNeverShareAStepWithTick)
+{
+    for (const auto decoder : { true, false })
+    {
+        for (const auto style : { GenerationStyle::House, GenerationStyle::Disco })
+        {
+            TolvaneAudioProcessor p (isolatedMode);
+            if (decoder)
+                ASSERT_TRUE (static_cast<bool> (p.getGrooveCandidateSource().neural));
+            else
+                p.setGrooveCandidateSource (makeProceduralCandidateSource());
+            setParameter (p, "generation_mode", 1.0f);
+            setParameter (p, "generation_style", static_cast<float> (style));
+
+            auto openHats = 0;
+            for (int seed = 0; seed < (decoder ? 6 : 30); ++seed)
+            {
+                setParameter (p, "generation_feel", static_cast<float> (seed % 7));   // Swing shuffles, the rest are straight
+                p.debugSetGrooveSeed (seed * 7919 + static_cast<int> (style));
+                p.requestGrooveGeneration (false);
+                for (int step = 0; step < 16; ++step)
+                {
+                    const auto spark = p.getStepVelocity (DrumBank::Core, 5, step) > hitThreshold;
+                    openHats += spark ? 1 : 0;
+                    EXPECT_FALSE (spark && p.getStepVelocity (DrumBank::Core, 4, step) > hitThreshold)
+                        << "decoder " << decoder << " style " << static_cast<int> (style) << " seed " << seed << " step " << step;
+                }
+            }
+            EXPECT_GT (openHats, 0);
+        }
+    }
 }
 
 TEST (GrooveGenerationRun, AllSkippedCandidatesNeverWriteAnEmptyGroove)

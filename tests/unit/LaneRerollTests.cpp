@@ -294,3 +294,45 @@ TEST (LaneReroll, TripletRewriteClearsUnplayedCells)
     }
     EXPECT_GT (lane.hits(), 0);
 }
+
+// A fresh groove, then every lane rerolled in turn, over 20 seeds per style: no lane goes past its role's maximum,
+// THUMP keeps step 0, and STRIKE keeps its backbeat.
+// Fewer hits than a role's minimum are the rules' own when the archetype has fewer playable steps (an empty second
+// backbeat layer, open hats off the triplet grid), so the minimum is not asserted.
+TEST (LaneReroll, EachLaneInTurnKeepsItsRangeAndTheBackbeat)
+{
+    constexpr int maxHits[] { 5, 4, 4, 3, 10, 4, 4, 3 };
+    int slapHits = 0;
+
+    for (int s = 0; s < 16; ++s)
+    {
+        const auto style = static_cast<tolvane::GenerationStyle> (s);
+        Processor p;
+        p.setGrooveCandidateSource (tolvane::makeProceduralCandidateSource());
+        chooseStyle (p, style, tolvane::GenerationRhythmMode::Auto);
+
+        for (int seed = 0; seed < 20; ++seed)
+        {
+            p.debugSetGrooveSeed (seed * 131 + s);
+            p.requestGrooveGeneration (false);
+            generationtest::pumpUntilIdle (p);
+            for (int lane = 0; lane < 8; ++lane)
+                p.rerollLanePattern (DrumBank::Core, lane);
+
+            const auto context = "style " + std::to_string (s) + " seed " + std::to_string (seed);
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const auto hits = readLane (p, DrumBank::Core, lane).hits();
+                slapHits += lane == 3 ? hits : 0;
+                EXPECT_LE (hits, lane == 4 && style == tolvane::GenerationStyle::Trap ? 12 : maxHits[lane]) << context << " lane " << lane;
+            }
+            EXPECT_GT (readLane (p, DrumBank::Core, 0).velocity[0], 0.001f) << context;
+
+            // Beats 2 and 4, or beat 3 from a half-time entry of the bank.
+            const auto strike = readLane (p, DrumBank::Core, 2);
+            const auto hit = [&strike] (int step) { return strike.velocity[(size_t) step] > 0.001f; };
+            EXPECT_TRUE ((hit (4) && hit (12)) || hit (8)) << context;
+        }
+    }
+    EXPECT_GT (slapHits, 0);
+}
