@@ -9,11 +9,12 @@
 
 namespace
 {
-    // A 16-bar song at 120 bpm: every lane of both banks and the bass on every step, stereo, 48 kHz, blocks of 512.
-    void setUpBusySong (TolvaneAudioProcessor& p, const juce::File& folder)
+    // A 16-bar song at 120 bpm: every lane of both banks and the bass on every step, stereo (pan mode 0) or
+    // binaural (1), 48 kHz, blocks of 512.
+    void setUpBusySong (TolvaneAudioProcessor& p, const juce::File& folder, float panMode = 0.0f)
     {
         writeBusyGroove (p);
-        setParameter (p, "pan_mode", 0.0f);
+        setParameter (p, "pan_mode", panMode);
 
         while (p.getArrangementBarCount() < 16)
             p.addArrangementBar();
@@ -36,7 +37,7 @@ namespace
         const juce::ScopedJuceInitialiser_GUI juce;
         TolvaneAudioProcessor processor;
         const auto folder = benchFolder();
-        setUpBusySong (processor, folder);
+        setUpBusySong (processor, folder, static_cast<float> (state.range (0)));
 
         const tolvane::ArrangementSongLength song (48000.0, 120.0, 16);
         const tolvane::ArrangementPreroll preroll (song.totalSamples, 48000.0);
@@ -79,5 +80,6 @@ namespace
     }
 }
 
-BENCHMARK (songMixExport)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+// Argument: pan mode (0 Stereo, 1 Binaural).
+BENCHMARK (songMixExport)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
 BENCHMARK (seventeenStemExport)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);

@@ -67,7 +67,8 @@ namespace
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         const auto blockSize = static_cast<int> (state.range (0));
-        const bool busy = state.range (1) != 0;
+        const auto groove = state.range (1);
+        const bool busy = groove != 0;
         const auto bassMode = static_cast<int> (state.range (2));
         const auto panMode = static_cast<float> (state.range (3));
         constexpr double sampleRate = 48000.0;
@@ -80,8 +81,9 @@ namespace
         SteadyPlayHead playHead;
         if (busy)
         {
-            writeBusyGroove (processor);
-            setBassMode (processor, bassMode, sampleRate);
+            writeBusyGroove (processor, groove == 2);
+            if (groove == 1)
+                setBassMode (processor, bassMode, sampleRate);
             processor.setPlayHead (&playHead);
         }
 
@@ -184,10 +186,12 @@ namespace
 
 BENCHMARK (worstBinauralBlock)->Iterations (8)->Unit (benchmark::kMillisecond);
 
-// Arguments: block size; busy groove (every lane of both banks and the bass playing) or an idle instrument; the
-// bass's sound (-1 its tone, 0 Repitch, 1 Stretch, 2 Loop on a sample); pan mode (0 Stereo, 1 Binaural).
+// Arguments: block size; the groove (0 an idle instrument, 1 every lane of both banks and the bass, 2 the eight Core
+// lanes alone, all on every step); the bass's sound (-1 its tone, 0 Repitch, 1 Stretch, 2 Loop on a sample); pan mode
+// (0 Stereo, 1 Binaural).
 BENCHMARK (processBlockRealTimeFactor)
     ->ArgsProduct ({ { 64, 512 }, { 1 }, { -1, 0, 1, 2 }, { 0 } })
+    ->Args ({ 64, 2, -1, 0 })->Args ({ 64, 2, -1, 1 })
     ->Args ({ 64, 1, -1, 1 })->Args ({ 64, 1, 1, 1 })
     ->Args ({ 64, 0, -1, 0 })->Args ({ 512, 0, -1, 0 })
     ->Unit (benchmark::kMicrosecond);

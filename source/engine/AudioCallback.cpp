@@ -25,11 +25,39 @@ namespace
         const auto count = juce::jmin (bus->getNumberOfChannels(), buffer.getNumChannels() - first);
         return { first, juce::jmax (0, count) };
     }
+
+    constexpr float masterShaperKnee = 0.92f;
+
+    // The largest magnitude among the values, four running maxima side by side (a NaN never wins, as with one).
+    float peakMagnitude (const float* data, int count) noexcept
+    {
+        float m[4] {};
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            for (int k = 0; k < 4; ++k)
+                m[k] = std::max (m[k], std::abs (data[i + k]));
+        for (; i < count; ++i)
+            m[0] = std::max (m[0], std::abs (data[i]));
+        return std::max (std::max (m[0], m[1]), std::max (m[2], m[3]));
+    }
+
+    // The sum of the squared values in double precision, in four partial sums (for the meter only).
+    double sumOfSquares (const float* data, int count) noexcept
+    {
+        double s[4] {};
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            for (int k = 0; k < 4; ++k)
+                s[k] += static_cast<double> (data[i + k]) * data[i + k];
+        for (; i < count; ++i)
+            s[0] += static_cast<double> (data[i]) * data[i];
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
 }
 
 float tolvane::applyMasterSafetyShaper (float x) noexcept
 {
-    constexpr float knee = 0.92f;
+    constexpr float knee = masterShaperKnee;
     constexpr float headroom = 1.0f - knee;
     const auto magnitude = std::abs (x);
 
@@ -185,11 +213,8 @@ void TolvaneAudioProcessor::updateInputMeter (const juce::AudioBuffer<float>& in
     for (int ch = 0; ch < count; ++ch)
     {
         const auto* data = input.getReadPointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            peak = std::max (peak, std::abs (data[i]));
-            sumSquares += static_cast<double> (data[i]) * data[i];
-        }
+        peak = std::max (peak, peakMagnitude (data, numSamples));
+        sumSquares += sumOfSquares (data, numSamples);
     }
 
     const auto values = count * numSamples;
@@ -396,30 +421,32 @@ void TolvaneAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer, 
             buffer.applyGain (ch, 0, numSamples, masterGainSmoother.getCurrentValue());
     }
 
+    // The shaper leaves a channel whose peak stays within its knee as it is; the meters then run over whole arrays.
     float peak = 0.0f;
     double sumSquares = 0.0;
-    bool clipped = false;
 
     for (int ch = first; ch < first + count; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
+        auto channelPeak = peakMagnitude (data, numSamples);
 
-        for (int i = 0; i < numSamples; ++i)
+        if (! (channelPeak <= masterShaperKnee))
         {
-            const auto y = applyMasterSafetyShaper (data[i]);
-            data[i] = y;
-            const auto magnitude = std::abs (y);
-            peak = std::max (peak, magnitude);
-            sumSquares += static_cast<double> (y) * y;
-            clipped = clipped || magnitude >= 0.985f;
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = applyMasterSafetyShaper (data[i]);
+
+            channelPeak = peakMagnitude (data, numSamples);
         }
+
+        peak = std::max (peak, channelPeak);
+        sumSquares += sumOfSquares (data, numSamples);
     }
 
     const auto values = count * numSamples;
     const auto rms = values > 0 ? static_cast<float> (std::sqrt (sumSquares / values)) : 0.0f;
     outputPeakMeter.store (std::max (peak, outputPeakMeter.load() * 0.82f));
     outputRmsMeter.store (outputRmsMeter.load() * 0.78f + 0.22f * rms);
-    outputClipMeter.store (clipped ? 1.0f : outputClipMeter.load() * 0.94f);
+    outputClipMeter.store (peak >= 0.985f ? 1.0f : outputClipMeter.load() * 0.94f);
 }
 
 //============================================================================== clocks

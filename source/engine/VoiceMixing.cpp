@@ -162,6 +162,10 @@ namespace
     {
         int k = 0;
        #if JUCE_USE_SSE_INTRINSICS
+        // Sixteen lanes (eight stereo voices) at once: the longer each step's chains side by side, the more of
+        // their latency overlaps.
+        for (; k + 16 <= count; k += 16)
+            runDepthLaneGroups<4> (lanes + k, numSamples);
         for (; k + 8 <= count; k += 8)
             runDepthLaneGroups<2> (lanes + k, numSamples);
         for (; k + 4 <= count; k += 4)

@@ -179,22 +179,44 @@ void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool not
 {
     if (panMode == PanMode::Binaural)
     {
-        // The binaural filter queues frames and runs on several at once.
-        for (int i = 0; i < count; ++i)
+        // The binaural filter queues frames and runs on several at once: the note's frames go in as many at a time
+        // as the queue takes, each with the running tail's share, and the queue is flushed when full or when the
+        // note ends on its last frame (the note's own tail starts from that frame's final outputs).
+        const auto notes = std::clamp (noteFrames, 0, std::max (0, count));
+        int i = 0;
+        while (i < notes)
         {
-            float outLeft = 0.0f, outRight = 0.0f;
-            beginFrame (first + i);
-            addTail (outLeft, outRight);
-
-            if (i < noteFrames)
+            const auto batch = std::min (BinauralVoiceFilter::maxPending - binaural.getPendingCount(), notes - i);
+            for (int j = 0; j < batch; ++j, ++i)
             {
-                placeMono (values[i], outLeft, outRight);
-                if (noteEnds && i == noteFrames - 1)
-                    endWithTail (outLeft, outRight);
+                float outLeft = 0.0f, outRight = 0.0f;
+                addTail (outLeft, outRight);
+                binaural.pushMono (values[i]);
+
+                const auto slot = binaural.getPendingCount() - 1;
+                if (slot == 0)
+                    queuedStart = first + i;
+                queuedLeft[static_cast<size_t> (slot)] = outLeft;
+                queuedRight[static_cast<size_t> (slot)] = outRight;
             }
 
-            endFrame (outLeft, outRight);
+            if (noteEnds && i == notes)
+                tailAfterFlush = true;
+            if (binaural.getPendingCount() == BinauralVoiceFilter::maxPending || tailAfterFlush)
+                flush();
         }
+
+        // After the note only the tail sounds: frames written straight away.
+        for (; i < count; ++i)
+        {
+            float outLeft = 0.0f, outRight = 0.0f;
+            addTail (outLeft, outRight);
+            flush();
+            writeFrame (first + i, outLeft, outRight);
+        }
+
+        frameIndex = first + std::max (0, count - 1);
+        queuedThisFrame = count > 0 && notes == count;
         return;
     }
 
