@@ -19,8 +19,6 @@ struct LabTestAccess
     {
         p.applyLabProcessing (out, 0, numSamples, 124.0);
     }
-
-    static tolvane::LabSlotRuntime& runtime (TolvaneAudioProcessor& p, int slot) { return p.labSlotRuntime (slot); }
 };
 
 namespace
@@ -64,9 +62,10 @@ namespace
         return hits;
     }
 
-    void configure (TolvaneAudioProcessor& p, int slot, LabEffectType effect, LabTarget target, LabRoutingMode routing)
+    void configure (TolvaneAudioProcessor& p, int slot, LabEffectType effect, LabTarget target, LabRoutingMode routing,
+                    float amount = 0.7f, float motion = 0.6f, float mix = 0.8f)
     {
-        p.setLabSlotConfig (slot, true, effect, target, routing, tolvane::LabSpectralShapeSource::AutoShape, 0.7f, 0.6f, 0.8f);
+        p.setLabSlotConfig (slot, true, effect, target, routing, tolvane::LabSpectralShapeSource::AutoShape, amount, motion, mix);
     }
 
     void reportCost (benchmark::State& state, int64_t frames)
@@ -77,8 +76,7 @@ namespace
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    // One slot's effect on Topline in Insert routing, processed in place block after block; a speaker is
-    // measured once the convolution engine has installed its response.
+    // One slot's effect on Topline in Insert routing, processed in place block after block.
     void measureSlotEffect (benchmark::State& state, LabEffectType effect, int blockSize)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -91,15 +89,6 @@ namespace
 
         const auto hits = makeHits (static_cast<int> (sampleRate));
         juce::AudioBuffer<float> block (2, blockSize);
-        if (tolvane::labEffectUsesImpulseResponse (effect))
-        {
-            for (int attempt = 0; attempt < 2000 && LabTestAccess::runtime (processor, 0).convolution.getCurrentIRSize() <= 64; ++attempt)
-            {
-                block.clear();
-                processor.processLabSlotBuffer (0, effect, block, blockSize, 124.0, nullptr);
-                juce::Thread::sleep (1);
-            }
-        }
 
         int position = 0;
         int64_t frames = 0;
@@ -122,19 +111,29 @@ namespace
         measureSlotEffect (state, benchEffects[state.range (0)], static_cast<int> (state.range (1)));
     }
 
-    // The whole Lab pass with the three heaviest effects, each on its own target, one of them in Insert.
+    // The whole Lab pass over three slots, each on its own target, the second in Insert; arguments: chain (0 Halo
+    // Lift, Phase Sweep and Gate Chapel, 1 three Spectral Filters, 2 three speakers), block size.
     void labWorstChainCost (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        const auto blockSize = static_cast<int> (state.range (0));
+        const auto blockSize = static_cast<int> (state.range (1));
 
         TolvaneAudioProcessor processor;
         processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
         processor.setLabEnabled (true);
-        configure (processor, 0, LabEffectType::HaloLift, LabTarget::FullKit, LabRoutingMode::Parallel);
-        configure (processor, 1, LabEffectType::PhaseSweep, LabTarget::Shells, LabRoutingMode::Insert);
-        configure (processor, 2, LabEffectType::GateChapel, LabTarget::Topline, LabRoutingMode::Parallel);
+        const LabEffectType chains[][3] {
+            { LabEffectType::HaloLift, LabEffectType::PhaseSweep, LabEffectType::GateChapel },
+            { LabEffectType::SpectralFilter, LabEffectType::SpectralFilter, LabEffectType::SpectralFilter },
+            { LabEffectType::Gramophone, LabEffectType::CassetteSpeaker, LabEffectType::LaptopSpeakers },
+        };
+        const auto chain = static_cast<size_t> (state.range (0));
+        const bool atFull = chain != 0; // amount, motion and mix at 1 for the spectral and speaker chains
+        const auto amount = atFull ? 1.0f : 0.7f, motion = atFull ? 1.0f : 0.6f, mix = atFull ? 1.0f : 0.8f;
+        state.SetLabel (chain == 0 ? "Halo Lift, Phase Sweep, Gate Chapel" : (chain == 1 ? "three Spectral Filters" : "three speakers"));
+        configure (processor, 0, chains[chain][0], LabTarget::FullKit, LabRoutingMode::Parallel, amount, motion, mix);
+        configure (processor, 1, chains[chain][1], LabTarget::Shells, LabRoutingMode::Insert, amount, motion, mix);
+        configure (processor, 2, chains[chain][2], LabTarget::Topline, LabRoutingMode::Parallel, amount, motion, mix);
 
         const auto hits = makeHits (static_cast<int> (sampleRate));
         juce::AudioBuffer<float> out (2, blockSize);
@@ -162,7 +161,7 @@ namespace
 
 // Arguments: effect (index into the built effects), block size.
 BENCHMARK (labEffectCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, numBenchEffects - 1, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
-BENCHMARK (labWorstChainCost)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (labWorstChainCost)->ArgsProduct ({ { 0, 1, 2 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
 
 namespace
 {

@@ -222,6 +222,9 @@ struct LabSpeakerBlockValues
           dryBlend = 0.0f, makeup = 0.0f;
 };
 LabSpeakerBlockValues labSpeakerBlockValues (const LabSpeakerConstants& constants, float a, float m) noexcept;
+// The stage after a speaker's convolution: band limits, soft clip and stereo fold over the block, in place; sets the
+// block's activity and movement.
+void applyLabSpeakerStage (LabEffectBlock& b, const LabSpeakerConstants& constants) noexcept;
 
 // The character seed of every spectral filter, the same for every slot and block.
 constexpr uint32_t labSpectralSeed = 0x5EC7F11Bu;

@@ -17,8 +17,8 @@ namespace
     constexpr std::uintptr_t alignment = 64;
 
 #if MERIDUNE_FFTW
-    // FFTW's planner is not thread-safe by itself, and the framework plans on its own threads too (convolution
-    // engines load in the background): the planner is made safe once, before main runs.
+    // FFTW's planner is not thread-safe by itself, and the framework's transforms may be planned on other threads
+    // too: the planner is made safe once, before main runs.
     const bool plannerMadeThreadSafe = [] { fftwf_make_planner_thread_safe(); return true; }();
 
     struct Transform

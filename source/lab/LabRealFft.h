@@ -2,10 +2,10 @@
 
 #include <vector>
 
-// Real transforms of 64 to 2048 points for the spectral filter, shared by every filter of the process. With FFTW
-// they run on plans made once for aligned, separate input and output rows, which lets FFTW use its SIMD kernels
-// (the framework's FFTW engine plans in place and unaligned, which rules them out); FFTW runs one plan on
-// different rows from several threads at once. Without FFTW the framework's transform does the work.
+// Real transforms of 64 to 2048 points for the spectral filter and the speakers' convolution, shared by the whole
+// process. With FFTW they run on plans made once for aligned, separate input and output rows, which lets FFTW use
+// its SIMD kernels (the framework's FFTW engine plans in place and unaligned, which rules them out); FFTW runs one
+// plan on different rows from several threads at once. Without FFTW the framework's transform does the work.
 namespace tolvane::labfft
 {
 constexpr int minOrder = 6, maxOrder = 11;

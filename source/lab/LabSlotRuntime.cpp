@@ -12,7 +12,8 @@ void LabSlotRuntime::prepare (double newSampleRate, int maximumBlockSize)
 
     chorus.prepare (spec);
     phaser.prepare (spec);
-    convolution.prepare (spec);
+    speakerResponses = getLabSpeakerResponses (newSampleRate);
+    convolution.prepare (speakerResponses->partitionLength, speakerResponses->maxLaterPartitions);
     longDelayA.prepare();
     longDelayB.prepare();
     shortDelayA.prepare();
@@ -29,6 +30,7 @@ void LabSlotRuntime::reset()
     chorus.reset();
     phaser.reset();
     convolution.reset();
+    convolution.setResponse (nullptr);
     // Re-preparing at the same rate clears the reverb without allocating and lets its parameter smoothing start
     // from the defaults, so renders after a reset are identical.
     reverb.setParameters ({});

@@ -2,6 +2,7 @@
 
 #include "core/Vocabulary.h"
 #include "lab/LabDelayLine.h"
+#include "lab/LabSpeakerConvolution.h"
 #include "lab/LabSpectralFilter.h"
 
 #include <array>
@@ -35,7 +36,8 @@ struct LabSlotRuntime
     double sampleRate = 44100.0;
     juce::dsp::Chorus<float> chorus;
     juce::dsp::Phaser<float> phaser;
-    juce::dsp::Convolution convolution;
+    LabPartitionedConvolution convolution;
+    std::shared_ptr<const LabSpeakerResponses> speakerResponses; // the six speakers at the prepared rate
     juce::dsp::Reverb reverb;
     LabDelayLine longDelayA { 262144 };
     LabDelayLine longDelayB { 262144 };
@@ -44,7 +46,7 @@ struct LabSlotRuntime
     float effectState[4] {};
     float phase = 0.0f;
     LabEffectType loadedImpulseEffect = LabEffectType::Off;
-    int impulseResponseLoads = 0; // load requests handed to the convolution engine; a reset keeps the count
+    int impulseResponseLoads = 0; // responses taken into use by the convolution; a reset keeps the count
     LabEffectType activeEffect = LabEffectType::Off;
     LabTarget activeTarget = LabTarget::FullKit;
     LabRoutingMode activeRouting = LabRoutingMode::Parallel;

@@ -1,4 +1,4 @@
-// The six speaker effects: the slot's convolution engine plays the bus through an embedded speaker response, then a
+// The six speaker effects: the slot's convolution plays the bus through an embedded speaker response, then a
 // band-limiting, saturating and stereo-folding stage with each speaker's own constants gives the character.
 #include "lab/LabEffects.h"
 
@@ -57,77 +57,78 @@ LabSpeakerBlockValues labSpeakerBlockValues (const LabSpeakerConstants& k, float
     return v;
 }
 
+void applyLabSpeakerStage (LabEffectBlock& b, const LabSpeakerConstants& constants) noexcept
+{
+    auto& rt = b.runtime;
+    const auto v = labSpeakerBlockValues (constants, b.a, b.m);
+    const auto kHp = b.coef (v.highPassHz);
+    // The soft clip's divisor is taken once per block.
+    const auto clipDrive = std::max (1.0f, v.clipDrive);
+    const auto clipNormal = std::tanh (clipDrive);
+    const auto phaseStep = juce::MathConstants<float>::twoPi * (0.02f + 0.24f * b.m) / b.sr;
+    const bool stereo = b.channels >= 2;
+    auto* left = b.channel (0);
+    auto* right = stereo ? b.channel (1) : nullptr;
+    float sideSum = 0.0f;
+
+    for (int i = 0; i < b.n; ++i)
+    {
+        const auto lfo = std::sin (rt.phase);
+        rt.phase += phaseStep;
+        if (rt.phase >= juce::MathConstants<float>::twoPi)
+            rt.phase -= juce::MathConstants<float>::twoPi;
+
+        const auto kLp = b.coef (constants.lpBase + b.m * constants.lpMotion * (0.78f + 0.42f * (0.5f + 0.5f * lfo)));
+        auto shape = [&] (float x, int c)
+        {
+            const auto band = applyOnePoleLowPass (applyOnePoleHighPass (x, kHp, rt.filterStateA[c]), kLp, rt.filterStateB[c]);
+            return std::tanh (band * v.pre * clipDrive) / clipNormal;
+        };
+
+        const auto x0 = left[i];
+        const auto s0 = shape (x0, 0);
+        if (! stereo)
+        {
+            left[i] = (s0 + v.dryBlend * (x0 - s0)) * v.makeup;
+            continue;
+        }
+
+        const auto x1 = right[i];
+        const auto s1 = shape (x1, 1);
+        const auto side = 0.5f * (s0 - s1) * v.spread;
+        const auto mid = 0.5f * (s0 + s1);
+        const auto wetL = mid + side * (1.0f - v.fold);
+        const auto wetR = mid - side * (1.0f - v.fold);
+        const auto drySide = 0.5f * (x0 - x1) * std::max (0.12f, 0.86f * v.spread);
+        const auto dryMid = 0.5f * (x0 + x1);
+        left[i] = (wetL + v.dryBlend * (dryMid + drySide - wetL)) * v.makeup;
+        right[i] = (wetR + v.dryBlend * (dryMid - drySide - wetR)) * v.makeup;
+        sideSum += std::abs (side);
+    }
+
+    b.activity = labClamp01 (0.14f + 0.22f * b.a + 0.18f * b.m);
+    b.movement = labClamp01 (2.1f * std::sqrt (b.perSampleFrame (sideSum)) + 0.26f * b.m);
+}
+
 namespace
 {
     void speaker (LabEffectBlock& b, LabEffectType effect)
     {
         const auto* constants = getLabSpeakerConstants (effect);
-        const auto* asset = getLabImpulseResponseAsset (effect);
-        if (constants == nullptr || asset == nullptr)
+        if (constants == nullptr)
             return;
 
         auto& rt = b.runtime;
         if (rt.loadedImpulseEffect != effect)
         {
-            // Queued for the engine's background loader: no allocation or lock here.
-            rt.convolution.loadImpulseResponse (asset->data, asset->size, juce::dsp::Convolution::Stereo::yes,
-                                                juce::dsp::Convolution::Trim::yes, asset->maximumLength,
-                                                juce::dsp::Convolution::Normalise::yes);
+            // The six responses were made ready with the slot: taking one into use is a pointer change.
+            rt.convolution.setResponse (rt.speakerResponses != nullptr ? rt.speakerResponses->find (effect) : nullptr);
             rt.loadedImpulseEffect = effect;
             ++rt.impulseResponseLoads;
         }
 
-        auto block = b.audioBlock();
-        rt.convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-        const auto v = labSpeakerBlockValues (*constants, b.a, b.m);
-        const auto kHp = b.coef (v.highPassHz);
-        // The soft clip's divisor is taken once per block.
-        const auto clipDrive = std::max (1.0f, v.clipDrive);
-        const auto clipNormal = std::tanh (clipDrive);
-        const auto phaseStep = juce::MathConstants<float>::twoPi * (0.02f + 0.24f * b.m) / b.sr;
-        const bool stereo = b.channels >= 2;
-        auto* left = b.channel (0);
-        auto* right = stereo ? b.channel (1) : nullptr;
-        float sideSum = 0.0f;
-
-        for (int i = 0; i < b.n; ++i)
-        {
-            const auto lfo = std::sin (rt.phase);
-            rt.phase += phaseStep;
-            if (rt.phase >= juce::MathConstants<float>::twoPi)
-                rt.phase -= juce::MathConstants<float>::twoPi;
-
-            const auto kLp = b.coef (constants->lpBase + b.m * constants->lpMotion * (0.78f + 0.42f * (0.5f + 0.5f * lfo)));
-            auto shape = [&] (float x, int c)
-            {
-                const auto band = applyOnePoleLowPass (applyOnePoleHighPass (x, kHp, rt.filterStateA[c]), kLp, rt.filterStateB[c]);
-                return std::tanh (band * v.pre * clipDrive) / clipNormal;
-            };
-
-            const auto x0 = left[i];
-            const auto s0 = shape (x0, 0);
-            if (! stereo)
-            {
-                left[i] = (s0 + v.dryBlend * (x0 - s0)) * v.makeup;
-                continue;
-            }
-
-            const auto x1 = right[i];
-            const auto s1 = shape (x1, 1);
-            const auto side = 0.5f * (s0 - s1) * v.spread;
-            const auto mid = 0.5f * (s0 + s1);
-            const auto wetL = mid + side * (1.0f - v.fold);
-            const auto wetR = mid - side * (1.0f - v.fold);
-            const auto drySide = 0.5f * (x0 - x1) * std::max (0.12f, 0.86f * v.spread);
-            const auto dryMid = 0.5f * (x0 + x1);
-            left[i] = (wetL + v.dryBlend * (dryMid + drySide - wetL)) * v.makeup;
-            right[i] = (wetR + v.dryBlend * (dryMid - drySide - wetR)) * v.makeup;
-            sideSum += std::abs (side);
-        }
-
-        b.activity = labClamp01 (0.14f + 0.22f * b.a + 0.18f * b.m);
-        b.movement = labClamp01 (2.1f * std::sqrt (b.perSampleFrame (sideSum)) + 0.26f * b.m);
+        rt.convolution.process (b.buffer.getArrayOfWritePointers(), b.channels, b.n);
+        applyLabSpeakerStage (b, *constants);
     }
 
     template <LabEffectType effect>

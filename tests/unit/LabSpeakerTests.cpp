@@ -237,3 +237,203 @@ TEST (LabSpeakers, MonoBufferMovementIsTheMotionTermAlone)
     EXPECT_NEAR (movement, 0.26f * 0.5f, 1.0e-6f);
     EXPECT_TRUE (allFinite (mono));
 }
+
+namespace
+{
+    // y[n] = sum over k of h[k] x[n - k], in double, per channel (a mono response serves both channels).
+    juce::AudioBuffer<float> directConvolution (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& h, int channels)
+    {
+        juce::AudioBuffer<float> y (channels, x.getNumSamples());
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* taps = h.getReadPointer (std::min (c, h.getNumChannels() - 1));
+            for (int n = 0; n < x.getNumSamples(); ++n)
+            {
+                double sum = 0.0;
+                for (int k = 0; k < h.getNumSamples() && k <= n; ++k)
+                    sum += static_cast<double> (taps[k]) * x.getSample (c, n - k);
+                y.setSample (c, n, static_cast<float> (sum));
+            }
+        }
+        return y;
+    }
+
+    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channels)
+    {
+        float worst = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        return worst;
+    }
+
+    juce::AudioBuffer<float> noiseBuffer (int channels, int numSamples, int seed, float decay = 0.0f)
+    {
+        juce::AudioBuffer<float> buffer (channels, numSamples);
+        juce::Random random (seed);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-decay * static_cast<float> (i)));
+        return buffer;
+    }
+}
+
+// The partitioned convolution against the direct sum: responses shorter than, equal to and longer than a
+// partition, mono and stereo, cut into calls of awkward lengths; how a signal is cut never changes a bit.
+TEST (LabSpeakers, PartitionedConvolutionEqualsDirectConvolution)
+{
+    struct Case { int partition, responseLength, responseChannels, bufferChannels; };
+    const Case cases[] { { 64, 1, 1, 2 }, { 64, 64, 2, 2 }, { 64, 65, 1, 1 }, { 128, 1000, 2, 2 }, { 128, 2500, 1, 2 }, { 64, 700, 2, 1 } };
+    const int cuts[] { 1, 37, 64, 200, 5, 128, 300, 63 };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (juce::String (test.partition) + " / " + juce::String (test.responseLength) + " taps, "
+                      + juce::String (test.responseChannels) + " -> " + juce::String (test.bufferChannels));
+        const auto taps = noiseBuffer (test.responseChannels, test.responseLength, 3, 0.004f);
+        const tolvane::LabConvolutionResponse response (taps, test.partition);
+        const auto input = noiseBuffer (test.bufferChannels, 4000, 11);
+        const auto expected = directConvolution (input, taps, test.bufferChannels);
+
+        std::vector<juce::AudioBuffer<float>> outputs;
+        for (bool cut : { false, true })
+        {
+            tolvane::LabPartitionedConvolution convolution;
+            convolution.prepare (test.partition, response.getLaterPartitions());
+            convolution.setResponse (&response);
+            auto output = input;
+            for (int start = 0, call = 0; start < output.getNumSamples(); ++call)
+            {
+                const auto n = std::min (cut ? cuts[call % 8] : 512, output.getNumSamples() - start);
+                juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), test.bufferChannels, start, n);
+                convolution.process (view.getArrayOfWritePointers(), test.bufferChannels, n);
+                start += n;
+            }
+            EXPECT_LT (largestDifference (output, expected, test.bufferChannels), 2.0e-5f * std::sqrt (static_cast<float> (test.responseLength)));
+            outputs.push_back (output);
+        }
+        EXPECT_EQ (largestDifference (outputs[0], outputs[1], test.bufferChannels), 0.0f);
+    }
+}
+
+// The responses are made as the framework's convolution engine made them from the same files (first frames up to
+// the maximum, silence trimmed, resampled, normalised): an impulse through a loaded framework engine gives the
+// same taps, at a rate the files share and at one that resamples them.
+TEST (LabSpeakers, PreparedResponsesMatchTheFrameworkEngine)
+{
+    for (const double sampleRate : { 48000.0, 44100.0 })
+        for (auto effect : { LabEffectType::PhoneSpeaker, LabEffectType::Gramophone, LabEffectType::MonitorCone })
+        {
+            SCOPED_TRACE (tolvane::labEffectTypeToString (effect).toStdString() + " at " + std::to_string (sampleRate));
+            const auto* asset = tolvane::getLabImpulseResponseAsset (effect);
+            const auto taps = tolvane::makeLabSpeakerTaps (*asset, sampleRate);
+            constexpr int blockSize = 512;
+
+            juce::dsp::Convolution engine;
+            engine.prepare ({ sampleRate, blockSize, 2 });
+            engine.loadImpulseResponse (asset->data, asset->size, juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::yes,
+                                        asset->maximumLength, juce::dsp::Convolution::Normalise::yes);
+            juce::AudioBuffer<float> block (2, blockSize);
+            auto runBlock = [&] { juce::dsp::AudioBlock<float> audio (block); engine.process (juce::dsp::ProcessContextReplacing<float> (audio)); };
+            for (int attempt = 0; attempt < 400 && engine.getCurrentIRSize() != taps.getNumSamples(); ++attempt)
+            {
+                block.clear();
+                runBlock();
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            ASSERT_EQ (engine.getCurrentIRSize(), taps.getNumSamples());
+            for (int settle = 0; settle < 10 + static_cast<int> (sampleRate * 0.06) / blockSize; ++settle)
+            {
+                block.clear();
+                runBlock();
+            }
+
+            float worst = 0.0f, peak = 0.0f;
+            for (int start = 0; start < taps.getNumSamples(); start += blockSize)
+            {
+                block.clear();
+                if (start == 0)
+                {
+                    block.setSample (0, 0, 1.0f);
+                    block.setSample (1, 0, 1.0f);
+                }
+                runBlock();
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize && start + i < taps.getNumSamples(); ++i)
+                    {
+                        const auto tap = taps.getSample (std::min (c, taps.getNumChannels() - 1), start + i);
+                        worst = std::max (worst, std::abs (block.getSample (c, i) - tap));
+                        peak = std::max (peak, std::abs (tap));
+                    }
+            }
+            EXPECT_GT (peak, 0.001f);
+            EXPECT_LT (worst, 1.0e-5f);
+        }
+}
+
+// No waiting after a switch: the first block of a speaker is its response's direct convolution through the stage.
+TEST (LabSpeakers, FirstBlockIsTheDirectConvolutionThroughTheStage)
+{
+    const auto responses = tolvane::getLabSpeakerResponses (rate);
+    const auto input = noiseBuffer (2, 256, 5, 0.01f);
+    for (int s = 0; s < 6; ++s)
+    {
+        const auto effect = static_cast<LabEffectType> (static_cast<int> (LabEffectType::PhoneSpeaker) + s);
+        SCOPED_TRACE (tolvane::labEffectTypeToString (effect).toStdString());
+        SpeakerRig rig (256);
+        auto played = input;
+        rig.run (effect, played, 256, 0.6f, 0.4f);
+
+        SpeakerRig reference (256);
+        auto expected = directConvolution (input, tolvane::makeLabSpeakerTaps (*tolvane::getLabImpulseResponseAsset (effect), rate), 2);
+        tolvane::LabEffectBlock b { reference.runtime, expected, reference.dry };
+        b.n = 256;
+        b.channels = 2;
+        b.sr = static_cast<float> (rate);
+        b.a = 0.6f;
+        b.m = 0.4f;
+        tolvane::applyLabSpeakerStage (b, *tolvane::getLabSpeakerConstants (effect));
+
+        EXPECT_EQ (rig.runtime.convolution.getResponse(), responses->find (effect));
+        EXPECT_GT (expected.getMagnitude (0, 256), 0.01f);
+        EXPECT_LT (largestDifference (played, expected, 2), 2.0e-5f);
+    }
+}
+
+// A slot switched to each speaker mid-playback: two renders are identical, and the block after the switch already
+// runs through the speaker's response.
+TEST (LabSpeakers, SwitchMidPlaybackIsHeardAtOnceAndRendersAreIdentical)
+{
+    const auto loop = makeDrumLoop (rate, 0.5);
+    constexpr int blockSize = 256, switchBlock = 12, blocks = 30;
+    for (int s = 0; s < 6; ++s)
+    {
+        const auto effect = static_cast<LabEffectType> (static_cast<int> (LabEffectType::PhoneSpeaker) + s);
+        SCOPED_TRACE (tolvane::labEffectTypeToString (effect).toStdString());
+        std::vector<juce::AudioBuffer<float>> renders;
+        for (int run = 0; run < 2; ++run)
+        {
+            Processor p;
+            prepare (p, rate, blockSize);
+            setParameter (p, "lab_enable", 1.0f);
+            configureSlot (p, 0, LabEffectType::Tilt, LabTarget::FullKit, LabRoutingMode::Insert, 0.6f, 0.3f, 0.9f);
+            juce::AudioBuffer<float> render (2, blocks * blockSize), block (2, blockSize);
+            for (int b = 0; b < blocks; ++b)
+            {
+                if (b == switchBlock)
+                    configureSlot (p, 0, effect, LabTarget::FullKit, LabRoutingMode::Insert, 0.6f, 0.3f, 0.9f);
+                runLabBlock (p, loop, (b * blockSize) % (loop.length() - blockSize), blockSize, block);
+                if (b == switchBlock)
+                {
+                    EXPECT_EQ (LabTestAccess::runtime (p, 0).convolution.getResponse(),
+                               LabTestAccess::runtime (p, 0).speakerResponses->find (effect));
+                }
+                for (int c = 0; c < 2; ++c)
+                    render.copyFrom (c, b * blockSize, block, c, 0, blockSize);
+            }
+            ASSERT_TRUE (allFinite (render));
+            renders.push_back (render);
+        }
+        EXPECT_EQ (largestDifference (renders[0], renders[1], 2), 0.0f);
+    }
+}
