@@ -274,7 +274,7 @@ PACKAGE_SOURCES = {
 }
 PACKAGE_CAP = 400
 WINDOWS_PER_FILE = {"texture": 3, "loop": 6}
-LONGEST_DECODED_SECONDS = 240.0
+LONGEST_DECODED_SECONDS = 60.0
 CALF_FONTS = "/usr/share/calf/sf2"
 
 # Risers of recorded material: how many recorded cymbals are played backwards (from these sources) and how
