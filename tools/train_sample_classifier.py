@@ -488,7 +488,7 @@ def collect_fonts_as_textures(manifest, temp):
     manifest.rows = [row for row in manifest.rows if row["source"] != "calf" or len(read_wav(row["path"])) >= RATE]
 
 
-def collect_recorded_risers(manifest, beds):
+def collect_recorded_risers(manifest, beds, build, temp):
     """Risers made as producers make them from recorded material: recorded cymbals and crashes played
     backwards, and recorded noise beds under a rising band-pass sweep. Each keeps its material's source, so
     a held-out source takes its risers with it."""
@@ -496,9 +496,15 @@ def collect_recorded_risers(manifest, beds):
     cymbals = [row for row in manifest.rows if row["label"] == "Cymbal" and row["source"] in recipe.RISER_CYMBAL_SOURCES]
     cymbals = [cymbals[i] for i in sorted(rng.choice(len(cymbals), size=min(recipe.REVERSED_CYMBALS, len(cymbals)),
                                                       replace=False))] if cymbals else []
+    # The kits' own files may be FLAC or of other rates: decoded by the program's readers.
+    jobs = [(row["path"], os.path.join(temp, "cymbal%04d.wav" % index)) for index, row in enumerate(cymbals)]
+    rates = decode(build, jobs, 30.0)
     made = []
-    for row in cymbals:
-        audio = read_wav(row["path"])
+    for row, (path, target) in zip(cymbals, jobs):
+        if path not in rates:
+            continue
+        audio = to_common_rate(read_wav(target), rates[path])
+        os.remove(target)
         if len(audio) > 0.8 * RATE:
             made.append((reversed_swell(audio, rng), row["source"], "reversed " + row["name"]))
     beds = [beds[i] for i in sorted(rng.choice(len(beds), size=min(recipe.SWEPT_BEDS, len(beds)), replace=False))] \
@@ -530,7 +536,7 @@ def collect(work, build):
     beds = collect_packages(manifest, build, temp)
     collect_synth(manifest)
     collect_kit_loops(manifest)
-    collect_recorded_risers(manifest, beds)
+    collect_recorded_risers(manifest, beds, build, temp)
     with open(os.path.join(work, "manifest.json"), "w") as out:
         json.dump(manifest.rows, out, indent=0)
     counts = {}
