@@ -22,7 +22,7 @@ window_origin() {
 }
 
 mean_brightness() {
-    xwd -id "$1" -silent -out "$home/shot.xwd" && python3 "$here/xwd_mean_brightness.py" "$home/shot.xwd"
+    xwd -id "$1" -silent -out "$home/shot.xwd" && python3 "$here/xwd_mean_brightness.py" "$home/shot.xwd" "${@:2}"
 }
 
 # The mapped top-level window named "Tolvane Meridune" (the framework first creates and drops an unmapped one).
@@ -193,9 +193,62 @@ check_stray_keys() {
     echo "Space and Return after a click on the page leave the window open"
 }
 
+# A first run without a dialog program: the framework's own folder chooser opens inside the window, over the
+# empty-library screen. A folder typed into it and CANCEL adds nothing; a folder typed and OPEN, both clicked
+# with the mouse, is added and scanned.
+check_first_library() {
+    local id=$1 wx wy
+    read -r wx wy < <(window_origin "$id")
+    at() { echo $((wx + 4 + $1)) $((wy + 4 + $2)); }
+    # The chooser (600 x 500) is centred on the 1120 x 740 editor at (260, 120): its name box, CANCEL and OPEN.
+    local area="264 124 600 500" # the chooser's place in the window dump (4 px border)
+    local chooser_name="569 556" chooser_cancel="712 595" chooser_open="803 595"
+    local support="$home/first/Library/Application Support/Tolvane Meridune"
+    local shut shown
+    # Two seconds of pointer nudges: queued input is handled before the next action.
+    settle() { local i; for i in 1 2 3 4 5 6 7 8; do xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0; sleep 0.25; done; }
+    local v
+    await_nudging eval 'v=$(mean_brightness "$id"); python3 -c "import sys; sys.exit(0 if $v > 1 else 1)"' ||
+        { echo "the first-run window was never painted" >&2; return 1; }
+    settle
+    shut=$(mean_brightness "$id" $area)
+
+    local folder button
+    for folder in kitA kitB; do
+        button=$([ $folder == kitA ] && echo "$chooser_cancel" || echo "$chooser_open")
+        xdotool mousemove $(at 560 355) click 1 # ADD DRUM LIBRARY
+        await_nudging eval 'shown=$(mean_brightness "$id" $area); python3 -c "import sys; sys.exit(0 if abs($shown - $shut) > max(10, 0.2 * $shut) else 1)"' ||
+            { echo "ADD DRUM LIBRARY showed no chooser (brightness $shut -> $shown)" >&2; return 1; }
+        # Without a window manager nothing gives the window the keyboard: the test does.
+        xdotool windowfocus "$id"
+        xdotool mousemove $(at $chooser_name) click 1
+        settle
+        xdotool type --delay 20 "$home/$folder"
+        settle
+        xdotool mousemove $(at $button) click 1
+        # CANCEL: back nearer the empty screen than a quarter of the way to the chooser. (OPEN changes the screen
+        # behind it: the folder's arrival below tells.)
+        if [ $folder == kitA ]; then
+            await_nudging eval 'v=$(mean_brightness "$id" $area); python3 -c "import sys; sys.exit(0 if abs($v - $shut) < 0.25 * abs($shown - $shut) else 1)"' ||
+                { echo "the chooser's CANCEL left it open" >&2; return 1; }
+        fi
+    done
+
+    await_nudging grep -q "$home/kitB\"" "$support/library-state.xml" 2>/dev/null ||
+        { echo "the folder typed and opened was not added" >&2; return 1; }
+    await_nudging python3 -c "import sys, zlib; data = open(sys.argv[1], 'rb').read(); sys.exit(0 if sys.argv[2].encode() in zlib.decompress(data, 47) else 1)" \
+        "$support/sample-analysis-cache.xml.gz" "$home/kitB/hit00.wav" 2>/dev/null ||
+        { echo "the added folder was not scanned" >&2; return 1; }
+    if grep -q "kitA" "$support/library-state.xml"; then
+        echo "the folder typed before CANCEL was added" >&2
+        return 1
+    fi
+    echo "the in-window chooser takes the mouse over the empty-library screen: CANCEL adds nothing, OPEN adds the typed folder"
+}
+
 # Starts the app with the given home folder; sets pid and id.
 launch() {
-    HOME="$1" "$app" >/dev/null 2>&1 &
+    HOME="$1" PATH="${launch_path:-$PATH}" "$app" >/dev/null 2>&1 &
     pid=$!
     local deadline=$((SECONDS + patience))
     until id=$(find_window); do
@@ -214,6 +267,40 @@ launch() {
 home=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && { kill $pid 2>/dev/null; wait $pid 2>/dev/null; }; rm -rf "$home"' EXIT
+# Twelve short sounds in a folder.
+make_kit() {
+    mkdir -p "$1"
+    python3 - "$1" <<'PY'
+import math, random, struct, sys, wave
+random.seed(7)
+for i in range(12):
+    with wave.open("%s/hit%02d.wav" % (sys.argv[1], i), "wb") as w:
+        w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
+        n = 6000 + 900 * i
+        f = 50.0 + 90.0 * i
+        frames = [int(20000 * math.exp(-6.0 * t / n) * (math.sin(2 * math.pi * f * t / 44100) if i % 2 else random.uniform(-1, 1)))
+                  for t in range(n)]
+        w.writeframes(struct.pack("<%dh" % n, *frames))
+PY
+}
+
+# A first run on a fresh home, where no dialog program can be found whatever the machine has installed: a
+# "which" that finds neither zenity nor kdialog comes first on the app's PATH.
+mkdir -p "$home/first" "$home/bin"
+make_kit "$home/kitA"
+make_kit "$home/kitB"
+cat > "$home/bin/which" <<'SH'
+#!/bin/sh
+case "$1" in zenity|kdialog) exit 1 ;; esac
+exec /usr/bin/which "$@"
+SH
+chmod +x "$home/bin/which"
+launch_path="$home/bin:$PATH" launch "$home/first"
+check_first_library "$id" || exit 1
+kill $pid
+wait $pid 2>/dev/null
+pid=""
+
 mkdir -p "$home/new"
 launch "$home/new"
 
@@ -247,19 +334,8 @@ pid=""
 # Twelve short sounds, a library state naming their folder and a finished tutorial.
 kit="$home/kit"
 support="$home/returning/Library/Application Support/Tolvane Meridune"
-mkdir -p "$kit" "$support"
-python3 - "$kit" <<'PY'
-import math, random, struct, sys, wave
-random.seed(7)
-for i in range(12):
-    with wave.open("%s/hit%02d.wav" % (sys.argv[1], i), "wb") as w:
-        w.setnchannels(1); w.setsampwidth(2); w.setframerate(44100)
-        n = 6000 + 900 * i
-        f = 50.0 + 90.0 * i
-        frames = [int(20000 * math.exp(-6.0 * t / n) * (math.sin(2 * math.pi * f * t / 44100) if i % 2 else random.uniform(-1, 1)))
-                  for t in range(n)]
-        w.writeframes(struct.pack("<%dh" % n, *frames))
-PY
+mkdir -p "$support"
+make_kit "$kit"
 echo "<TOLVANE_MERIDUNE_LIBRARY_STATE><FOLDER path=\"$kit\"/></TOLVANE_MERIDUNE_LIBRARY_STATE>" > "$support/library-state.xml"
 echo '<TOLVANE_MERIDUNE_UI_STATE tutorialComplete="1"/>' > "$support/ui-state.xml"
 launch "$home/returning"

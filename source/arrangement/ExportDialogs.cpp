@@ -27,7 +27,9 @@ ExportDialogContent::ExportDialogContent (TolvaneAudioProcessor& owner) : proces
     stemViewport.setScrollBarsShown (true, false, false, false);
     stemViewport.setScrollBarThickness (10);
 
-    setSize (860, 620);
+    // 16 px taller than the 620 the rows were planned for, so the stem viewport above the status line holds
+    // one whole row of 78 px tiles.
+    setSize (860, 636);
 
     const auto status = [this] (const juce::String& text) { refreshStatus (text); };
     setUpMidiOutputControls (processor, midiOutputToggle, midiMapBox, midiChannelBox, status, nullptr);

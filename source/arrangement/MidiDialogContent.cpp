@@ -3,6 +3,7 @@
 
 #include "editor/EditorDrawing.h"
 #include "views/EditorPalette.h"
+#include "views/InkContrast.h"
 
 using namespace tolvane::palette;
 using namespace tolvane::exportdialog;
@@ -13,6 +14,15 @@ namespace
     const juce::Colour rumbleLabelColour { 0xff4ade80 };
 
     bool isBassTarget (int target) noexcept { return target == bassTarget; }
+
+    // What the routing captions stand on: the card's translucent fill over the dialog's backdrop.
+    const juce::Colour dialogCardColour = backgroundColour.overlaidWith (dockFillColour);
+
+    juce::Colour targetCaptionColour (int target)
+    {
+        return isBassTarget (target) ? rumbleLabelColour
+                                     : TolvaneAudioProcessor::getLaneDescriptors()[(size_t) target].colour.brighter (0.15f);
+    }
 
     // The two cards: MIDI out, folder and the custom map above; the MIDI export below.
     std::pair<juce::Rectangle<int>, juce::Rectangle<int>> midiDialogCards (juce::Rectangle<int> bounds)
@@ -54,15 +64,13 @@ MidiDialogContent::MidiDialogContent (TolvaneAudioProcessor& owner) : processor 
     styleDialogLabel (customHintLabel, dimTextColour, juce::Font (11.0f));
 
     const auto noteItems = buildMidiNoteChoices();
-    const auto& lanes = TolvaneAudioProcessor::getLaneDescriptors();
     for (int i = 0; i < numTargets; ++i)
     {
         const bool isBass = isBassTarget (i);
         const auto name = customMidiTargetName (i);
         auto& label = targetLabels[(size_t) i];
         label.setText (name, juce::dontSendNotification);
-        styleDialogLabel (label, isBass ? rumbleLabelColour : lanes[(size_t) i].colour.brighter (0.15f),
-                          juce::Font (11.0f, juce::Font::bold));
+        styleDialogLabel (label, targetCaptionColour (i), juce::Font (11.0f, juce::Font::bold));
 
         auto& box = targetNoteBoxes[(size_t) i];
         box.addItemList (noteItems, 1);
@@ -117,12 +125,17 @@ void MidiDialogContent::refreshCustomRoutingState()
                                     : "Choose Custom above to unlock per-lane MIDI routing for external hardware.",
                              juce::dontSendNotification);
 
+    // Inert targets dim, but their captions still read: the dimming is in the caption's colour (a disabled label
+    // draws at half its colour's alpha), not in the label's alpha.
     const float alpha = custom ? 1.0f : 0.45f;
     for (int i = 0; i < numTargets; ++i)
     {
         auto& label = targetLabels[(size_t) i];
         auto& box = targetNoteBoxes[(size_t) i];
-        label.setAlpha (alpha);
+        const auto accent = targetCaptionColour (i);
+        label.setColour (juce::Label::textColourId,
+                         custom ? tolvane::ink::legibleInk (accent, dialogCardColour)
+                                : tolvane::ink::legibleInk (accent.withAlpha (alpha), dialogCardColour, tolvane::ink::legibleRatio, 0.5f));
         label.setEnabled (custom);
         box.setEnabled (custom);
         box.setAlpha (alpha);

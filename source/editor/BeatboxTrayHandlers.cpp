@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/InWindowChoosers.h"
 #include "views/MeriduneImages.h"
 
 using namespace tolvane::palette;
@@ -119,4 +120,5 @@ void TolvaneAudioProcessorEditor::openBeatboxImportChooser()
     else
         beatboxImportChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                            [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
+    editorchoosers::raiseInWindowChoosers (*this, true);
 }

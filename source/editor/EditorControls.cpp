@@ -15,6 +15,41 @@ namespace
     constexpr const char* laneKnobSuffixes[] { "level", "pan", "tune", "decay", "tone" };
     constexpr const char* rumbleKnobTitles[] { "VOL", "LEN", "TUNE", "ATTK", "TONE", "DRIVE", "START", "END", "GLIDE", "DUCK" };
     constexpr const char* rumbleKnobSuffixes[] { "level", "length", "tune", "attack", "tone", "drive", "start", "end", "glide" };
+    constexpr const char* rumbleKnobTooltips[] {
+        "Volume for the RUMBLE lane.",
+        "How long the RUMBLE voice holds and decays. Max can use the full sample length.",
+        "Retune the RUMBLE lane in semitones.",
+        "Fade the RUMBLE in more slowly for softer swells and click-free 808 entries.",
+        "Brighter or darker low-end color.",
+        "Add harmonics and grit so the RUMBLE reads harder on speakers.",
+        "Move the playback start deeper into the assigned bass sample. This is sample start, not timing shift.",
+        "Trim where the assigned bass sample window ends. Useful with long 808s, Stretch, and Loop.",
+        "Pitch glide time between triggered RUMBLE notes.",
+        "How much THUMP and KNOCK duck the RUMBLE layer.",
+    };
+
+    // The lane strips' construction tooltips: Core, then Shadow.
+    struct LaneTooltip
+    {
+        const char* core;
+        const char* shadow;
+    };
+    constexpr LaneTooltip laneKnobTooltips[] {
+        { "Volume for this lane.", "Volume for this shadow lane." },
+        { "Left or right placement.", "Left or right placement for this shadow lane." },
+        { "Pitch up or down.", "Pitch up or down for this shadow lane." },
+        { "Shorter or longer tail.", "Shorter or longer tail for this shadow lane." },
+        { "Brighter or darker sound.", "Brighter or darker sound for this shadow lane." },
+    };
+    constexpr LaneTooltip laneGrooveTooltip { "Groove mode changes the lane rate or rhythmic subdivision inside the orbit.",
+                                              "Groove mode changes the shadow lane rate or rhythmic subdivision inside the shadow orbit." };
+    constexpr LaneTooltip laneShiftTooltip { "Shift moves the lane earlier or later against the global grid.",
+                                             "Shift moves the shadow lane earlier or later against the global grid." };
+    constexpr LaneTooltip laneChanceTooltip { "How often this lane plays.", "How often this shadow lane plays." };
+    constexpr LaneTooltip laneWhenTooltip { "Choose which song moments this lane is allowed to play.",
+                                            "Choose which song moments this shadow lane is allowed to play." };
+    constexpr LaneTooltip laneCutTooltip { "Lanes in the same CUT group stop each other.",
+                                           "Shadow lanes in the same CUT group stop each other." };
     constexpr const char* globalKnobTitles[] { "MASTER", "TEMPO", "GROOVE AMOUNT", "DENSITY", "HUMAN", "ACCENT" };
     constexpr const char* globalKnobParameters[] { "master_gain", "tempo", "swing", "density", "humanize", "accent" };
     constexpr const char* globalKnobTooltips[] {
@@ -438,16 +473,26 @@ void TolvaneAudioProcessorEditor::configureCaptionsAndLabels()
         label->setFont (TolvaneLookAndFeel::makeDisplayFont (9.0f, juce::Font::bold, 0.04f));
     }
 
-    const std::pair<juce::Label*, const char*> hudCaptions[] {
-        { &laneGrooveCaption, "GROOVE" }, { &laneShiftCaption, "SHIFT" }, { &laneChanceCaption, "CHANCE" },
-        { &laneWhenCaption, "WHEN" }, { &laneCutCaption, "CUT" }, { &panModeLabel, "PAN" },
-        { &hrtfProfileLabel, "HRTF" },
+    const std::tuple<juce::Label*, const char*, const char*> laneHeaders[] {
+        { &laneGrooveCaption, "GROOVE", laneGrooveTooltip.core },
+        { &laneShiftCaption, "SHIFT", laneShiftTooltip.core },
+        { &laneChanceCaption, "CHANCE", "Chance controls how often this lane plays." },
+        { &laneWhenCaption, "WHEN", "When decides which song moments this lane is allowed to play." },
+        { &laneCutCaption, "CUT", laneCutTooltip.core },
     };
-    for (auto& [label, text] : hudCaptions)
+    for (auto& [label, text, tooltip] : laneHeaders)
+    {
+        configureCentredLabel (*label, text, 10.0f, 0.09f);
+        label->setTooltip (tooltip);
+    }
+    for (auto& [label, text] : { std::pair { &panModeLabel, "PAN" }, std::pair { &hrtfProfileLabel, "HRTF" } })
         configureCentredLabel (*label, text, 9.0f, 0.08f);
 
     for (size_t i = 0; i < laneKnobCaptions.size(); ++i)
-        configureCentredLabel (laneKnobCaptions[i], laneKnobTitles[i], 9.0f, 0.08f);
+    {
+        configureCentredLabel (laneKnobCaptions[i], laneKnobTitles[i], 10.8f, 0.1f);
+        laneKnobCaptions[i].setTooltip (laneKnobTooltips[i].core);
+    }
 }
 
 void TolvaneAudioProcessorEditor::configureBridgeControls()
@@ -474,7 +519,10 @@ void TolvaneAudioProcessorEditor::configureBridgeControls()
     }
 
     for (auto* label : { &duckAmountLabel, &duckAttackLabel, &duckReleaseLabel })
-        configureCentredLabel (*label, label == &duckAmountLabel ? "DUCK" : label == &duckAttackLabel ? "ATT" : "REL", 8.5f, 0.06f);
+    {
+        configureCentredLabel (*label, label == &duckAmountLabel ? "DUCK" : label == &duckAttackLabel ? "ATT" : "REL", 9.2f, 0.08f);
+        label->setJustificationType (juce::Justification::centredLeft);
+    }
 }
 
 void TolvaneAudioProcessorEditor::configureButtonSkins()
@@ -607,11 +655,13 @@ void TolvaneAudioProcessorEditor::configureRumbleGroup()
     {
         const juce::String parameterId = i < 9 ? tolvane::makeBassParameterId (rumbleKnobSuffixes[i])
                                                : juce::String ("bass_duck_amount");
+        configureCentredLabel (rumbleKnobLabels[i], rumbleKnobTitles[i], 10.4f, 0.1f);
+        rumbleKnobLabels[i].setTooltip (rumbleKnobTooltips[i]);
         configureKnob (rumbleKnobs[i], rumbleKnobTitles[i]);
         configureUndoableSlider (rumbleKnobs[i]);
+        rumbleKnobs[i].setTooltip (rumbleKnobTooltips[i]);
         configureSliderDefaultFromParameter (rumbleKnobs[i], parameterId);
         attachSlider (rumbleKnobs[i], parameterId);
-        configureCentredLabel (rumbleKnobLabels[i], rumbleKnobTitles[i], 8.5f, 0.06f);
     }
 
     configureChoice (rumbleModeBox);
@@ -619,11 +669,11 @@ void TolvaneAudioProcessorEditor::configureRumbleGroup()
     rumbleModeBox.setItemTooltipProvider (makeDescriptionTooltipProvider (bassPlaybackModeDescription));
     rumbleModeBox.setTooltip ("How RUMBLE plays its sample.");
     attachComboBox (rumbleModeBox, tolvane::makeBassParameterId ("mode"));
-    configureCentredLabel (rumbleModeLabel, "MODE", 8.5f, 0.06f);
+    configureCentredLabel (rumbleModeLabel, "MODE", 10.4f, 0.1f);
 
     rumbleRetriggerToggle.setClickingTogglesState (true);
     attachButton (rumbleRetriggerToggle, tolvane::makeBassParameterId ("retrigger"));
-    configureCentredLabel (rumbleRetriggerLabel, "RETRIG", 8.5f, 0.06f);
+    configureCentredLabel (rumbleRetriggerLabel, "RETRIG", 10.4f, 0.1f);
 
     for (auto* toggle : { &rumbleMuteToggle, &rumbleSoloToggle })
         toggle->setClickingTogglesState (true);
@@ -634,13 +684,22 @@ void TolvaneAudioProcessorEditor::configureRumbleGroup()
     configureUndoableSlider (bassStepShiftKnob);
     bassStepShiftKnob.setRange (-0.24, 0.24, 0.001);
     bassStepShiftKnob.setDoubleClickReturnValue (true, 0.0);
-    configureCentredLabel (bassStepShiftLabel, "SHIFT", 8.5f, 0.06f);
+    configureCentredLabel (bassStepShiftLabel, "SHIFT", 10.4f, 0.1f);
+
+    bassStepNoteLabel.setJustificationType (juce::Justification::centred);
+    bassStepNoteLabel.setColour (juce::Label::textColourId, textColour);
+    bassStepNoteLabel.setFont (juce::Font (12.0f, juce::Font::bold));
+    bassStepReadoutLabel.setJustificationType (juce::Justification::centredLeft);
+    bassStepReadoutLabel.setColour (juce::Label::textColourId, dimTextColour);
+    bassStepReadoutLabel.setFont (juce::Font (9.0f));
 }
 
 void TolvaneAudioProcessorEditor::configureLaneStrips (DrumBank bank)
 {
     auto& strips = laneControls (bank);
     const auto& descriptors = TolvaneAudioProcessor::getLaneDescriptors();
+    const auto tooltipFor = [bank] (const LaneTooltip& tooltip)
+    { return juce::String (bank == DrumBank::Shadow ? tooltip.shadow : tooltip.core); };
 
     for (int lane = 0; lane < tolvane::numLanes; ++lane)
     {
@@ -655,6 +714,7 @@ void TolvaneAudioProcessorEditor::configureLaneStrips (DrumBank bank)
 
         strips.lockPills[l] = std::make_unique<LaneLockPill>();
         strips.lockPills[l]->setAccentColour (descriptors[l].colour);
+        strips.lockPills[l]->setTooltip ("Pattern lock keeps rhythm. Sound lock keeps the assigned sample. Both keeps both.");
         addAndMakeVisible (*strips.lockPills[l]);
 
         const std::pair<juce::TextButton*, const char*> browse[] {
@@ -684,27 +744,30 @@ void TolvaneAudioProcessorEditor::configureLaneStrips (DrumBank bank)
             auto& knob = strips.soundKnobs[l][k];
             configureKnob (knob, laneKnobTitles[k]);
             configureUndoableSlider (knob);
+            knob.setTooltip (tooltipFor (laneKnobTooltips[k]));
             addAndMakeVisible (knob);
             configureSliderDefaultFromParameter (knob, id (laneKnobSuffixes[k]));
             attachSlider (knob, id (laneKnobSuffixes[k]));
         }
 
-        for (auto [knob, suffix, title] : { std::tuple { &strips.shiftKnobs[l], "nudge", "SHIFT" },
-                                            std::tuple { &strips.chanceKnobs[l], "probability", "CHANCE" } })
+        for (auto [knob, suffix, title, tooltip] : { std::tuple { &strips.shiftKnobs[l], "nudge", "SHIFT", laneShiftTooltip },
+                                                     std::tuple { &strips.chanceKnobs[l], "probability", "CHANCE", laneChanceTooltip } })
         {
             configureKnob (*knob, title);
             configureUndoableSlider (*knob);
+            knob->setTooltip (tooltipFor (tooltip));
             addAndMakeVisible (*knob);
             configureSliderDefaultFromParameter (*knob, id (suffix));
             attachSlider (*knob, id (suffix));
         }
 
-        for (auto [box, suffix, choices, description] :
-             { std::tuple { &strips.grooveBoxes[l], "groove", tolvane::getGrooveChoices(), &grooveChoiceDescriptionFromIndex },
-               std::tuple { &strips.whenBoxes[l], "condition", tolvane::getLaneConditionChoices(), &laneConditionDescription },
-               std::tuple { &strips.cutBoxes[l], "choke", tolvane::getLaneChokeGroupChoices(), &laneChokeGroupDescription } })
+        for (auto [box, suffix, choices, description, tooltip] :
+             { std::tuple { &strips.grooveBoxes[l], "groove", tolvane::getGrooveChoices(), &grooveChoiceDescriptionFromIndex, laneGrooveTooltip },
+               std::tuple { &strips.whenBoxes[l], "condition", tolvane::getLaneConditionChoices(), &laneConditionDescription, laneWhenTooltip },
+               std::tuple { &strips.cutBoxes[l], "choke", tolvane::getLaneChokeGroupChoices(), &laneChokeGroupDescription, laneCutTooltip } })
         {
             configureChoice (*box);
+            box->setTooltip (tooltipFor (tooltip));
             box->addItemList (choices, 1);
             box->setItemTooltipProvider (makeDescriptionTooltipProvider (description));
             addAndMakeVisible (*box);

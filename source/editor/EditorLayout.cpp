@@ -29,6 +29,7 @@ void TolvaneAudioProcessorEditor::resized()
     for (size_t i = 0; i < frameInput.comboTextWidths.size(); ++i)
     {
         float widest = TolvaneLookAndFeel::measureTextWidth (comboFont, widthBoxes[i]->getText());
+        frameInput.comboShownTextWidths[i] = juce::roundToInt (widest);
         for (int item = 0; item < widthBoxes[i]->getNumItems(); ++item)
             widest = juce::jmax (widest, TolvaneLookAndFeel::measureTextWidth (comboFont, widthBoxes[i]->getItemText (item)));
         frameInput.comboTextWidths[i] = juce::roundToInt (widest);

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "views/InkContrast.h"
 
 #include "views/EditorViews.h"
 
@@ -117,7 +118,12 @@ void TolvaneAudioProcessorEditor::refreshLaneRows (const RefreshTick& t)
                                                          : juce::String ("Select a space sample to assign."));
 
             const bool patternLocked = audioProcessor.isLanePatternLocked (bank, lane);
+            // The re-roll button lies on the pad: its glyph is judged against the pad's fill.
             auto& reroll = strips.rerollButtons[l];
+            const auto padFill = pad.findColour (pad.getToggleState() ? juce::TextButton::buttonOnColourId
+                                                                     : juce::TextButton::buttonColourId);
+            reroll.getProperties().set (tolvane::ink::inkBackdropProperty,
+                                        (juce::int64) coolButtonAltColour.overlaidWith (padFill).getARGB());
             reroll.setEnabled (! patternLocked && ! locked);
             writeColour (reroll, juce::TextButton::buttonColourId,
                               patternLocked ? coolButtonColour.interpolatedWith (tint, 0.12f) : tint.withAlpha (0.20f));

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/InWindowChoosers.h"
 #include "views/EditorViews.h"
 
 #include <set>
@@ -65,12 +66,76 @@ void TolvaneAudioProcessorEditor::openSampleFolderChooser()
     sampleFolderChooser = std::make_unique<juce::FileChooser> (
         "Add Sample Folder", juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*", true, false, this);
     sampleFolderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                      [this, addChosen] (const juce::FileChooser& chooser)
+                                      [addChosen, safeThis = juce::Component::SafePointer<TolvaneAudioProcessorEditor> (this)] (
+                                          const juce::FileChooser& chooser)
                                       {
-                                          const auto chosen = chooser.getResult();
-                                          addChosen (chosen);
-                                          sampleFolderChooser.reset();
+                                          addChosen (chooser.getResult());
+                                          juce::MessageManager::callAsync ([safeThis]
+                                          {
+                                              if (safeThis != nullptr)
+                                                  safeThis->sampleFolderChooser.reset();
+                                          });
                                       });
+    editorchoosers::raiseInWindowChoosers (*this, true);
+}
+
+namespace
+{
+template <typename Wanted>
+Wanted* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* wanted = dynamic_cast<Wanted*> (child))
+            return wanted;
+        if (auto* deeper = findDescendant<Wanted> (*child))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// Return in the chooser's name box takes a typed folder at once; any other text keeps the box's own handling
+// (a typed file or a partial name).
+void takeTypedFolderOnReturn (juce::FileChooserDialogBox& box)
+{
+    auto* browser = findDescendant<juce::FileBrowserComponent> (box);
+    auto* nameBox = browser != nullptr ? findDescendant<juce::TextEditor> (*browser) : nullptr;
+    if (nameBox == nullptr || nameBox->getProperties().contains ("tolvaneTypedFolder"))
+        return;
+
+    nameBox->getProperties().set ("tolvaneTypedFolder", true);
+    nameBox->onReturnKey = [safeBox = juce::Component::SafePointer<juce::FileChooserDialogBox> (&box), browser, nameBox,
+                            usual = nameBox->onReturnKey]
+    {
+        if (safeBox != nullptr && nameBox->getText().isNotEmpty() && browser->getSelectedFile (0).isDirectory())
+            safeBox->exitModalState (1);
+        else if (usual != nullptr)
+            usual();
+    };
+}
+} // namespace
+
+juce::Component* editorchoosers::findInWindowChooser (juce::Component& window)
+{
+    const auto& children = window.getChildren();
+    for (int i = children.size(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (children[i]))
+            return box;
+    return nullptr;
+}
+
+void editorchoosers::raiseInWindowChoosers (juce::Component& window, bool takeFocus)
+{
+    juce::Array<juce::FileChooserDialogBox*> boxes;
+    for (auto* child : window.getChildren())
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (child))
+            boxes.add (box);
+
+    for (auto* box : boxes)
+    {
+        takeTypedFolderOnReturn (*box);
+        box->toFront (takeFocus);
+    }
 }
 
 // "ADD FOLDER" and the empty screen's "ADD DRUM LIBRARY" open the same chooser; the card's buttons move the

@@ -133,9 +133,11 @@ void layoutHudColumn (Rect inner, const OrbitInput& in, OrbitLayout& out)
     auto top = takeTop (column, 20);
     if (in.bassHud)
     {
-        out.stepUpOctave = takeRight (top, 58).reduced (0, 1);
+        // The octave buttons give up 10 px each so that the step controls end 252 px from the right, where the
+        // HUD's title line ends: the title comes first.
+        out.stepUpOctave = takeRight (top, 48).reduced (0, 1);
         takeRight (top, 6);
-        out.stepDownOctave = takeRight (top, 58).reduced (0, 1);
+        out.stepDownOctave = takeRight (top, 48).reduced (0, 1);
         takeRight (top, 8);
         out.stepNext = takeRight (top, 30).reduced (0, 1);
         takeRight (top, 6);

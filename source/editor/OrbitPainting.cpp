@@ -135,10 +135,12 @@ juce::Rectangle<float> kickDuckMeterBar (juce::Rectangle<int> duckLabel, juce::R
 {
     if (amount.isEmpty() || duckLabel.isEmpty())
         return {};
+    // The bar runs 3 px below the row of captions and knobs rather than along its centre line, where it would
+    // cross the DUCK, ATT and REL captions.
     const auto x = duckLabel.getX();
     const auto right = extended ? juce::jmax (amount.getRight(), attack.getRight(), release.getRight()) : amount.getRight();
-    const auto centreY = extended ? attack.getCentreY() : amount.getCentreY();
-    return { (float) x, (float) centreY - 2.0f, (float) juce::jmax (72, right - x), 4.0f };
+    const auto rowBottom = extended ? juce::jmax (amount.getBottom(), attack.getBottom(), release.getBottom()) : amount.getBottom();
+    return { (float) x, (float) rowBottom + 3.0f, (float) juce::jmax (72, right - x), 4.0f };
 }
 
 void paintKickDuckMeter (juce::Graphics& g, juce::Rectangle<float> bar, float level, float orbitReveal)

@@ -33,8 +33,8 @@ using OrbitCover = std::function<void (juce::Rectangle<float>)>;
 void paintOrbitDecorations (juce::Graphics& g, const OrbitPaintInput& orbit, const OrbitPanelPainter& panel,
                             const OrbitCover& cover);
 
-// The kick-duck meter bar behind the duck controls: from the DUCK label to the amount knob, or to the
-// rightmost duck knob at the attack knob's height when extended; at least 72 px wide, 4 px high.
+// The kick-duck meter bar under the duck controls: from the DUCK label to the amount knob, or to the rightmost
+// duck knob when extended; 3 px below their row, at least 72 px wide, 4 px high.
 juce::Rectangle<float> kickDuckMeterBar (juce::Rectangle<int> duckLabel, juce::Rectangle<int> amount,
                                          juce::Rectangle<int> attack, juce::Rectangle<int> release, bool extended);
 // The bar's track and its fill to the duck level 0..1, inside ORBIT's HUD reveal.

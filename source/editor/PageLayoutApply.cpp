@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/InWindowChoosers.h"
 
 #include "editor/LabelFit.h"
 #include "editor/PageLayout.h"
@@ -206,11 +207,18 @@ void TolvaneAudioProcessorEditor::layoutFooter (juce::Rectangle<int> footerArea)
 }
 
 // From the top: "X", "-", SETTINGS, RENDER, GALAXY DOCK, STOP, the drag handle, the settings panel when
-// shown, the tutorial overlay, then every other child.
+// shown, an in-window file chooser, the tutorial overlay, then every other child.
 void TolvaneAudioProcessorEditor::restoreOverlayStacking()
 {
+    // An open in-window chooser keeps its place above the overlay: the overlay goes just behind it, so that
+    // repeated passes reorder nothing.
     if (onboardingOverlay != nullptr)
-        onboardingOverlay->toFront (false);
+    {
+        if (auto* chooser = editorchoosers::findInWindowChooser (*this))
+            onboardingOverlay->toBehind (chooser);
+        else
+            onboardingOverlay->toFront (false);
+    }
     if (standaloneSettingsPanel != nullptr && standaloneSettingsPanel->isVisible())
         standaloneSettingsPanel->toFront (standaloneSettingsPanel->isShowing());
     if (standaloneDragHandle != nullptr)
@@ -218,4 +226,5 @@ void TolvaneAudioProcessorEditor::restoreOverlayStacking()
     for (auto* button : { &standaloneTransportButton, &galaxyDockButton, &stripRenderButton, &stripSettingsButton,
                           &standaloneMinimiseButton, &standaloneCloseButton })
         button->toFront (false);
+    editorchoosers::raiseInWindowChoosers (*this, false);
 }

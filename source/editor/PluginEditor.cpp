@@ -28,6 +28,9 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
     standaloneDragHandle = std::make_unique<StandaloneWindowDragHandle> (
         [this] (const juce::MouseEvent& event) { startStandaloneWindowDrag (event); },
         [this] (const juce::MouseEvent& event) { continueStandaloneWindowDrag (event); });
+    // The strip takes clicks, not its children's, and shows the dragging hand.
+    standaloneDragHandle->setInterceptsMouseClicks (true, false);
+    standaloneDragHandle->setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 
     shadowLayerShown = audioProcessor.isShadowEnabled();
 

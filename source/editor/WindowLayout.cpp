@@ -102,17 +102,26 @@ void layoutGenerationColumns (const FrameInput& in, const GenerationColumnSpec (
                               FrameLayout& out)
 {
     using C = GenerationColumn;
-    const auto textWidth = [&in] (C column) {
+    const auto columnIndex = [] (C column) {
         switch (column)
         {
-            case C::mode:   return in.comboTextWidths[0];
-            case C::style:  return in.comboTextWidths[1];
-            case C::morph:  return in.comboTextWidths[2];
-            case C::feel:   return in.comboTextWidths[3];
-            case C::groove: return in.comboTextWidths[4];
+            case C::mode:   return 0;
+            case C::style:  return 1;
+            case C::morph:  return 2;
+            case C::feel:   return 3;
+            case C::groove: return 4;
             case C::blend:  break;
         }
-        return 0;
+        return -1;
+    };
+    const auto textWidth = [&] (C column) {
+        const auto i = columnIndex (column);
+        return i < 0 ? 0 : in.comboTextWidths[(size_t) i];
+    };
+    // A closed combo's text area is its width less 38 px (9 px each side and the 20 px arrow zone).
+    const auto shownNeed = [&] (C column) {
+        const auto i = columnIndex (column);
+        return i < 0 || in.comboShownTextWidths[(size_t) i] <= 0 ? 0 : in.comboShownTextWidths[(size_t) i] + 38 + 1;
     };
 
     const auto available = juce::jmax (0, c.getWidth() - (int) (N - 1) * gap);
@@ -126,6 +135,17 @@ void layoutGenerationColumns (const FrameInput& in, const GenerationColumnSpec (
                            ? juce::jmax (58, juce::jlimit (66, 78, juce::roundToInt (0.15f * (float) available)))
                            : juce::jmax (specs[i].minimum, textWidth (specs[i].column) + specs[i].padding);
     }
+    // When the row is too narrow for every column's widest item, the texts the combos show now come first:
+    // while they all fit, no column is narrowed below its shown text.
+    int shownTotal = 0;
+    std::array<int, N> shownMinimums {};
+    for (size_t i = 0; i < N; ++i)
+    {
+        shownMinimums[i] = juce::jlimit (minimums[i], juce::jmax (minimums[i], preferred[i]), shownNeed (specs[i].column));
+        shownTotal += shownMinimums[i];
+    }
+    if (shownTotal <= available)
+        minimums = shownMinimums;
     const auto widths = distributeControlWidths<N> (available, minimums, preferred, weights);
 
     for (size_t i = 0; i < N; ++i)

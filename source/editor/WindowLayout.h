@@ -31,6 +31,8 @@ struct FrameInput
     // Widest item or shown text of the MODE, STYLE, MORPH TO, FEEL and GROOVE combos in the STYLE combo's
     // font, rounded (the layout adds each column's padding).
     std::array<int, 5> comboTextWidths {};
+    // The same for the text each combo shows now; 0 leaves a column to the widest item alone.
+    std::array<int, 5> comboShownTextWidths {};
     int fullArrangementTextWidth = 0; // rounded width of the toggle's text in font(8.8, bold, 0.03)
 };
 

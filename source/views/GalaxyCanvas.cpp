@@ -31,6 +31,8 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::setSamples (std::vector<SamplePoi
     const bool revisionChanged = revision != libraryRevision;
     const bool scanStarted = ! scanning && isScanning;
 
+    if (revisionChanged || points.size() != samples.size())
+        drawnStars.clear();
     samples = std::move (points);
     starSeeds = makeStarSeeds (samples);
     selectedSampleId = selectedId;

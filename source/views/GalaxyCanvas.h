@@ -83,6 +83,8 @@ private:
     const SamplePoint* getSelectedSample() const;
 
     SampleHit sampleHitForPosition (juce::Point<float> point, float radius) const;
+    // A press against the stars of the last painted frame, the one the user aimed at while the cloud turned.
+    SampleHit sampleHitInDrawnFrame (juce::Point<float> point, float minimumRadius) const;
     SampleHit sampleHitAlongSegment (juce::Point<float> from, juce::Point<float> to, float radius) const;
     static float distanceToSegment (juce::Point<float> point, juce::Point<float> start, juce::Point<float> end);
     static DragDirection directionForDelta (juce::Point<float> delta);
@@ -134,4 +136,14 @@ private:
     mutable juce::Image backdropLayer;              // backdrop and ambient glows, which only the size changes
     mutable juce::Image frameLayer;                 // backdrop, dust and cloud of the paint in progress
     mutable tolvane::galaxy::StarStamps starStamps; // their shapes, rendered once per size and sub-pixel place
+
+    // The hittable stars as the last paint drew them: on-screen place (pan included) and drawn radius, in
+    // far-to-near order; empty before the first paint of the current sample set.
+    struct DrawnStar
+    {
+        juce::int64 sampleId;
+        juce::Point<float> position;
+        float radius;
+    };
+    mutable std::vector<DrawnStar> drawnStars;
 };

@@ -10,6 +10,9 @@
 // canvas and the limits of the view transform. No state; message thread or any other.
 namespace tolvane::galaxy
 {
+// Stars of this visibility or less (still appearing, or hidden by the reveal) cannot be hit or stepped to.
+inline constexpr float hittableVisibility = 0.08f;
+
 // x - floor(x) in single precision.
 inline float fractf (float x) noexcept { return x - std::floor (x); }
 

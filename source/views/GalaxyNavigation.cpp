@@ -1,5 +1,7 @@
 #include "views/GalaxyCanvas.h"
 
+#include <unordered_set>
+
 using namespace tolvane::galaxy;
 
 namespace
@@ -8,7 +10,6 @@ constexpr float pressHitRadius = 16.0f;
 constexpr float scrubHitRadius = 20.0f;
 constexpr float scrubPathRadius = 18.0f;
 constexpr float scrubStepDistance = 18.0f;
-constexpr float hittableVisibility = 0.08f;
 } // namespace
 
 TolvaneAudioProcessorEditor::SpaceCanvas::SampleHit
@@ -37,6 +38,32 @@ TolvaneAudioProcessorEditor::SpaceCanvas::SampleHit
 TolvaneAudioProcessorEditor::SpaceCanvas::sampleHitForPosition (juce::Point<float> point, float radius) const
 {
     return sampleHitAlongSegment (point, point, radius);
+}
+
+// The drawn frame may hold stars of samples since filtered out; those are passed over.
+TolvaneAudioProcessorEditor::SpaceCanvas::SampleHit
+TolvaneAudioProcessorEditor::SpaceCanvas::sampleHitInDrawnFrame (juce::Point<float> point, float minimumRadius) const
+{
+    if (drawnStars.empty())
+        return sampleHitForPosition (point, minimumRadius);
+
+    std::unordered_set<juce::int64> listed;
+    for (const auto& sample : samples)
+        listed.insert (sample.id);
+
+    SampleHit hit;
+    float best = 0.0f;
+    for (const auto& star : drawnStars)
+    {
+        const float distance = point.getDistanceFrom (star.position);
+        if (distance <= juce::jmax (minimumRadius, star.radius + 4.0f) && (hit.sampleId < 0 || distance < best)
+            && listed.count (star.sampleId) > 0)
+        {
+            hit.sampleId = star.sampleId;
+            best = distance;
+        }
+    }
+    return hit;
 }
 
 float TolvaneAudioProcessorEditor::SpaceCanvas::distanceToSegment (juce::Point<float> point, juce::Point<float> start,
@@ -103,7 +130,7 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::mouseDown (const juce::MouseEvent
         return;
 
     const auto position = event.position;
-    const auto hit = sampleHitForPosition (position, pressHitRadius);
+    const auto hit = sampleHitInDrawnFrame (position, pressHitRadius);
     if (hit.sampleId >= 0)
     {
         freezeMotionForNavigation();

@@ -293,6 +293,7 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paintStars (juce::Graphics& g, ju
                     softGlowColour);
     }
 
+    drawnStars.clear();
     const auto stampRange = [&] (size_t begin, size_t end)
     {
         for (size_t i = begin; i < end; ++i)
@@ -304,6 +305,8 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paintStars (juce::Graphics& g, ju
             const auto p = (star.position + pan - origin) * scale;
             const float depthScale = 0.54f + (star.depth + 1.1f) / 2.2f * 0.76f;
             const float size = (2.8f + 4.8f * star.sizeHash) * depthScale * (0.48f + 0.52f * v);
+            if (v > hittableVisibility)
+                drawnStars.push_back ({ star.sampleId, star.position + pan, 0.58f * size });
             if ((star.sampleId & 7) == 0)
                 starStamps.add (StarStamps::Shape::Disc, p, size * 1.8f * scale, star.colour.withAlpha (0.08f * v).getPixelARGB());
             starStamps.add (StarStamps::Shape::Star, p, size * scale,
@@ -320,6 +323,8 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::paintStars (juce::Graphics& g, ju
         const float v = selected->visibility;
         const auto p = selected->position + pan;
         const float size = 10.0f + 2.0f * pulse;
+        if (v > hittableVisibility)
+            drawnStars.push_back ({ selected->sampleId, p, 0.58f * size });
         g.setColour (selected->colour.withAlpha (0.22f * v));
         fillCircle (g, p, size * 3.4f);
         g.setColour (selected->colour.withAlpha (0.98f * v));

@@ -1,5 +1,8 @@
 #include "views/TolvaneLookAndFeel.h"
 
+#include "views/EditorPalette.h"
+#include "views/InkContrast.h"
+
 namespace
 {
 bool flag (const juce::Component& c, const char* key)
@@ -40,6 +43,30 @@ juce::Colour tierOutline (int tier, juce::Colour base)
         case 1:  return juce::Colour (0x30d5e5ff);
         default: return juce::Colour (0x20cce0ff);
     }
+}
+
+// The re-roll glyph: an open circle with an arrow head at its end, in a square of side size about centre.
+void drawRerollGlyph (juce::Graphics& g, juce::Point<float> centre, float size)
+{
+    const float radius = 0.36f * size, thickness = juce::jmax (1.4f, 0.11f * size);
+    const float start = 0.35f, end = juce::MathConstants<float>::twoPi - 0.35f;
+    juce::Path arc;
+    arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, start, end, true);
+    g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    // The head at the arc's end, pointing along it (clockwise).
+    const auto tip = centre.getPointOnCircumference (radius, end);
+    const auto along = juce::Point<float> (std::cos (end), std::sin (end)); // clockwise tangent on screen
+    const auto across = juce::Point<float> (-along.y, along.x);
+    const float head = juce::jmax (2.6f, 0.26f * size);
+    juce::Path arrow;
+    arrow.addTriangle (tip + along * head, tip - across * (0.75f * head), tip + across * (0.75f * head));
+    g.fillPath (arrow);
+}
+
+bool isRerollGlyph (const juce::String& text)
+{
+    return text == juce::String (juce::CharPointer_UTF8 ("\xe2\x86\xbb"));
 }
 
 void drawTopLine (juce::Graphics& g, juce::Rectangle<float> bounds, float cut, float y, float thickness,
@@ -159,15 +186,23 @@ void TolvaneLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     if (! toggled)
         fill = down ? fill.brighter (0.1f) : over ? fill.brighter (0.06f) : fill;
 
+    // What the text stands on: a translucent fill over the dark panel (the ink follows the blend, not the tint);
+    // the text-only skins have no fill of their own. Every ink below is raised until it stands out from it.
+    const auto textOnly = pageTab || flag (button, tolvane::skin::textActionButton);
+    const auto& backdrop = button.getProperties()[tolvane::ink::inkBackdropProperty];
+    const auto panel = backdrop.isVoid() ? tolvane::palette::panelColour : juce::Colour ((juce::uint32) (juce::int64) backdrop);
+    const auto back = textOnly ? panel : panel.overlaidWith (fill);
+    const auto legible = [back] (juce::Colour c) { return tolvane::ink::legibleInk (c, back); };
+
     auto ink = button.findColour (toggled ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
-    if (fill.getPerceivedBrightness() > 0.72f && ! pageTab)
+    if ((textOnly ? fill : back).getPerceivedBrightness() > 0.72f && ! pageTab)
         ink = juce::Colour (0xff0b1220);
     if (! enabled)
         ink = ink.withAlpha (0.42f);
 
     if (flag (button, tolvane::skin::spaceLanePad))
     {
-        g.setColour (ink);
+        g.setColour (legible (ink));
         g.setFont (makeDisplayFont (juce::jlimit (8.2f, 10.8f, 0.23f * height), juce::Font::bold, 0.08f));
         auto box = area.reduced (10, 6);
         box.removeFromTop (juce::roundToInt (0.4f * height));
@@ -178,7 +213,7 @@ void TolvaneLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     if (flag (button, tolvane::skin::textActionButton))
     {
         const auto alpha = enabled ? (down ? 1.0f : over ? 0.96f : 0.88f) : 0.42f;
-        g.setColour (ink.withAlpha (alpha));
+        g.setColour (legible (ink.withAlpha (alpha)));
         g.setFont (makeDisplayFont (juce::jlimit (7.6f, 10.0f, 0.42f * height), juce::Font::bold, 0.1f));
         g.drawText (text, area.reduced (4, 0), juce::Justification::centred, true);
         return;
@@ -187,7 +222,7 @@ void TolvaneLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     if (pageTab)
     {
         const auto alpha = enabled ? (toggled ? 0.98f : down ? 0.92f : over ? 0.78f : 0.58f) : 0.38f;
-        g.setColour (ink.withAlpha (alpha));
+        g.setColour (legible (ink.withAlpha (alpha)));
         g.setFont (makeDisplayFont (juce::jlimit (8.4f, 10.6f, 0.42f * height), juce::Font::bold, 0.12f));
         g.drawText (text, area.reduced (2, 0), juce::Justification::centred, true);
         return;
@@ -197,7 +232,7 @@ void TolvaneLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     {
         const auto tierAlpha = tier == 0 ? 0.84f : tier == 1 ? 0.93f : 1.0f;
         const auto alpha = enabled ? (toggled ? 1.0f : tierAlpha) : 0.42f;
-        g.setColour (ink.withAlpha (alpha));
+        g.setColour (legible (ink.withAlpha (alpha)));
         g.setFont (makeActionButtonFont (height));
         g.drawFittedText (text, area.reduced (juce::roundToInt (0.34f * height), 0), juce::Justification::centred, 1);
         return;
@@ -207,7 +242,12 @@ void TolvaneLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     const auto mini = flag (button, tolvane::skin::spaceMiniButton);
     const auto primary = flag (button, tolvane::skin::primaryAction);
     const auto scale = compact ? 0.90f : (mini && primary) ? 0.88f : mini ? 0.84f : 0.96f;
-    g.setColour (ink);
+    g.setColour (legible (ink));
+    if (isRerollGlyph (text))
+    {
+        drawRerollGlyph (g, area.toFloat().getCentre(), juce::jmin ((float) area.getWidth(), height) * 0.62f);
+        return;
+    }
     g.setFont (makeDisplayFont (size * scale, juce::Font::bold, compact ? 0.0f : 0.045f));
     if (compact)
         g.drawFittedText (text, area.reduced (1, 0), juce::Justification::centred, 1);
@@ -244,6 +284,7 @@ void TolvaneLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
         }
 
         const auto a = enabled ? 1.0f : 0.45f;
+        const auto back = tolvane::palette::panelColour;
         g.setColour (fill.withAlpha (a));
         g.fillRoundedRectangle (box, 0.28f * s);
         g.setColour (outline.withAlpha (a));
@@ -262,7 +303,7 @@ void TolvaneLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
 
         if (text.isNotEmpty())
         {
-            g.setColour (button.findColour (juce::ToggleButton::textColourId).withAlpha (a));
+            g.setColour (tolvane::ink::legibleInk (button.findColour (juce::ToggleButton::textColourId).withAlpha (a), back));
             g.setFont (makeDisplayFont (8.8f, juce::Font::bold, 0.03f));
             const auto textArea = bounds.withTrimmedLeft (box.getRight() + 8.0f).toNearestInt();
             g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
@@ -290,7 +331,8 @@ void TolvaneLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
         g.fillPath (path);
         g.setColour ((toggled ? juce::Colours::black : juce::Colour (0xffdae5ff)).withAlpha (a));
         g.strokePath (path, juce::PathStrokeType (0.9f));
-        g.setColour (juce::Colour (toggled ? 0xff0d1220u : 0xffeef3ffu).withAlpha (a));
+        g.setColour (tolvane::ink::legibleInk (juce::Colour (toggled ? 0xff0d1220u : 0xffeef3ffu).withAlpha (a),
+                                               tolvane::palette::panelColour.overlaidWith (fill.withAlpha (a))));
         g.setFont (makeDisplayFont (8.0f, juce::Font::bold, 0.05f));
         g.drawFittedText (text, button.getLocalBounds(), juce::Justification::centred, 1);
         return;

@@ -4,6 +4,9 @@
 #include "GenerationTestSupport.h"
 #include "StateTestSupport.h"
 
+#include <map>
+#include <set>
+
 namespace
 {
 using Access = EditorTestAccess;
@@ -575,4 +578,106 @@ TEST_F (ControlHandlers, Snapshots)
     tick (30);
     EXPECT_TRUE (saveSnapshot (*editor, "galaxy-dock-selection-locked-lane").existsAsFile());
     EXPECT_FALSE (lanes().rerollButtons[1].isEnabled()) << "the locked lane cannot re-roll";
+}
+
+// The texts and fonts the constructor gives the lane strips, their column headers and the RUMBLE row, before
+// any refresh writes the ones that follow the lanes.
+TEST_F (EditorFixture, LaneStripsAndRumbleRowCarryTheirConstructionTooltipsAndFonts)
+{
+    const auto expectFont = [] (juce::Label& label, float height, float kerning, const juce::String& what) {
+        EXPECT_FLOAT_EQ (label.getFont().getHeight(), height) << what;
+        EXPECT_TRUE (label.getFont().isBold()) << what;
+        EXPECT_FLOAT_EQ (label.getFont().getExtraKerningFactor(), kerning) << what;
+    };
+
+    for (auto [bank, shadow] : { std::pair { Bank::Core, false }, std::pair { Bank::Shadow, true } })
+    {
+        auto& strips = Access::lanes (*editor, bank);
+        const size_t lane = shadow ? 5 : 3;
+        const auto pick = [shadow] (const char* core, const char* shadowText) { return juce::String (shadow ? shadowText : core); };
+        EXPECT_EQ (strips.soundKnobs[lane][0].getTooltip(), pick ("Volume for this lane.", "Volume for this shadow lane."));
+        EXPECT_EQ (strips.soundKnobs[lane][1].getTooltip(), pick ("Left or right placement.", "Left or right placement for this shadow lane."));
+        EXPECT_EQ (strips.soundKnobs[lane][3].getTooltip(), pick ("Shorter or longer tail.", "Shorter or longer tail for this shadow lane."));
+        EXPECT_EQ (strips.soundKnobs[lane][4].getTooltip(), pick ("Brighter or darker sound.", "Brighter or darker sound for this shadow lane."));
+        EXPECT_EQ (strips.grooveBoxes[lane].getTooltip(),
+                   pick ("Groove mode changes the lane rate or rhythmic subdivision inside the orbit.",
+                         "Groove mode changes the shadow lane rate or rhythmic subdivision inside the shadow orbit."));
+        EXPECT_EQ (strips.shiftKnobs[lane].getTooltip(),
+                   pick ("Shift moves the lane earlier or later against the global grid.",
+                         "Shift moves the shadow lane earlier or later against the global grid."));
+        EXPECT_EQ (strips.chanceKnobs[lane].getTooltip(), pick ("How often this lane plays.", "How often this shadow lane plays."));
+        EXPECT_EQ (strips.whenBoxes[lane].getTooltip(),
+                   pick ("Choose which song moments this lane is allowed to play.",
+                         "Choose which song moments this shadow lane is allowed to play."));
+        EXPECT_EQ (strips.cutBoxes[lane].getTooltip(),
+                   pick ("Lanes in the same CUT group stop each other.", "Shadow lanes in the same CUT group stop each other."));
+    }
+
+    // Column headers: the five knob headers, then GROOVE, SHIFT, CHANCE, WHEN and CUT (paired with their controls).
+    const char* knobHeaderTooltips[] { "Volume for this lane.", "Left or right placement.", "Pitch up or down.",
+                                       "Shorter or longer tail.", "Brighter or darker sound." };
+    for (size_t k = 0; k < 5; ++k)
+    {
+        auto& caption = Access::laneCaption (*editor, k);
+        EXPECT_EQ (caption.getTooltip(), knobHeaderTooltips[k]);
+        expectFont (caption, 10.8f, 0.1f, caption.getText());
+    }
+    const std::map<juce::String, juce::String> headerTooltips {
+        { "GROOVE", "Groove mode changes the lane rate or rhythmic subdivision inside the orbit." },
+        { "SHIFT", "Shift moves the lane earlier or later against the global grid." },
+        { "CHANCE", "Chance controls how often this lane plays." },
+        { "WHEN", "When decides which song moments this lane is allowed to play." },
+        { "CUT", "Lanes in the same CUT group stop each other." },
+    };
+    const std::map<juce::String, juce::String> rumbleTooltips {
+        { "VOL", "Volume for the RUMBLE lane." },
+        { "LEN", "How long the RUMBLE voice holds and decays. Max can use the full sample length." },
+        { "TUNE", "Retune the RUMBLE lane in semitones." },
+        { "ATTK", "Fade the RUMBLE in more slowly for softer swells and click-free 808 entries." },
+        { "TONE", "Brighter or darker low-end color." },
+        { "DRIVE", "Add harmonics and grit so the RUMBLE reads harder on speakers." },
+        { "GLIDE", "Pitch glide time between triggered RUMBLE notes." },
+        { "DUCK", "How much THUMP and KNOCK duck the RUMBLE layer." },
+    };
+    int headers = 0, rumbleCaptions = 0;
+    std::set<juce::Component*> seen;
+    for (const auto& [captionComponent, control] : Access::hudCaptionPairs (*editor))
+    {
+        // Each control's own caption comes first; the value read-outs standing over the captions follow.
+        auto* caption = dynamic_cast<juce::Label*> (captionComponent);
+        if (caption == nullptr || ! seen.insert (caption).second || ! seen.insert (control).second)
+            continue;
+        const auto text = caption->getText();
+        for (size_t k = 0; k < 10; ++k)
+            if (control == &Access::rumbleKnob (*editor, k))
+            {
+                if (rumbleTooltips.count (text) > 0)
+                {
+                    EXPECT_EQ (caption->getTooltip(), rumbleTooltips.at (text)) << text;
+                    EXPECT_EQ (Access::rumbleKnob (*editor, k).getTooltip(), rumbleTooltips.at (text)) << text;
+                }
+                EXPECT_EQ (caption->getJustificationType(), juce::Justification::centred) << text;
+                expectFont (*caption, 10.4f, 0.1f, "RUMBLE " + text);
+                ++rumbleCaptions;
+            }
+        if (headerTooltips.count (text) > 0 && control != &Access::bassShiftKnob (*editor))
+        {
+            EXPECT_EQ (caption->getTooltip(), headerTooltips.at (text)) << text;
+            expectFont (*caption, 10.0f, 0.09f, text);
+            ++headers;
+        }
+    }
+    EXPECT_EQ (headers, 5);
+    EXPECT_EQ (rumbleCaptions, 10);
+
+    auto& note = Access::bassNoteLabel (*editor);
+    EXPECT_FLOAT_EQ (note.getFont().getHeight(), 12.0f);
+    EXPECT_TRUE (note.getFont().isBold());
+    EXPECT_EQ (note.getJustificationType(), juce::Justification::centred);
+    const auto footer = Access::footerLabels (*editor);
+    for (size_t i = 3; i < 6; ++i)
+    {
+        EXPECT_EQ (footer[i]->getJustificationType(), juce::Justification::centredLeft) << footer[i]->getText();
+        expectFont (*footer[i], 9.2f, 0.08f, footer[i]->getText());
+    }
 }

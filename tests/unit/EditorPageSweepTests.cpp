@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/LabelFit.h"
+#include "editor/PageLayout.h"
 #include "editor/WindowLayout.h"
 
 #include <algorithm>
@@ -38,6 +39,18 @@ protected:
         editor->updatePageState();
         tick (24);
         editor->resized();
+    }
+
+    // Whether two children may overlap: labels laid exactly on each other, or a pair drawn over another by design.
+    std::function<bool (juce::Component*, juce::Component*)> designedOverlapTest()
+    {
+        return [designed = EditorTestAccess::designedOverlays (*editor)] (juce::Component* a, juce::Component* b) {
+            if (dynamic_cast<juce::Label*> (a) != nullptr && dynamic_cast<juce::Label*> (b) != nullptr && a->getBounds() == b->getBounds())
+                return true;
+            return std::any_of (designed.begin(), designed.end(), [a, b] (const auto& pair) {
+                return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
+            });
+        };
     }
 
     std::vector<PageState> states()
@@ -91,16 +104,9 @@ protected:
 
 TEST_F (EditorPageSweep, EveryStateInsideTheWindowApartAndUncut)
 {
-    const auto designed = EditorTestAccess::designedOverlays (*editor);
     const auto hudCaptionPairs = EditorTestAccess::hudCaptionPairs (*editor);
     const auto footerLabels = EditorTestAccess::footerLabels (*editor);
-    const auto isDesigned = [&] (juce::Component* a, juce::Component* b) {
-        if (dynamic_cast<juce::Label*> (a) != nullptr && dynamic_cast<juce::Label*> (b) != nullptr && a->getBounds() == b->getBounds())
-            return true;
-        return std::any_of (designed.begin(), designed.end(), [a, b] (const auto& pair) {
-            return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
-        });
-    };
+    const auto isDesigned = designedOverlapTest();
     auto* windowOverlay = EditorTestAccess::windowOverlay (*editor);
 
     for (const auto& state : states())
@@ -253,4 +259,93 @@ TEST_F (EditorPageSweep, WindowButtonsStayAboveTheOverlays)
             ADD_FAILURE() << describeComponent (*children[i]) << " lies above the close button";
     EXPECT_TRUE (EditorTestAccess::tutorialActive (*editor));
     slot.reset();
+}
+
+// Every size the window can take, in steps, in each generation mode: no two shown children with text overlap
+// except by design, the ORBIT HUD's painted title keeps clear of every control, and a MODE, STYLE, FEEL or GROOVE combo
+// shows its text whole whenever the row leaves room for every shown text at the combo's font.
+TEST_F (EditorPageSweep, EverySizeKeepsTextApartAndWhole)
+{
+    const auto isDesigned = designedOverlapTest();
+    auto* windowOverlay = EditorTestAccess::windowOverlay (*editor);
+    // The children that show text: labels, text buttons and toggles with a caption, combos, text fields.
+    const auto hasText = [] (juce::Component& c) {
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            return label->getText().isNotEmpty();
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            return button->getButtonText().isNotEmpty();
+        return dynamic_cast<juce::ComboBox*> (&c) != nullptr || dynamic_cast<juce::TextEditor*> (&c) != nullptr;
+    };
+    auto named = EditorTestAccess::namedControls (*editor);
+    auto* modeBox = dynamic_cast<juce::ComboBox*> (named.at ("mode"));
+    ASSERT_NE (modeBox, nullptr);
+    const std::pair<const char*, juce::ComboBox*> captioned[] {
+        { "MODE", modeBox }, { "STYLE", dynamic_cast<juce::ComboBox*> (named.at ("style")) },
+        { "FEEL", dynamic_cast<juce::ComboBox*> (named.at ("feel")) }, { "GROOVE", dynamic_cast<juce::ComboBox*> (named.at ("rhythm")) },
+    };
+
+    int combosChecked = 0;
+    for (const auto& state : states())
+    {
+        const juce::String name (state.name);
+        if (! (name == "orbit-rings" || name == "orbit-rings-rumble-step" || name == "orbit-rings-shadow-hud" || name == "galaxy"
+               || name == "bridge" || name == "lab-on"))
+            continue;
+        for (int modeId = 1; modeId <= 3; ++modeId)
+        {
+            if (modeId != 1 && name != "orbit-rings")
+                continue; // the top bar is the same on every page
+            modeBox->setSelectedId (modeId, juce::sendNotificationSync);
+            for (int width = 1040; width <= 1600; width += 140)
+                for (int height = 680; height <= 920; height += 120)
+                {
+                    show (state, width, height);
+                    const auto context = name + ", mode " + juce::String (modeId) + " at " + juce::String (width) + " x " + juce::String (height);
+
+                    std::vector<juce::Component*> shown, texts;
+                    for (auto* child : editor->getChildren())
+                        if (child->isVisible() && ! child->getBounds().isEmpty() && child != windowOverlay)
+                        {
+                            shown.push_back (child);
+                            if (hasText (*child))
+                                texts.push_back (child);
+                        }
+                    for (size_t i = 0; i < texts.size(); ++i)
+                        for (size_t j = i + 1; j < texts.size(); ++j)
+                            if (texts[i]->getBounds().intersects (texts[j]->getBounds()) && ! isDesigned (texts[i], texts[j]))
+                                ADD_FAILURE() << describeComponent (*texts[i]) << " overlaps " << describeComponent (*texts[j]) << ", " << context;
+
+                    if (state.page == Editor::ORBIT)
+                    {
+                        const auto content = editorlayout::computeFrameAreas (editor->getLocalBounds(), 0.0f).content;
+                        const auto hud = editorlayout::orbitHudPanel (editorlayout::computeOrbitRows (content.reduced (18, 16)));
+                        const auto title = editorlayout::orbitHudTitleLine (hud, name == "orbit-rings-rumble-step");
+                        for (auto* child : shown)
+                            EXPECT_FALSE (child->getBounds().intersects (title)) << describeComponent (*child) << " on the HUD title, " << context;
+                    }
+
+                    float shownNeeds = 0.0f, rowWidth = 0.0f;
+                    for (const auto& [caption, box] : captioned)
+                        if (box->isVisible() && ! box->getBounds().isEmpty())
+                        {
+                            const auto font = box->getLookAndFeel().getComboBoxFont (*box);
+                            shownNeeds += TolvaneLookAndFeel::measureTextWidth (font, box->getText()) + 39.0f;
+                            rowWidth += (float) box->getWidth();
+                        }
+                    for (const auto& [caption, box] : captioned)
+                    {
+                        if (! box->isVisible() || box->getBounds().isEmpty() || shownNeeds > rowWidth)
+                            continue;
+                        const auto font = box->getLookAndFeel().getComboBoxFont (*box);
+                        EXPECT_LE (TolvaneLookAndFeel::measureTextWidth (font, box->getText()), (float) box->getWidth() - 38.0f)
+                            << caption << " \"" << box->getText() << "\" is cut in " << box->getWidth() << " px, " << context;
+                        ++combosChecked;
+                    }
+                    if (width == 1040 && height == 680 && name == "orbit-rings")
+                        saveSnapshot (*editor, "sweep-orbit-mode" + juce::String (modeId) + "-1040x680");
+                }
+        }
+    }
+    EXPECT_GT (combosChecked, 50);
+    modeBox->setSelectedId (2, juce::sendNotificationSync);
 }

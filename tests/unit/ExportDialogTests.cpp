@@ -42,12 +42,15 @@ TEST_F (ExportDialogTest, BoundsAtTheDefaultSize)
         { &Access::renderMix (d), { 38, 200, 132, 42 } },      { &Access::renderStems (d), { 180, 200, 132, 42 } },
         { &Access::exportMidi (d), { 322, 200, 132, 42 } },    { &Access::mixTile (d), { 38, 254, 253, 156 } },
         { &Access::stemFolderTile (d), { 303, 254, 253, 156 } }, { &Access::midiTile (d), { 568, 254, 254, 156 } },
-        { &Access::stemsHeading (d), { 38, 420, 784, 18 } },   { &Access::stemViewport (d), { 38, 444, 784, 62 } },
-        { &Access::statusLine (d), { 38, 506, 690, 32 } },     { &Access::close (d), { 738, 506, 84, 32 } },
+        { &Access::stemsHeading (d), { 38, 420, 784, 18 } },   { &Access::stemViewport (d), { 38, 444, 784, 78 } },
+        { &Access::statusLine (d), { 38, 522, 690, 32 } },     { &Access::close (d), { 738, 522, 84, 32 } },
     };
 
     EXPECT_EQ (d.getWidth(), 860);
-    EXPECT_EQ (d.getHeight(), 620);
+    EXPECT_EQ (d.getHeight(), 636);
+    // A whole row of stem tiles shows above the status line.
+    EXPECT_GE (Access::stemViewport (d).getHeight(), Access::stemTiles (d)[0]->getHeight());
+    EXPECT_LE (Access::stemViewport (d).getBottom(), Access::statusLine (d).getY());
     for (const auto& [component, bounds] : expected)
     {
         EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getBounds().toString();
@@ -63,7 +66,7 @@ TEST_F (ExportDialogTest, SeventeenStemsFillAFourColumnGrid)
 
     EXPECT_EQ (Access::stemContainer (*dialog).getBounds().getWidth(), 774);
     EXPECT_EQ (Access::stemContainer (*dialog).getHeight(), 430);
-    EXPECT_EQ (Access::stemViewport (*dialog).getHeight(), 62);
+    EXPECT_EQ (Access::stemViewport (*dialog).getHeight(), 78);
     EXPECT_TRUE (Access::stemViewport (*dialog).canScrollVertically());
     EXPECT_FALSE (Access::stemViewport (*dialog).isHorizontalScrollBarShown());
     EXPECT_EQ (tiles[3]->getBounds(), Bounds (588, 0, 186, 78));

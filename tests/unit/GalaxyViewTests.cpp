@@ -39,9 +39,11 @@ struct GalaxyTestAccess
         c.projectedSamples = std::move (stars);
         c.projectedBounds = c.getLocalBounds();
         c.projectionDirty = false;
+        c.drawnStars.clear();
     }
 
     static size_t removeTargetCount (Folders& f) { return f.removeTargets.size(); }
+    static std::vector<Star> projected (Canvas& c) { return c.getProjectedSamples (c.getLocalBounds().toFloat()); }
 };
 
 using Access = GalaxyTestAccess;
@@ -498,6 +500,45 @@ TEST (GalaxyMotion, ASettledViewDoesNotRepaintFromTheTimer)
 
 // The spin moves at every tick, but its repaint waits while the window's frame is not due; the first due tick
 // shows the motion of the ticks before it.
+// The cloud turns on while the pointer travels to the star the user saw: each press lands on the star as the
+// last frame drew it, where the current projection has moved it on (mostly by more than the hit radius).
+TEST (GalaxyGestures, PressesOnAStarOfTheSpinningCloudSelectItAsDrawn)
+{
+    CanvasHarness h (makeCloud (120));
+    juce::Random random (54);
+    int selectedAsDrawn = 0, movedBeyondReach = 0;
+    for (int press = 0; press < 100; ++press)
+    {
+        h.tickFor (0.5); // spinning at full speed again
+        ASSERT_FALSE (Access::frozen (h.canvas));
+        {
+            juce::Image frame (juce::Image::ARGB, h.canvas.getWidth(), h.canvas.getHeight(), true);
+            juce::Graphics g (frame);
+            h.canvas.paintEntireComponent (g, false);
+        }
+        std::vector<Star> hittable;
+        for (const auto& star : Access::projected (h.canvas))
+            if (star.visibility > 0.5f)
+                hittable.push_back (star);
+        ASSERT_FALSE (hittable.empty());
+        const auto target = hittable[(size_t) random.nextInt ((int) hittable.size())];
+        const auto aimed = h.canvas.getSampleDisplayPoint (target.sampleId);
+
+        h.tickFor (1.0); // the pointer travels; no frame is drawn meanwhile
+        if (h.canvas.getSampleDisplayPoint (target.sampleId).getDistanceFrom (aimed) > 16.0f)
+            ++movedBeyondReach;
+
+        h.choices.clear();
+        h.click (aimed);
+        if (h.choices.size() == 1 && h.choices[0].first == target.sampleId)
+            ++selectedAsDrawn;
+        h.canvas.resumeMotionForPresentation();
+        h.select (-1);
+    }
+    EXPECT_EQ (selectedAsDrawn, 100);
+    EXPECT_GT (movedBeyondReach, 40); // the motion in between is large enough to matter
+}
+
 TEST (GalaxyMotion, TheSpinRepaintsOnlyOnDueFrames)
 {
     CanvasHarness h (makeCloud (10));

@@ -1,5 +1,8 @@
 #include "ExportDialogTestSupport.h"
 
+#include "views/EditorPalette.h"
+#include "views/InkContrast.h"
+
 using Access = ExportDialogTestAccess;
 using MidiOutputMap = TolvaneAudioProcessor::MidiOutputMap;
 
@@ -26,8 +29,13 @@ namespace
                 auto& box = Access::noteBox (*dialog, i);
                 EXPECT_EQ (label.isEnabled(), enabled) << i;
                 EXPECT_EQ (box.isEnabled(), enabled) << i;
-                EXPECT_NEAR (label.getAlpha(), alpha, 1.0f / 255.0f) << i; // stored in 8 bits
-                EXPECT_NEAR (box.getAlpha(), alpha, 1.0f / 255.0f) << i;
+                EXPECT_NEAR (box.getAlpha(), alpha, 1.0f / 255.0f) << i; // stored in 8 bits
+                // The caption dims by its colour and still reads 3:1 on the card (a disabled label draws at
+                // half its colour's alpha).
+                EXPECT_EQ (label.getAlpha(), 1.0f) << i;
+                const auto card = tolvane::palette::backgroundColour.overlaidWith (tolvane::palette::dockFillColour);
+                const auto ink = label.findColour (juce::Label::textColourId).withMultipliedAlpha (enabled ? 1.0f : 0.5f);
+                EXPECT_GE (tolvane::ink::contrastRatio (card.overlaidWith (ink), card), 3.0f) << i;
                 EXPECT_EQ (box.getSelectedId(), processor.getCustomMidiOutputNote ((int) i, i == 8) + 1) << i;
             }
         }
@@ -72,9 +80,13 @@ TEST_F (MidiDialogTest, CustomTargetsFollowTheMap)
     EXPECT_EQ (Access::noteBox (*dialog, 2).getSelectedId(), 51) << "stored notes show while dimmed";
     EXPECT_EQ (textOf (Access::customHint (*dialog)),
                "Choose Custom above to unlock per-lane MIDI routing for external hardware.");
-    EXPECT_EQ (Access::targetLabel (*dialog, 8).findColour (juce::Label::textColourId), juce::Colour (0xff4ade80));
-    EXPECT_EQ (Access::targetLabel (*dialog, 0).findColour (juce::Label::textColourId),
-               TolvaneAudioProcessor::getLaneDescriptors()[0].colour.brighter (0.15f));
+    // The captions keep their lane's hue (RUMBLE's green), made legible where needed.
+    const auto expectHue = [this] (size_t target, juce::Colour colour) {
+        EXPECT_NEAR (Access::targetLabel (*dialog, target).findColour (juce::Label::textColourId).getHue(), colour.getHue(), 0.05f)
+            << target;
+    };
+    expectHue (8, juce::Colour (0xff4ade80));
+    expectHue (0, TolvaneAudioProcessor::getLaneDescriptors()[0].colour.brighter (0.15f));
 
     // The targets are enabled before the status line names the map.
     struct EnablementProbe : juce::ComponentListener

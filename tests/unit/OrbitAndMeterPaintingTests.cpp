@@ -54,8 +54,9 @@ TEST (OrbitPainting, HudTexts)
 TEST (OrbitPainting, KickDuckMeterBar)
 {
     const Rect label (100, 40, 34, 16), amount (138, 40, 72, 16), attack (234, 44, 44, 16), release (302, 44, 42, 16);
-    EXPECT_EQ (kickDuckMeterBar (label, amount, attack, release, false), juce::Rectangle<float> (100, 46, 110, 4));
-    EXPECT_EQ (kickDuckMeterBar (label, amount, attack, release, true), juce::Rectangle<float> (100, 50, 244, 4));
+    // Below the row of captions and knobs, so that it crosses none of them.
+    EXPECT_EQ (kickDuckMeterBar (label, amount, attack, release, false), juce::Rectangle<float> (100, 59, 110, 4));
+    EXPECT_EQ (kickDuckMeterBar (label, amount, attack, release, true), juce::Rectangle<float> (100, 63, 244, 4));
     // Never narrower than 72 px; nothing without the amount knob or the label.
     EXPECT_EQ (kickDuckMeterBar (label, Rect (138, 40, 10, 16), {}, {}, false).getWidth(), 72.0f);
     EXPECT_TRUE (kickDuckMeterBar ({}, amount, attack, release, true).isEmpty());

@@ -185,7 +185,10 @@ TEST (PageLayout, OrbitHudFollowsItsBank)
     const auto bass = computeOrbitLayout (in);
     EXPECT_TRUE (bass.tuneAll.isEmpty());
     EXPECT_TRUE (bass.laneKnobs[0].isEmpty());
-    EXPECT_EQ (bass.stepUpOctave, Rect (302, 557, 58, 18));
+    EXPECT_EQ (bass.stepUpOctave, Rect (312, 557, 48, 18));
+    // The step controls begin where the HUD's title line ends.
+    EXPECT_EQ (bass.stepPrevious.getX(), orbitHudTitleLine (bass.hudPanel, true).getRight());
+    EXPECT_EQ (orbitHudTitleLine (bass.hudPanel, true).getWidth(), 48);
     EXPECT_EQ (bass.rumbleReadout, Rect (60, 576, 300, 16));
     EXPECT_EQ (bass.cleanToggle.getHeight(), 30 - 12);
 }
@@ -338,7 +341,8 @@ TEST (PageLayout, OrbitHudTitleNeverMeetsAHudControl)
 
                 EXPECT_EQ (title.getX(), o.hudPanel.getX() + 16 + 20) << context;
                 EXPECT_EQ (title.getY(), o.hudPanel.getY() + 8) << context;
-                EXPECT_EQ (title.getWidth(), bass ? 8 : 42) << context;
+                // The title keeps its 28 px (bass) or 42 px (lane) after the dot; the step controls make room.
+                EXPECT_EQ (title.getWidth(), bass ? 28 : 42) << context;
 
                 std::vector<Rect> controls { o.tuneAllOctave, o.tuneAllNote, o.tuneAll, o.stepUpOctave, o.stepDownOctave,
                                              o.stepNext, o.stepNote, o.stepPrevious, o.rumbleReadout };

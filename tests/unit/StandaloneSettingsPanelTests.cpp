@@ -390,3 +390,14 @@ TEST_F (EditorFixture, TheTitleStripStaysAboveTheEmptyLibraryScreen)
         EXPECT_GT (editor->getIndexOfChildComponent (controls[name]), overlayIndex) << name;
     EXPECT_GT (editor->getIndexOfChildComponent (Access::dragHandle (*editor)), overlayIndex);
 }
+
+TEST_F (EditorFixture, TheWindowDragHandleShowsTheDraggingHandAndTakesItsOwnClicks)
+{
+    auto* handle = Access::dragHandle (*editor);
+    ASSERT_NE (handle, nullptr);
+    EXPECT_EQ (handle->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    bool clicks = false, childClicks = true;
+    handle->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_TRUE (clicks);
+    EXPECT_FALSE (childClicks);
+}
