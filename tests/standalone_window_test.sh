@@ -193,47 +193,61 @@ check_stray_keys() {
     echo "Space and Return after a click on the page leave the window open"
 }
 
+# The in-window chooser on the empty-library screen of a first run (1120 x 740 editor; chooser 600 x 500 at
+# (260, 120)): its place in the window dump (4 px border), its name box, CANCEL and OPEN, as editor points.
+chooser_area="264 124 600 500"
+chooser_name="569 556" chooser_cancel="712 595" chooser_open="803 595"
+
+# Two seconds of pointer nudges: queued input is handled before the next action.
+settle() { local i; for i in 1 2 3 4 5 6 7 8; do xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0; sleep 0.25; done; }
+
+# Waits for the first paint of the window and sets shut, the chooser area's brightness without the chooser.
+await_empty_screen() {
+    local win=$1 v
+    await_nudging eval 'v=$(mean_brightness "$win"); python3 -c "import sys; sys.exit(0 if $v > 1 else 1)"' ||
+        { echo "the first-run window was never painted" >&2; return 1; }
+    settle
+    shut=$(mean_brightness "$win" $chooser_area)
+}
+
+# Clicks ADD DRUM LIBRARY (at) and waits for the chooser; sets shown, the chooser area's brightness with it.
+open_chooser() {
+    local win=$1
+    xdotool mousemove $(at 560 355) click 1
+    await_nudging eval 'shown=$(mean_brightness "$win" $chooser_area); python3 -c "import sys; sys.exit(0 if abs($shown - $shut) > max(10, 0.2 * $shut) else 1)"' ||
+        { echo "ADD DRUM LIBRARY showed no chooser (brightness $shut -> $shown)" >&2; return 1; }
+}
+
+# Types a path into the chooser's name box, given the keyboard first (nothing does without a window manager).
+type_into_chooser() {
+    xdotool windowfocus "$1"
+    xdotool mousemove $(at $chooser_name) click 1
+    settle
+    xdotool type --delay 20 "$2"
+    settle
+}
+
 # A first run without a dialog program: the framework's own folder chooser opens inside the window, over the
 # empty-library screen. A folder typed into it and CANCEL adds nothing; a folder typed and OPEN, both clicked
 # with the mouse, is added and scanned.
 check_first_library() {
-    local id=$1 wx wy
+    local id=$1 wx wy shut shown
     read -r wx wy < <(window_origin "$id")
     at() { echo $((wx + 4 + $1)) $((wy + 4 + $2)); }
-    # The chooser (600 x 500) is centred on the 1120 x 740 editor at (260, 120): its name box, CANCEL and OPEN.
-    local area="264 124 600 500" # the chooser's place in the window dump (4 px border)
-    local chooser_name="569 556" chooser_cancel="712 595" chooser_open="803 595"
     local support="$home/first/Library/Application Support/Tolvane Meridune"
-    local shut shown
-    # Two seconds of pointer nudges: queued input is handled before the next action.
-    settle() { local i; for i in 1 2 3 4 5 6 7 8; do xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0; sleep 0.25; done; }
-    local v
-    await_nudging eval 'v=$(mean_brightness "$id"); python3 -c "import sys; sys.exit(0 if $v > 1 else 1)"' ||
-        { echo "the first-run window was never painted" >&2; return 1; }
-    settle
-    shut=$(mean_brightness "$id" $area)
+    await_empty_screen "$id" || return 1
 
-    local folder button
-    for folder in kitA kitB; do
-        button=$([ $folder == kitA ] && echo "$chooser_cancel" || echo "$chooser_open")
-        xdotool mousemove $(at 560 355) click 1 # ADD DRUM LIBRARY
-        await_nudging eval 'shown=$(mean_brightness "$id" $area); python3 -c "import sys; sys.exit(0 if abs($shown - $shut) > max(10, 0.2 * $shut) else 1)"' ||
-            { echo "ADD DRUM LIBRARY showed no chooser (brightness $shut -> $shown)" >&2; return 1; }
-        # Without a window manager nothing gives the window the keyboard: the test does.
-        xdotool windowfocus "$id"
-        xdotool mousemove $(at $chooser_name) click 1
-        settle
-        xdotool type --delay 20 "$home/$folder"
-        settle
-        xdotool mousemove $(at $button) click 1
-        # CANCEL: back nearer the empty screen than a quarter of the way to the chooser. (OPEN changes the screen
-        # behind it: the folder's arrival below tells.)
-        if [ $folder == kitA ]; then
-            await_nudging eval 'v=$(mean_brightness "$id" $area); python3 -c "import sys; sys.exit(0 if abs($v - $shut) < 0.25 * abs($shown - $shut) else 1)"' ||
-                { echo "the chooser's CANCEL left it open" >&2; return 1; }
-        fi
-    done
+    # CANCEL: back nearer the empty screen than a quarter of the way to the chooser.
+    open_chooser "$id" || return 1
+    type_into_chooser "$id" "$home/kitA"
+    xdotool mousemove $(at $chooser_cancel) click 1
+    await_nudging eval 'v=$(mean_brightness "$id" $chooser_area); python3 -c "import sys; sys.exit(0 if abs($v - $shut) < 0.25 * abs($shown - $shut) else 1)"' ||
+        { echo "the chooser's CANCEL left it open" >&2; return 1; }
 
+    # OPEN: the folder arrives in the library and is scanned.
+    open_chooser "$id" || return 1
+    type_into_chooser "$id" "$home/kitB"
+    xdotool mousemove $(at $chooser_open) click 1
     await_nudging grep -q "$home/kitB\"" "$support/library-state.xml" 2>/dev/null ||
         { echo "the folder typed and opened was not added" >&2; return 1; }
     await_nudging python3 -c "import sys, zlib; data = open(sys.argv[1], 'rb').read(); sys.exit(0 if sys.argv[2].encode() in zlib.decompress(data, 47) else 1)" \
@@ -244,6 +258,25 @@ check_first_library() {
         return 1
     fi
     echo "the in-window chooser takes the mouse over the empty-library screen: CANCEL adds nothing, OPEN adds the typed folder"
+}
+
+# Return in the chooser's name box after a typed folder path adds that folder, not the folder the chooser shows.
+check_return_takes_typed_folder() {
+    local id=$1 wx wy shut shown
+    read -r wx wy < <(window_origin "$id")
+    at() { echo $((wx + 4 + $1)) $((wy + 4 + $2)); }
+    local support="$home/typed/Library/Application Support/Tolvane Meridune"
+    await_empty_screen "$id" || return 1
+    open_chooser "$id" || return 1
+    type_into_chooser "$id" "$home/kitB"
+    xdotool key Return
+    await_nudging grep -q "$home/kitB\"" "$support/library-state.xml" 2>/dev/null ||
+        { echo "a typed folder path and Return did not add that folder" >&2; return 1; }
+    if grep -q "FOLDER path=\"$home/typed\"" "$support/library-state.xml"; then
+        echo "Return added the chooser's own folder" >&2
+        return 1
+    fi
+    echo "a typed folder path and Return in the in-window chooser add that folder"
 }
 
 # Starts the app with the given home folder; sets pid and id.
@@ -297,6 +330,12 @@ SH
 chmod +x "$home/bin/which"
 launch_path="$home/bin:$PATH" launch "$home/first"
 check_first_library "$id" || exit 1
+kill $pid
+wait $pid 2>/dev/null
+pid=""
+mkdir -p "$home/typed"
+launch_path="$home/bin:$PATH" launch "$home/typed"
+check_return_takes_typed_folder "$id" || exit 1
 kill $pid
 wait $pid 2>/dev/null
 pid=""

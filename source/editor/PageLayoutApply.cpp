@@ -219,8 +219,13 @@ void TolvaneAudioProcessorEditor::restoreOverlayStacking()
         else
             onboardingOverlay->toFront (false);
     }
+    // Called at every refresh tick: the panel keeps the keyboard without asking the window system each time.
     if (standaloneSettingsPanel != nullptr && standaloneSettingsPanel->isVisible())
-        standaloneSettingsPanel->toFront (standaloneSettingsPanel->isShowing());
+    {
+        standaloneSettingsPanel->toFront (false);
+        if (! standaloneSettingsPanel->hasKeyboardFocus (true) && standaloneSettingsPanel->isShowing())
+            standaloneSettingsPanel->grabKeyboardFocus();
+    }
     if (standaloneDragHandle != nullptr)
         standaloneDragHandle->toFront (false);
     for (auto* button : { &standaloneTransportButton, &galaxyDockButton, &stripRenderButton, &stripSettingsButton,

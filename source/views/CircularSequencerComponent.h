@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "views/FrameDue.h"
+#include "views/ShowingAtTick.h"
 #include "views/CircularSequencerLayers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -229,6 +230,7 @@ private:
     bool hiddenBandsStale = false; // a band variant not on show may lag behind; the timer redraws it a few at a time
 
     bool timerRunning = false;
+    ShowingAtTick showingAtTick;
     int lastStep = -2;
     double lastPlayheadProgress = -1.0;
 

@@ -509,7 +509,7 @@ void CircularSequencerComponent::updateAnimationTimerState()
 
 void CircularSequencerComponent::timerCallback()
 {
-    if (! isShowing())
+    if (! showingAtTick (*this))
         return;
 
     const int step = processor.getCurrentStep();

@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "views/FrameDue.h"
+#include "views/ShowingAtTick.h"
 #include "views/GalaxyMath.h"
 #include "views/GalaxyStarStamps.h"
 
@@ -124,6 +125,7 @@ private:
     float rollAngle = 0.07f;   // kept within one turn
     float motionSpeed = 0.0f;  // rad/s of yaw
     bool animationTimerRunning = false;
+    ShowingAtTick showingAtTick;
     std::function<double()> clock;
     bool motionRepaintPending = false;
     double lastTickSeconds = 0.0;

@@ -67,7 +67,7 @@ void TolvaneAudioProcessorEditor::SpaceCanvas::updateAnimationTimerState()
 
 void TolvaneAudioProcessorEditor::SpaceCanvas::timerCallback()
 {
-    if (isShowing())
+    if (showingAtTick (*this))
         advanceMotion (now());
 }
 

@@ -371,7 +371,7 @@ void StepGridSequencerComponent::parentHierarchyChanged() { updateAnimationTimer
 
 void StepGridSequencerComponent::timerCallback()
 {
-    if (! isShowing())
+    if (! showingAtTick (*this))
         return;
     const int column = getPlayheadAbsoluteColumn();
     if (column != lastPlayheadColumn && isFrameDue())

@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "views/FrameDue.h"
+#include "views/ShowingAtTick.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -155,6 +156,7 @@ private:
     juce::Point<int> lastDragCell { -1, -1 }; // (row, column)
     HitTarget hoveredTarget;
     bool timerRunning = false;
+    ShowingAtTick showingAtTick;
     int lastPlayheadColumn = std::numeric_limits<int>::min();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepGridSequencerComponent)
