@@ -27,11 +27,40 @@ fold each; "recorded" sources are collections of recorded sample files or record
 Vocal is a voice as a sample pack holds it: words, shouts, laughs, breaths. A held choir or "ooh" note of a
 keyboard program (General MIDI 52 to 54, in the fonts and in freepats) is a pad, so Tonal: as Vocal it taught
 the network that any held breathy note (flute, oboe, horn, organ, a soft cymbal's hum) is a voice.
+  hedgewars         recorded  hedgewars-data: the shouts and calls of its voice packs (Vocal), a few explosions
+                              and impacts (Impact FX), windows of its music with dense onsets (Loop)
+  megaglest         recorded  megaglest-data: the acknowledgements and selection calls of its human units: Vocal
+  wesnoth           recorded  wesnoth-1.16-data: human, dwarf, elf and orc cries, laughs and groans: Vocal
+  klettres          recorded  klettres-data, spoken letters and syllables of many languages: Vocal
+  ktuberling        recorded  ktuberling-data, spoken words of many languages: Vocal
+  qabcs             recorded  qabcs-data, spoken letters and words: Vocal
+                              The three speech sources are cut after their first syllable and weigh half
+                              (SOURCE_WEIGHTS), so that Vocal does not come to mean speech.
+  0ad               recorded  0ad-data (read from the game's zip archive): arrow, weapon, shield and
+                              destruction impacts (Impact FX), windows of its ambiences (Texture FX)
+  wordwarvi         recorded  wordwarvi-sound: metal and stone bangs, explosions, slams (Impact FX), shouts (Vocal)
+  lugaru            recorded  lugaru-data: heavy impacts, thuds, breaks (Impact FX), whooshes (Riser FX), wind
+                              and fire (Texture FX windows)
+  redeclipse        recorded  redeclipse-data: ambiences of wind, water, rain, machines and hums cut into 2-4 s
+                              windows (Texture FX), explosions, thuds and debris (Impact FX), a whizz (Riser FX),
+                              voices and announcer (Vocal), windows of its music with dense onsets (Loop)
+  calf              recorded  the vinyl noises of calf-plugins (crackle, crinkle, hum, motor, noise, rumble,
+                              static), held a few seconds: Texture FX
+  horgand           recorded  horgand-data's three bass recordings: Tonal Bass
+  gm-generaluser    rendered  the GeneralUser GS bank of minuet-data, as the other fonts, with its eleven drum kits
+                              at four velocities (soft cymbal layers too) and its bass programs (General MIDI 32
+                              to 39) at sixteen pitches and four velocities
+Risers made of recorded material (recorded cymbals played backwards, recorded noise beds under a rising
+band-pass) belong to the source of their material (hydrogen, avldrums, 0ad, redeclipse, lugaru). One clip
+shipped by two packages (or twice by one) is used once: the first package in PACKAGE_SOURCES' order keeps it
+(a hash of its decoded audio). Every sound is brought to 44.1 kHz; the variants band-limit every class alike.
+
   synth             synthetic sounds made by the training script: 808 Bass, Tonal Bass, Impact FX, Riser FX,
                               Texture FX (pads, drones, noise beds, vinyl and field-like noises)
   kit-loops         synthetic loops assembled from the recorded one-shots of many kits at many tempos: Loop
 """
 
+import os
 import re
 
 CLASS_NAMES = [
@@ -155,7 +184,104 @@ SYNTH_COUNTS = {"808 Bass": 260, "Tonal Bass": 200, "Impact FX": 200, "Riser FX"
 KIT_LOOPS = 240
 KIT_LOOP_TEMPOS = (70, 175)
 
-RECORDED_SOURCES = ["hydrogen", "hydrogen-effects", "lmms", "avldrums", "freepats"]
+RECORDED_SOURCES = ["hydrogen", "hydrogen-effects", "lmms", "avldrums", "freepats", "hedgewars", "megaglest",
+                    "wesnoth", "klettres", "ktuberling", "qabcs", "0ad", "wordwarvi", "lugaru", "redeclipse", "calf",
+                    "horgand"]
+
+# Every source's Debian package(s) and licence (from the packages' copyright files).
+LICENCES = {
+    "hydrogen": "hydrogen-drumkits, hydrogen-data: GPL-2+, GPL-2, CC-BY-3.0, CC0 (per kit)",
+    "hydrogen-effects": "hydrogen-drumkits-effects: GPL-2+, CC-BY-3.0 (per kit)",
+    "lmms": "lmms-common: GPL-2+",
+    "avldrums": "avldrums.lv2-soundfont: GPL-2+",
+    "freepats": "freepats: GPL-2+",
+    "gm-fluid": "fluid-soundfont-gm: MIT",
+    "gm-gs": "fluid-soundfont-gs: MIT",
+    "gm-csound": "csound-soundfont: LGPL-2.1+",
+    "gm-musescore": "musescore-general-soundfont-lossless: MIT",
+    "gm-generaluser": "minuet-data (GeneralUser GS 1.47 sound font): GPL-2+ or GPL-3 (the package's licence)",
+    "mma": "mma: GPL-2+",
+    "voice": "espeak-ng: GPL-3+",
+    "hedgewars": "hedgewars-data: sounds GFDL-1.3 and CC-BY-SA-3.0, music GPL-2",
+    "megaglest": "megaglest-data: CC-BY-SA-3.0",
+    "wesnoth": "wesnoth-1.16-data: GPL-2+",
+    "klettres": "klettres-data: GPL-2+",
+    "ktuberling": "ktuberling-data: GPL-2+",
+    "qabcs": "qabcs-data: GPL-3+",
+    "0ad": "0ad-data: CC-BY-SA-3.0",
+    "wordwarvi": "wordwarvi-sound: CC-BY-SA-3.0",
+    "lugaru": "lugaru-data: CC-BY-SA-3.0, CC-BY-SA-4.0",
+    "redeclipse": "redeclipse-data: CC-BY-SA-3.0, CC-BY-3.0 (per sound)",
+    "calf": "calf-plugins: LGPL-2+",
+    "horgand": "horgand-data: GPL-2",
+    "synth": "made by the training script",
+    "kit-loops": "assembled by the training script from the one-shots above",
+}
+
+# Sources whose weight in training is lowered: spoken letters and words (Vocal is not "speech").
+SOURCE_WEIGHTS = {"klettres": 0.5, "ktuberling": 0.5, "qabcs": 0.5}
+
+# Recorded sounds of game and teaching packages. Each rule: (pattern over the path under "root", or over the
+# member name inside "zip", label, mode); the first match decides, None skips. Modes: "shot" (one sound,
+# silence trimmed, at most 6.5 s), "speech" (a word cut after its first syllable), "texture" (2 to 4 s
+# windows of a long sound), "loop" (2 to 4 s windows with at least three onsets a second). "cap" is the most
+# sounds of one label a source gives (spread over its files); "group" tells the variants' group of a file.
+NON_HUMAN_UNITS = (r"air_pyramid|chicken|ibis|obelisk|pyramid|scarab|snake|sphinx|temple|camp|farm|beehive|bull|"
+                   r"campfire|golem|tent|teepee|reed|thunderbird|totem|tower|behemoth|daemon|dragon|energy|library|"
+                   r"guild|cow|tree|house|valhalla|sow|elephant|flying|minaret|palace|sheep|ballista|ram|catapult|"
+                   r"pillar|school|forum|formation|aerodrome|airship|barracks|battle_machine|castle|ornithopter|pig|"
+                   r"technodrome|blacksmith|mead|bone|horse|eagle")
+PACKAGE_SOURCES = {
+    "hedgewars": {"package": "hedgewars-data", "root": "/usr/share/games/hedgewars/Data", "cap": 450, "rules": [
+        (r"^Sounds/voices/", "Vocal", "shot"),
+        (r"^Sounds/(explosion|grenadeimpact|mineimpact|graveimpact|melonimpact|airmine_impact)\.", "Impact FX", "shot"),
+        (r"^Music/", "Loop", "loop")]},
+    "megaglest": {"package": "megaglest-data", "root": "/usr/share/games/megaglest/techs/megapack", "cap": 350,
+                  "rules": [(r"(%s)" % NON_HUMAN_UNITS, None, None),
+                            (r"_(ack|select)\d*\.(wav|ogg)$", "Vocal", "shot")]},
+    "wesnoth": {"package": "wesnoth-1.16-data", "root": "/usr/share/games/wesnoth/1.16/data", "rules": [
+        (r"/sounds/(human|human-female|human-old|dwarf|elf|orc|orc-small|goblin|mermaid|mermen)-(die|hit)", "Vocal", "shot"),
+        (r"/sounds/(dwarf-laugh|groan|ugg|witches-laugh)\.", "Vocal", "shot")]},
+    "klettres": {"package": "klettres-data", "root": "/usr/share/klettres", "cap": 200, "rules": [
+        (r"/(alpha|syllab)/", "Vocal", "speech")]},
+    "ktuberling": {"package": "ktuberling-data", "root": "/usr/share/ktuberling/sounds", "cap": 200, "rules": [
+        (r".", "Vocal", "speech")]},
+    "qabcs": {"package": "qabcs-data", "root": "/usr/share/qabcs/abcs", "cap": 200, "rules": [
+        (r"/sounds/(alpha|words)/", "Vocal", "speech")]},
+    "0ad": {"package": "0ad-data", "root": "/usr/share/games/0ad/mods/public", "zip": "public.zip", "cap": 160,
+            "rules": [(r"^audio/attack/(impact|destruction)/", "Impact FX", "shot"),
+                      (r"^audio/attack/siege/.*hit", "Impact FX", "shot"),
+                      (r"^audio/ambient/weather/thunder", None, None),
+                      (r"^audio/ambient/", "Texture FX", "texture")]},
+    "wordwarvi": {"package": "wordwarvi-sound", "root": "/usr/share/wordwarvi/sounds", "rules": [
+        (r"^(metalbang|stonebang)\d|explosion|flak_hit|new_ground_smack|bodyslam|thunder_short|^clang", "Impact FX", "shot"),
+        (r"^(aaaah_it_burns|help_down_here|help_up_here|ooooof|ow_my_spine|woohoo|hohoho\.|nice_bank_shot|"
+         r"fallingscreamhi|yay_santa)", "Vocal", "shot")]},
+    "lugaru": {"package": "lugaru-data", "root": "/usr/share/games/lugaru/Sounds", "rules": [
+        (r"^(HeavyImpact|Thud|MetalHit|Break|Broken|Clank\d|Land\d?|StaffBreak|StaffBody|StaffHead|WhooshHit)\.",
+         "Impact FX", "shot"),
+        (r"Whoosh\.ogg$", "Riser FX", "shot"),
+        (r"^(Wind|DesertAmbient|Fire)\.", "Texture FX", "texture")]},
+    "redeclipse": {"package": "redeclipse-data", "root": "/usr/share/games/redeclipse/data/sounds", "cap": 220,
+                   "rules": [(r"^ambience/(.*/)?(door|switch|jumppad\d?|teleport|criticalcore)\.", None, None),
+                             (r"^ambience/", "Texture FX", "texture"),
+                             (r"^weapons/(.*/)?explode\d?\.|^weapons/(thud|thwack)\d?\.|^sfx/debris", "Impact FX", "shot"),
+                             (r"^weapons/whizz", "Riser FX", "shot"),
+                             (r"^(voice|announcer)/|^player/(pain|death)", "Vocal", "shot"),
+                             (r"^music/", "Loop", "loop")]},
+    "horgand": {"package": "horgand-data", "root": "/usr/share/horgand", "rules": [
+        (r"^(Acoustic|Fender|Fretless)Bass\.wav$", "Tonal Bass", "shot")]},
+}
+PACKAGE_CAP = 400
+WINDOWS_PER_FILE = {"texture": 3, "loop": 6}
+LONGEST_DECODED_SECONDS = 60.0
+CALF_FONTS = "/usr/share/calf/sf2"
+
+# Risers of recorded material: how many recorded cymbals are played backwards (from these sources) and how
+# many recorded texture windows are swept.
+RISER_CYMBAL_SOURCES = ("hydrogen", "avldrums")
+REVERSED_CYMBALS = 160
+SWEPT_BEDS = 140
 
 # Every kit of hydrogen-drumkits-effects (the rest of the Hydrogen kit folder is the "hydrogen" source).
 HYDROGEN_EFFECT_KITS = {"belofilms_GuitarStrums": "Tonal"}
@@ -165,7 +291,16 @@ SOUND_FONTS = {
     "gm-fluid": "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     "gm-csound": "/usr/share/sounds/sf2/sf_GMbank.sf2",
     "gm-musescore": "/usr/share/sounds/sf2/MuseScore_General_Full.sf2",
+    "gm-generaluser": "/usr/share/minuet/soundfonts/GeneralUser-v1.47.sf2",
 }
+# Where a font differs from GM_DRUM_KITS and GM_DRUM_VELOCITIES: GeneralUser GS has eleven drum kits, all
+# but its SFX kit (56: sound effects on the drum notes) General MIDI kits.
+GM_DRUM_KITS_OF_FONT = {"gm-generaluser": [0, 1, 8, 16, 24, 25, 26, 32, 40, 48]}
+GM_DRUM_VELOCITIES_OF_FONT = {"gm-generaluser": [30, 64, 96, 127]}
+# Extra programs of a font (tuples as GM_PROGRAMS) and notes per (font, program) where they differ from
+# GM_NOTES_PER_PROGRAM: the GeneralUser basses (32 to 39) at sixteen pitches and four velocities.
+GM_EXTRA_PROGRAMS = {"gm-generaluser": [(37, "Tonal Bass", 28, 52, 1.0)]}
+GM_NOTES_OF_FONT = {("gm-generaluser", program): 16 for program in range(32, 40)}
 AVL_KITS = ["/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2", "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2"]
 # The AVL kits are played by note on their single program. Their map is the kits' own (the sample names in
 # the fonts), not General MIDI: 39 hand clap, 48 hi-hat swish (skipped), 50/52/58 choked cymbals, 54
@@ -272,4 +407,15 @@ def lmms_label(folder, file_name):
     for rule_folder, pattern, label in LMMS_RULES:
         if rule_folder == folder and re.search(pattern, file_name.lower()):
             return label
+    return None
+
+
+
+def package_rule(package, name):
+    """(label, mode, group of the file) for a file of a package source, or None."""
+    for pattern, label, mode in package["rules"]:
+        if re.search(pattern, name):
+            if label is None:
+                return None
+            return label, mode, lambda path: os.path.dirname(path) or "."
     return None

@@ -433,3 +433,150 @@ def assemble_loop(rng, kit):
     return out / max(1e-9, np.max(np.abs(out))) * rng.uniform(0.4, 0.95), tempo
 
 
+
+
+# ----------------------------------------------------------------------------------------------- recorded files
+
+def to_common_rate(audio, rate):
+    """(n, channels) audio at `rate` resampled to RATE with a polyphase filter (band-limited)."""
+    rate = int(round(rate))
+    if rate == RATE or len(audio) < 2:
+        return audio
+    divisor = np.gcd(rate, RATE)
+    return signal.resample_poly(audio, RATE // divisor, rate // divisor, axis=0)
+
+
+def audio_hash(audio):
+    """A hash of decoded audio, so one clip shipped by two packages (or twice by one) is used once."""
+    pcm = np.round(np.clip(np.asarray(audio).mean(axis=1), -1.0, 1.0) * 32767.0).astype("<i2")
+    return hashlib.sha1(pcm.tobytes()).hexdigest()
+
+
+def envelope(audio, hop):
+    """Peak level per hop of samples."""
+    level = np.max(np.abs(audio), axis=1) if audio.ndim == 2 else np.abs(audio)
+    frames = max(1, len(level) // hop)
+    return level[:frames * hop].reshape(frames, hop).max(axis=1) if len(level) >= hop else level[:1]
+
+
+def trim_start(audio, floor_db=-50.0):
+    """Leading silence removed, keeping 5 ms before the first sound."""
+    level = np.max(np.abs(audio), axis=1)
+    loud = np.nonzero(level > 10.0 ** (floor_db / 20.0) * max(1e-9, level.max()))[0]
+    return audio[max(0, loud[0] - int(0.005 * RATE)):] if loud.size else audio[:0]
+
+
+def fade_out(audio, seconds):
+    fade = min(len(audio), int(seconds * RATE))
+    if fade > 0:
+        audio = audio.copy()
+        audio[len(audio) - fade:] *= np.linspace(1.0, 0.0, fade)[:, None]
+    return audio
+
+
+def first_syllable(audio):
+    """A spoken word cut after its first syllable: at the first dip of the level to a third of the peak
+    so far, at least 120 ms in, with a short fade. Keeps a sung or shouted vowel, drops the rest."""
+    hop = int(0.01 * RATE)
+    level = envelope(audio, hop)
+    smooth = np.convolve(level, np.ones(3) / 3.0, mode="same")
+    peak = 0.0
+    for index, value in enumerate(smooth):
+        peak = max(peak, value)
+        if index * hop >= 0.12 * RATE and value < peak / 3.0:
+            return fade_out(audio[:index * hop + int(0.03 * RATE)], 0.03)
+    return audio
+
+
+def onset_times(audio):
+    """Onset times (seconds) from the rise of the level in 10 ms frames of a mono mix."""
+    hop = int(0.01 * RATE)
+    level = np.log10(envelope(audio, hop) + 1e-4)
+    rise = np.diff(level, prepend=level[:1])
+    onsets, last = [], -1.0
+    for index, value in enumerate(rise):
+        t = index * hop / RATE
+        if value > 0.25 and t - last > 0.06:
+            onsets.append(t)
+            last = t
+    return np.array(onsets)
+
+
+def windows(audio, rng, count, dense):
+    """Up to `count` windows of 2 to 4 s, spread over the sound and not overlapping; `dense` keeps only those
+    with at least three onsets a second (drum-like rhythm), the densest first. Quiet windows are skipped."""
+    total = len(audio) / RATE
+    if total < 2.2:
+        return []
+    starts = np.arange(0.0, total - 2.0, 1.0)
+    peak = max(1e-9, float(np.max(np.abs(audio))))
+    onsets = onset_times(audio) if dense else None
+    candidates = []
+    for start in starts:
+        length = float(rng.uniform(2.0, 4.0))
+        a, b = int(start * RATE), int(min(total, start + length) * RATE)
+        piece = audio[a:b]
+        if len(piece) < 2.0 * RATE or np.sqrt(np.mean(piece ** 2)) < 0.03 * peak:
+            continue
+        density = 0.0
+        if dense:
+            density = np.count_nonzero((onsets >= start) & (onsets < start + len(piece) / RATE)) / (len(piece) / RATE)
+            if density < 3.0:
+                continue
+        candidates.append((start, len(piece), density))
+    if dense:
+        candidates.sort(key=lambda c: -c[2])
+    else:
+        order = rng.permutation(len(candidates))
+        candidates = [candidates[i] for i in order]
+    chosen = []
+    for start, length, _ in candidates:
+        if all(abs(start - s) >= 4.0 for s, _ in chosen):
+            chosen.append((start, length))
+        if len(chosen) == count:
+            break
+    out = []
+    for start, length in sorted(chosen):
+        a = int(start * RATE)
+        piece = audio[a:a + length].copy()
+        ramp = min(len(piece), int(0.01 * RATE))
+        piece[:ramp] *= np.linspace(0.0, 1.0, ramp)[:, None]
+        out.append(fade_out(piece, 0.01))
+    return out
+
+
+def reversed_swell(audio, rng):
+    """A recorded cymbal or crash played backwards: a swell into the hit, as producers make risers."""
+    out = trim_silence(audio)[::-1]
+    if len(out) > 6.0 * RATE:
+        out = out[-int(6.0 * RATE):]
+    ramp = min(len(out), int(rng.uniform(0.05, 0.4) * RATE))
+    out = out.copy()
+    out[:ramp] *= np.linspace(0.0, 1.0, ramp)[:, None]
+    return out
+
+
+def swept_band(audio, rng):
+    """A recorded noise bed under a band-pass whose centre sweeps up (down for one in five) over the sound,
+    with a rising level: a riser made of recorded material."""
+    size, hop = 2048, 512
+    mono = audio.mean(axis=1)
+    falling = rng.random() < 0.2
+    start, end = rng.uniform(150.0, 900.0), rng.uniform(2500.0, 12000.0)
+    if falling:
+        start, end = end, start
+    freqs = np.fft.rfftfreq(size, 1.0 / RATE)
+    window = np.hanning(size)
+    frames = max(1, (len(mono) - size) // hop + 1)
+    out = np.zeros(frames * hop + size)
+    for frame in range(frames):
+        x = frame / max(1, frames - 1)
+        centre = start * (end / start) ** x
+        spectrum = np.fft.rfft(mono[frame * hop:frame * hop + size] * window, size) * band(freqs, centre * 0.5,
+                                                                                           centre * 1.6, 2.0)
+        out[frame * hop:frame * hop + size] += np.fft.irfft(spectrum, size) * window
+    out = out[:len(mono)]
+    progress = np.arange(len(out)) / max(1, len(out))
+    env = ((1.0 - progress) if falling else progress) ** rng.uniform(0.6, 2.0)
+    out = out * env
+    return fade_out(out[:, None] / max(1e-9, np.max(np.abs(out))), 0.02)

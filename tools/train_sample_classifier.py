@@ -31,6 +31,7 @@ import subprocess
 import wave
 import sys
 import xml.etree.ElementTree as ElementTree
+import zipfile
 
 # One thread each for the linear algebra: the training runs WORKERS processes side by side.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
@@ -40,9 +41,10 @@ import numpy as np  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sample_classifier_recipe as recipe  # noqa: E402
-from sample_classifier_sounds import (RATE, SYNTHS, assemble_loop, play_gus_sample, read_gus_patch,  # noqa: E402
-                                      read_wav, render_midi, sample_pack_level, trim_silence, write_midi, write_wav,
-                                      keep_drum_channel)
+from sample_classifier_sounds import (RATE, SYNTHS, assemble_loop, audio_hash, fade_out,  # noqa: E402
+                                      first_syllable, keep_drum_channel, play_gus_sample, read_gus_patch, read_wav,
+                                      render_midi, reversed_swell, sample_pack_level, swept_band, to_common_rate,
+                                      trim_silence, trim_start, windows, write_midi, write_wav)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GM_SOUND_FONT = recipe.SOUND_FONTS["gm-fluid"]
@@ -124,13 +126,23 @@ def slice_render(wav_path, starts, seconds):
         yield trim_silence(audio[a:a + int(length * RATE)])
 
 
+def render_once(midi, wav, font):
+    """Renders unless an earlier run left the same MIDI file rendered with the same font."""
+    key = hashlib.sha1(open(midi, "rb").read() + font.encode()).hexdigest()
+    if os.path.isfile(wav) and os.path.isfile(wav + ".key") and open(wav + ".key").read() == key:
+        return
+    render_midi(midi, wav, font)
+    with open(wav + ".key", "w") as out:
+        out.write(key)
+
+
 def render_plans(manifest, temp, jobs, font, source, kind, folder):
     """Renders (name, events, plan) jobs with the font and slices every planned sound into the manifest."""
     def render(job):
         name, events, plan = job
         midi, wav = os.path.join(temp, name + ".mid"), os.path.join(temp, name + ".wav")
         write_midi(midi, events)
-        render_midi(midi, wav, font)
+        render_once(midi, wav, font)
         return plan, list(slice_render(wav, [p[0] for p in plan], [p[1] for p in plan]))
 
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
@@ -148,25 +160,26 @@ def render_plans(manifest, temp, jobs, font, source, kind, folder):
 def collect_gm(manifest, temp, source):
     font = recipe.SOUND_FONTS[source]
     jobs = []
-    for kit in recipe.GM_DRUM_KITS:
+    for kit in recipe.GM_DRUM_KITS_OF_FONT.get(source, recipe.GM_DRUM_KITS):
         events, plan, t = [(0.0, bytes([0xC9, kit]))], [], 0.5
         for note, label in sorted(recipe.GM_DRUM_NOTES.items()):
-            for velocity in recipe.GM_DRUM_VELOCITIES:
+            for velocity in recipe.GM_DRUM_VELOCITIES_OF_FONT.get(source, recipe.GM_DRUM_VELOCITIES):
                 events += [(t, bytes([0x99, note, velocity])), (t + 0.25, bytes([0x89, note, 0]))]
                 plan.append((t, 2.4, label, "%s/kit%d/note%d" % (source, kit, note),
                              "%s %d" % (recipe.GM_DRUM_NAMES.get(note, "Drum"), velocity)))
                 t += 2.6
         jobs.append(("%s_drumkit%d" % (source, kit), events, plan))
-    for program, label, low, high, length in recipe.GM_PROGRAMS:
+    for program, label, low, high, length in recipe.GM_PROGRAMS + recipe.GM_EXTRA_PROGRAMS.get(source, []):
         events, plan, t = [(0.0, bytes([0xC0, program]))], [], 0.5
-        for index in range(recipe.GM_NOTES_PER_PROGRAM):
-            note = int(round(low + (high - low) * index / max(1, recipe.GM_NOTES_PER_PROGRAM - 1)))
-            velocity = 70 if index % 2 else 112
+        notes = recipe.GM_NOTES_OF_FONT.get((source, program), recipe.GM_NOTES_PER_PROGRAM)
+        for index in range(notes):
+            note = int(round(low + (high - low) * index / max(1, notes - 1)))
+            velocity = (112, 70)[index % 2] if notes == recipe.GM_NOTES_PER_PROGRAM else (55, 85, 115, 127)[index % 4]
             events += [(t, bytes([0x90, note, velocity])), (t + length, bytes([0x80, note, 0]))]
             plan.append((t, min(6.8, length + 1.5), label, "%s/program%d" % (source, program),
                          "%s %d" % (recipe.gm_program_name(program), note)))
             t += length + 2.5
-        jobs.append(("%s_program%d" % (source, program), events, plan))
+        jobs.append(("%s_program%d_%d" % (source, program, len(jobs)), events, plan))
     render_plans(manifest, temp, jobs, font, source, "rendered", source)
 
 
@@ -293,7 +306,7 @@ def collect_loops(manifest, temp):
         if drums_only:
             keep_drum_channel(midi, stem + "_drums.mid")
             midi = stem + "_drums.mid"
-        render_midi(midi, stem + ".wav", GM_SOUND_FONT)
+        render_once(midi, stem + ".wav", GM_SOUND_FONT)
         audio = read_wav(stem + ".wav")
         bars = 2 if tempo < 120 else 3
         seconds = min(LONGEST_ANALYSED_SECONDS - 0.1, bars * 4 * 60.0 / tempo + 0.05)
@@ -354,7 +367,157 @@ def collect_synth(manifest):
                 manifest.add(path, label, "synth/%s/%d" % (label, item // 5), "synth", "synth", "%s %d" % (label, item))
 
 
-def collect(work):
+def package_files(package):
+    """(name, readable path or zip member) of every file of a package source that its rules label."""
+    found = []
+    root = package["root"]
+    if package.get("zip"):
+        with zipfile.ZipFile(os.path.join(root, package["zip"])) as archive:
+            names = sorted(archive.namelist())
+    else:
+        names = sorted(os.path.relpath(os.path.join(folder, f), root)
+                       for folder, _, files in os.walk(root, followlinks=True) for f in files)
+    for name in names:
+        if not re.search(r"\.(ogg|wav|flac)$", name, re.I):
+            continue
+        rule = recipe.package_rule(package, name)
+        if rule is not None:
+            found.append((name, rule))
+    # Only a share beyond the cap is decoded: one-shots spread evenly over the files of each label.
+    cap = int(package.get("cap", recipe.PACKAGE_CAP) * 1.5)
+    kept = []
+    for label in sorted({rule[0] for _, rule in found}):
+        files = [item for item in found if item[1][0] == label]
+        if len(files) > cap and files[0][1][1] in ("shot", "speech"):
+            files = [files[int(i * len(files) / cap)] for i in range(cap)]
+        kept += files
+    return sorted(kept)
+
+
+def decode(build, jobs, seconds):
+    """Decodes (source, target) files with the program's own readers; returns {source: rate}."""
+    lines = ["%s\t%s\t%g\n" % (source, target, seconds) for source, target in jobs]
+    rates = {}
+    for line in run_tool(build, ["decode"], lines):
+        fields = line.split("\t")
+        if len(fields) == 2 and fields[1] != "-":
+            rates[fields[0]] = float(fields[1])
+    return rates
+
+
+def collect_packages(manifest, build, temp):
+    """The recorded sounds of the game and teaching packages, labelled by path (recipe.PACKAGE_SOURCES):
+    decoded, brought to the common rate, trimmed or cut into windows as their rule says, and used once
+    however many packages (or folders of one) ship the same clip. Returns the texture windows and the
+    recorded cymbals' sources for the riser material."""
+    seen = set()
+    beds = []
+    for source, package in recipe.PACKAGE_SOURCES.items():
+        files = package_files(package)
+        if not files:
+            print("  %s: no files (is %s installed?)" % (source, package["package"]))
+            continue
+        folder = os.path.join(temp, "decode-" + source)
+        os.makedirs(folder, exist_ok=True)
+        jobs = []
+        archive = zipfile.ZipFile(os.path.join(package["root"], package["zip"])) if package.get("zip") else None
+        for index, (name, _) in enumerate(files):
+            if archive is not None:
+                path = os.path.join(folder, "in%05d%s" % (index, os.path.splitext(name)[1]))
+                with archive.open(name) as member, open(path, "wb") as out:
+                    out.write(member.read())
+            else:
+                path = os.path.join(package["root"], name)
+            jobs.append((path, os.path.join(folder, "out%05d.wav" % index)))
+        rates = decode(build, jobs, recipe.LONGEST_DECODED_SECONDS)
+        taken = {}
+        rng = np.random.default_rng(int(hashlib.sha1(source.encode()).hexdigest()[:8], 16))
+        for (name, (label, mode, group)), (path, target) in zip(files, jobs):
+            if path not in rates:
+                continue
+            audio = read_wav(target)
+            os.remove(target)
+            if archive is not None:
+                os.remove(path)
+            digest = audio_hash(audio)
+            if digest in seen or len(audio) < 16:
+                continue
+            seen.add(digest)
+            audio = to_common_rate(audio, rates[path])
+            if mode in ("shot", "speech"):
+                audio = trim_silence(trim_start(audio))
+                if mode == "speech":
+                    audio = first_syllable(audio)
+                if len(audio) > 6.5 * RATE:
+                    audio = fade_out(audio[:int(6.5 * RATE)], 0.3)
+                pieces = [audio] if len(audio) > 0.04 * RATE else []
+            else:
+                pieces = windows(audio, rng, recipe.WINDOWS_PER_FILE[mode], mode == "loop")
+            for piece in pieces:
+                if np.max(np.abs(piece)) < 1e-3:
+                    continue
+                taken.setdefault(label, []).append((piece, group(name), name))
+        for label, items in sorted(taken.items()):
+            cap = package.get("cap", recipe.PACKAGE_CAP)
+            if len(items) > cap:  # spread over the package's folders rather than its first ones
+                items = [items[int(i * len(items) / cap)] for i in range(cap)]
+            for piece, group, name in items:
+                path = manifest.new_path(source)
+                write_wav(path, sample_pack_level(piece, source + "/" + os.path.basename(path)))
+                manifest.add(path, label, "%s/%s" % (source, group), source, "real",
+                             "sound %s" % os.path.splitext(os.path.basename(name))[0])
+                if label == "Texture FX":
+                    beds.append((path, source))
+        if archive is not None:
+            archive.close()
+    return beds
+
+
+def collect_fonts_as_textures(manifest, temp):
+    """The vinyl noises of calf-plugins (one sampled noise per sound font), held a few seconds: Texture FX."""
+    for font in sorted(os.listdir(recipe.CALF_FONTS)) if os.path.isdir(recipe.CALF_FONTS) else []:
+        if font.lower().endswith(".sf2"):
+            events, plan, t = [(0.0, bytes([0xC0, 0]))], [], 0.5
+            for note, seconds in ((60, 4.0), (48, 3.0), (72, 2.5), (55, 3.5)):
+                events += [(t, bytes([0x90, note, 100])), (t + seconds, bytes([0x80, note, 0]))]
+                plan.append((t, seconds + 0.3, "Texture FX", "calf/%s" % font, "noise %s %d" % (font[:-4], note)))
+                t += seconds + 2.0
+            render_plans(manifest, temp, [("calf_" + font[:-4], events, plan)], os.path.join(recipe.CALF_FONTS, font),
+                         "calf", "real", "calf")
+    # A noise whose sample does not loop ends early: under a second it is no bed.
+    manifest.rows = [row for row in manifest.rows if row["source"] != "calf" or len(read_wav(row["path"])) >= RATE]
+
+
+def collect_recorded_risers(manifest, beds, build, temp):
+    """Risers made as producers make them from recorded material: recorded cymbals and crashes played
+    backwards, and recorded noise beds under a rising band-pass sweep. Each keeps its material's source, so
+    a held-out source takes its risers with it."""
+    rng = np.random.default_rng(6601)
+    cymbals = [row for row in manifest.rows if row["label"] == "Cymbal" and row["source"] in recipe.RISER_CYMBAL_SOURCES]
+    cymbals = [cymbals[i] for i in sorted(rng.choice(len(cymbals), size=min(recipe.REVERSED_CYMBALS, len(cymbals)),
+                                                      replace=False))] if cymbals else []
+    # The kits' own files may be FLAC or of other rates: decoded by the program's readers.
+    jobs = [(row["path"], os.path.join(temp, "cymbal%04d.wav" % index)) for index, row in enumerate(cymbals)]
+    rates = decode(build, jobs, 30.0)
+    made = []
+    for row, (path, target) in zip(cymbals, jobs):
+        if path not in rates:
+            continue
+        audio = to_common_rate(read_wav(target), rates[path])
+        os.remove(target)
+        if len(audio) > 0.8 * RATE:
+            made.append((reversed_swell(audio, rng), row["source"], "reversed " + row["name"]))
+    beds = [beds[i] for i in sorted(rng.choice(len(beds), size=min(recipe.SWEPT_BEDS, len(beds)), replace=False))] \
+        if beds else []
+    for path, source in beds:
+        made.append((swept_band(read_wav(path), rng), source, "swept bed"))
+    for audio, source, name in made:
+        path = manifest.new_path("risers")
+        write_wav(path, sample_pack_level(audio, path))
+        manifest.add(path, "Riser FX", "%s/risers/%d" % (source, len(manifest.rows) // 8), source, "real", name)
+
+
+def collect(work, build):
     temp = os.path.join(work, "render")
     os.makedirs(temp, exist_ok=True)
     manifest = Manifest(work)
@@ -363,14 +526,17 @@ def collect(work):
     collect_lmms(manifest)
     collect_avldrums(manifest, temp)
     collect_freepats(manifest)
+    collect_fonts_as_textures(manifest, temp)
     for source in recipe.SOUND_FONTS:
         collect_gm(manifest, temp, source)
         collect_strums(manifest, temp, source)
     collect_gs(manifest, temp)
     collect_loops(manifest, temp)
     collect_voices(manifest, temp)
+    beds = collect_packages(manifest, build, temp)
     collect_synth(manifest)
     collect_kit_loops(manifest)
+    collect_recorded_risers(manifest, beds, build, temp)
     with open(os.path.join(work, "manifest.json"), "w") as out:
         json.dump(manifest.rows, out, indent=0)
     counts = {}
@@ -587,7 +753,9 @@ def fit_model(rows, seed):
     counts = np.bincount(y, minlength=len(recipe.CLASS_NAMES)).astype(np.float64)
     class_weights = (counts.sum() / np.maximum(counts, 1.0) / len(counts)) ** 0.5
     # Recorded sounds and their variants count double: they are what users' libraries hold.
-    weights = class_weights[y] * np.array([2.0 if r["source"] in recipe.RECORDED_SOURCES else 1.0 for r in rows])
+    # Spoken letters and words teach Vocal at a lower weight, so that Vocal does not come to mean speech.
+    weights = class_weights[y] * np.array([(2.0 if r["source"] in recipe.RECORDED_SOURCES else 1.0)
+                                           * recipe.SOURCE_WEIGHTS.get(r["source"], 1.0) for r in rows])
     network = Network(seed=seed)
     network.fit((x - mean) / std, y, weights, None, None, seed=seed + 1, epochs=EPOCHS, batch=256, rate=0.004,
                 dropout=0.1, noise=0.05)
@@ -718,6 +886,7 @@ def train(work, build, output, verbose=False):
 
     network, mean, std = fit_model(rows, SEED)
     metadata = {"sources": sources, "recorded_sources": recipe.RECORDED_SOURCES,
+                "licences": {source: recipe.LICENCES[source] for source in sources if source in recipe.LICENCES},
                 "samples": {"sounds": len(originals), "variants": len(rows) - len(originals)},
                 "seed": SEED, "epochs": EPOCHS, "variants_per_sound": VARIANTS,
                 "threshold_choice": "leave-one-source-out scores of the scan's decision, neutral names",
@@ -740,7 +909,7 @@ def main():
     WORKERS = args.workers
     os.makedirs(args.work, exist_ok=True)
     if args.stage in ("collect", "all"):
-        collect(args.work)
+        collect(args.work, args.build)
     if args.stage in ("features", "all"):
         extract_features(args.work, args.build)
     if args.stage in ("train", "all"):

@@ -12,6 +12,11 @@
 //   MeriduneSampleFeatures variants          reads "path<TAB>seed<TAB>count" lines; writes per variant
 //                                            "path#k<TAB>seconds<TAB>36 values": the classifier inputs of
 //                                            `count` variants of the file (SampleVariants.h), made in memory
+//   MeriduneSampleFeatures decode            reads "source<TAB>target<TAB>maxSeconds" lines; writes the first
+//                                            maxSeconds of each readable source (Ogg Vorbis, FLAC, WAV, ...)
+//                                            to target as 16-bit WAV at the source's own rate and channels
+//                                            (two at most); writes "source<TAB>rate" per file, "source<TAB>-"
+//                                            when it cannot be read
 #include "library/SampleAnalysis.h"
 #include "library/SampleClassificationRules.h"
 #include "library/SampleContentClassifierModel.h"
@@ -171,6 +176,60 @@ namespace
     }
 }
 
+namespace
+{
+    int decodeFiles()
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        juce::WavAudioFormat wav;
+
+        std::string line;
+        while (std::getline (std::cin, line))
+        {
+            juce::StringArray fields;
+            fields.addTokens (juce::String::fromUTF8 (line.c_str()), "\t", {});
+            if (fields.size() != 3)
+                continue;
+
+            auto reader = openSampleReader (formats, juce::File (fields[0]));
+            const juce::File target (fields[1]);
+            target.deleteFile();
+            std::unique_ptr<juce::OutputStream> stream (target.createOutputStream());
+            if (reader == nullptr || reader->sampleRate <= 0.0 || stream == nullptr)
+            {
+                std::cout << fields[0] << "\t-\n";
+                continue;
+            }
+
+            const auto channels = static_cast<int> (juce::jlimit (1u, 2u, reader->numChannels));
+            const auto length = juce::jmin<juce::int64> (reader->lengthInSamples,
+                                                         static_cast<juce::int64> (reader->sampleRate * fields[2].getDoubleValue()));
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate,
+                                                                                  static_cast<unsigned int> (channels), 16, {}, 0));
+            if (writer == nullptr)
+            {
+                std::cout << fields[0] << "\t-\n";
+                continue;
+            }
+            stream.release();
+
+            juce::AudioBuffer<float> block (channels, 65536);
+            for (juce::int64 done = 0; done < length;)
+            {
+                const auto count = static_cast<int> (juce::jmin<juce::int64> (block.getNumSamples(), length - done));
+                block.clear();
+                reader->read (&block, 0, count, done, true, channels > 1);
+                writer->writeFromAudioSampleBuffer (block, 0, count);
+                done += count;
+            }
+            writer.reset();
+            std::cout << fields[0] << '\t' << reader->sampleRate << '\n';
+        }
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
     const juce::String mode = argc > 1 ? argv[1] : "";
@@ -178,9 +237,11 @@ int main (int argc, char** argv)
         return writeFeatures();
     if (mode == "variants")
         return writeVariantFeatures();
+    if (mode == "decode")
+        return decodeFiles();
     if (mode == "decide" && argc > 2)
         return decide (juce::String::fromUTF8 (argv[2]));
 
-    std::cerr << "usage: MeriduneSampleFeatures features < paths | decide MODEL.json < features | variants < jobs\n";
+    std::cerr << "usage: MeriduneSampleFeatures features < paths | decide MODEL.json < features | variants < jobs | decode < files\n";
     return 2;
 }

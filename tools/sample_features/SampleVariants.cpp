@@ -259,6 +259,15 @@ SampleVariant makeSampleVariant (const Buffer& source, double rate, juce::int64 
     }
 
     equalise (audio, rate, random);
+    // The bandwidth of a recording made at 11, 16 or 22 kHz, for every class alike: many recorded sources
+    // are, so a missing top octave must not tell the class.
+    if (chance (random, 0.3f))
+    {
+        const float rates[] = { 11025.0f, 16000.0f, 22050.0f };
+        const auto cutoff = juce::jmin (static_cast<float> (0.45 * rate), 0.45f * rates[random.nextInt (3)]);
+        for (int pass = 0; pass < 2; ++pass)
+            filter (audio, Coefficients::makeLowPass (rate, cutoff, 0.7071f));
+    }
     if (chance (random, 0.4f))
         compress (audio, rate, random);
     if (chance (random, 0.3f))
