@@ -135,23 +135,35 @@ namespace
 
 namespace
 {
+    // Calls job with the fields of every line of standard input that has three tab-separated fields.
+    template <typename Job>
+    int forEachThreeFieldLine (Job&& job)
+    {
+        std::string line;
+        while (std::getline (std::cin, line))
+        {
+            juce::StringArray fields;
+            fields.addTokens (juce::String::fromUTF8 (line.c_str()), "\t", {});
+            if (fields.size() == 3)
+                job (fields);
+        }
+        return 0;
+    }
+}
+
+namespace
+{
     // Reads "path<TAB>seed<TAB>count" lines; writes "path#k<TAB>seconds<TAB>36 values" for each variant k.
     int writeVariantFeatures()
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
 
-        std::string line;
-        while (std::getline (std::cin, line))
+        return forEachThreeFieldLine ([&] (const juce::StringArray& fields)
         {
-            juce::StringArray fields;
-            fields.addTokens (juce::String::fromUTF8 (line.c_str()), "\t", {});
-            if (fields.size() != 3)
-                continue;
-
             auto reader = openSampleReader (formats, juce::File (fields[0]));
             if (reader == nullptr)
-                continue;
+                return;
 
             const auto length = static_cast<int> (juce::jmin<juce::int64> (reader->lengthInSamples,
                                                                           static_cast<juce::int64> (reader->sampleRate * 7.0)));
@@ -171,8 +183,7 @@ namespace
                     std::cout << '\t' << juce::String (value, 7);
                 std::cout << '\n';
             }
-        }
-        return 0;
+        });
     }
 }
 
@@ -184,13 +195,8 @@ namespace
         formats.registerBasicFormats();
         juce::WavAudioFormat wav;
 
-        std::string line;
-        while (std::getline (std::cin, line))
+        return forEachThreeFieldLine ([&] (const juce::StringArray& fields)
         {
-            juce::StringArray fields;
-            fields.addTokens (juce::String::fromUTF8 (line.c_str()), "\t", {});
-            if (fields.size() != 3)
-                continue;
 
             auto reader = openSampleReader (formats, juce::File (fields[0]));
             const juce::File target (fields[1]);
@@ -199,7 +205,7 @@ namespace
             if (reader == nullptr || reader->sampleRate <= 0.0 || stream == nullptr)
             {
                 std::cout << fields[0] << "\t-\n";
-                continue;
+                return;
             }
 
             const auto channels = static_cast<int> (juce::jlimit (1u, 2u, reader->numChannels));
@@ -210,7 +216,7 @@ namespace
             if (writer == nullptr)
             {
                 std::cout << fields[0] << "\t-\n";
-                continue;
+                return;
             }
             stream.release();
 
@@ -225,8 +231,7 @@ namespace
             }
             writer.reset();
             std::cout << fields[0] << '\t' << reader->sampleRate << '\n';
-        }
-        return 0;
+        });
     }
 }
 
