@@ -30,6 +30,7 @@ import re
 import subprocess
 import wave
 import sys
+import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
@@ -521,22 +522,25 @@ def collect(work, build):
     temp = os.path.join(work, "render")
     os.makedirs(temp, exist_ok=True)
     manifest = Manifest(work)
-    collect_hydrogen(manifest, False)
-    collect_hydrogen(manifest, True)
-    collect_lmms(manifest)
-    collect_avldrums(manifest, temp)
-    collect_freepats(manifest)
-    collect_fonts_as_textures(manifest, temp)
+    steps = [("hydrogen", lambda: collect_hydrogen(manifest, False)),
+             ("hydrogen effects", lambda: collect_hydrogen(manifest, True)),
+             ("lmms", lambda: collect_lmms(manifest)),
+             ("avldrums", lambda: collect_avldrums(manifest, temp)),
+             ("freepats", lambda: collect_freepats(manifest)),
+             ("calf", lambda: collect_fonts_as_textures(manifest, temp))]
     for source in recipe.SOUND_FONTS:
-        collect_gm(manifest, temp, source)
-        collect_strums(manifest, temp, source)
-    collect_gs(manifest, temp)
-    collect_loops(manifest, temp)
-    collect_voices(manifest, temp)
-    beds = collect_packages(manifest, build, temp)
-    collect_synth(manifest)
-    collect_kit_loops(manifest)
-    collect_recorded_risers(manifest, beds, build, temp)
+        steps += [(source, lambda source=source: collect_gm(manifest, temp, source)),
+                  (source + " strums", lambda source=source: collect_strums(manifest, temp, source))]
+    steps += [("gm-gs", lambda: collect_gs(manifest, temp)), ("mma", lambda: collect_loops(manifest, temp)),
+              ("voice", lambda: collect_voices(manifest, temp))]
+    beds = []
+    steps += [("packages", lambda: beds.extend(collect_packages(manifest, build, temp))),
+              ("synth", lambda: collect_synth(manifest)), ("kit loops", lambda: collect_kit_loops(manifest)),
+              ("risers", lambda: collect_recorded_risers(manifest, beds, build, temp))]
+    for name, step in steps:
+        started = time.monotonic()
+        step()
+        print("  %-20s %6d sounds  %6.0f s" % (name, len(manifest.rows), time.monotonic() - started), flush=True)
     with open(os.path.join(work, "manifest.json"), "w") as out:
         json.dump(manifest.rows, out, indent=0)
     counts = {}
@@ -908,12 +912,13 @@ def main():
     args = parser.parse_args()
     WORKERS = args.workers
     os.makedirs(args.work, exist_ok=True)
-    if args.stage in ("collect", "all"):
-        collect(args.work, args.build)
-    if args.stage in ("features", "all"):
-        extract_features(args.work, args.build)
-    if args.stage in ("train", "all"):
-        train(args.work, args.build, args.output, args.verbose)
+    for stage, run in (("collect", lambda: collect(args.work, args.build)),
+                       ("features", lambda: extract_features(args.work, args.build)),
+                       ("train", lambda: train(args.work, args.build, args.output, args.verbose))):
+        if args.stage in (stage, "all"):
+            started = time.monotonic()
+            run()
+            print("%s: %.0f s" % (stage, time.monotonic() - started), flush=True)
 
 
 if __name__ == "__main__":
