@@ -443,15 +443,24 @@ TEST_F (KitSelection, WithoutAPublishedLibraryNothingIsAssigned)
     EXPECT_EQ (laneIds (*empty), (std::array<int64_t, numLanes> {}));
 }
 
+namespace
+{
+    // The named kits of the hydrogen-drumkits package; empty unless every one is installed.
+    juce::StringArray hydrogenKitFolders (const juce::StringArray& names)
+    {
+        const juce::File kits ("/usr/share/hydrogen/data/drumkits");
+        juce::StringArray folders;
+        for (const auto& name : names)
+            if (kits.getChildFile (name).isDirectory())
+                folders.add (kits.getChildFile (name).getFullPathName());
+        return folders.size() == names.size() ? folders : juce::StringArray();
+    }
+}
+
 TEST (KitSelectionRealSamples, HydrogenKitsGiveAPlayableKit)
 {
-    const juce::File kits ("/usr/share/hydrogen/data/drumkits");
-    const juce::StringArray names { "HardElectro1", "ElectricEmpireKit", "VariBreaks" };
-    juce::StringArray folders;
-    for (const auto& name : names)
-        if (kits.getChildFile (name).isDirectory())
-            folders.add (kits.getChildFile (name).getFullPathName());
-    if (folders.size() < names.size())
+    const auto folders = hydrogenKitFolders ({ "HardElectro1", "ElectricEmpireKit", "VariBreaks" });
+    if (folders.isEmpty())
         GTEST_SKIP() << "hydrogen-drumkits is not installed";
 
     TolvaneAudioProcessor p (isolatedMode);
@@ -538,14 +547,9 @@ namespace
 // file (some kits ship an empty placeholder) is ever chosen. Prints the table it judges.
 TEST (KitSelectionRealSamples, FreshKitsPlayNearTheSynthesisedKit)
 {
-    const juce::File kits ("/usr/share/hydrogen/data/drumkits");
-    const juce::StringArray names { "HardElectro1", "ElectricEmpireKit", "VariBreaks", "Millo-Drums_v.1", "Millo_MultiLayered2",
-                                    "TR808EmulationKit", "GMRockKit", "ColomboAcousticDrumkit" };
-    juce::StringArray folders;
-    for (const auto& name : names)
-        if (kits.getChildFile (name).isDirectory())
-            folders.add (kits.getChildFile (name).getFullPathName());
-    if (folders.size() < names.size())
+    const auto folders = hydrogenKitFolders ({ "HardElectro1", "ElectricEmpireKit", "VariBreaks", "Millo-Drums_v.1",
+                                               "Millo_MultiLayered2", "TR808EmulationKit", "GMRockKit", "ColomboAcousticDrumkit" });
+    if (folders.isEmpty())
         GTEST_SKIP() << "hydrogen-drumkits is not installed";
 
     TolvaneAudioProcessor p (isolatedMode);
