@@ -136,8 +136,7 @@ inline float powFloat (float x, float e) noexcept
 // The envelope smoother's one-pole pass: y[0] = x[0], then y[k] = y[k-1] + (x[k] - y[k-1]) * alpha, over
 // count values read and written with the given stride (1 forward, -1 backward). decay[j] must hold
 // (1 - alpha)^(j + 1) for j below onePoleDecayLength (count). x and y may be the same row.
-constexpr int onePoleLanes = 16;
-inline int onePoleDecayLength (int count) noexcept { return (count - 1) / onePoleLanes + onePoleLanes; }
+inline int onePoleDecayLength (int /*count*/) noexcept { return 8; }
 void fillOnePoleDecay (float alpha, float* decay, int length) noexcept;
 void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay) noexcept;
 
