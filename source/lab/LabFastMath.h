@@ -94,6 +94,21 @@ inline float tanhFast (float x) noexcept
     return x < 0.0f ? -magnitude : magnitude;
 }
 
+// sin(x) for |x| below about 1e4, in float arithmetic without branches, so that loops over it vectorise: whole
+// turns taken off (2 pi in two parts), folded into [-pi/2, pi/2], then an odd polynomial; within a few float
+// roundings of the library's.
+inline float sinFast (float x) noexcept
+{
+    constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
+    constexpr float pi = 3.14159265358979323846f;
+    const auto turns = (x * 0.159154943091895336f + roundingShift) - roundingShift;
+    auto r = (x - turns * 6.28318548202514648f) + turns * 1.74845553146951718e-07f; // [-pi, pi]
+    r = r > 0.5f * pi ? pi - r : (r < -0.5f * pi ? -pi - r : r);
+    const auto r2 = r * r;
+    return r * (1.0f + r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f
+             + r2 * (-1.0f / 39916800.0f))))));
+}
+
 // x^e for a positive, normal x.
 inline float powPositive (float x, float e) noexcept
 {

@@ -62,18 +62,6 @@ namespace
 {
     constexpr int stageStretch = 128; // samples worked per pass of the stage's loops
 
-    // sin(x) for x in [0, 2 pi] (the LFO's phase), branch-free so that loops over it vectorise: reduced to
-    // [-pi/2, pi/2] and an odd polynomial, within about two float roundings of the library's.
-    inline float sinOfPhase (float x) noexcept
-    {
-        const auto pi = juce::MathConstants<float>::pi;
-        auto r = x > pi ? x - 2.0f * pi : x;                        // [-pi, pi]
-        r = r > 0.5f * pi ? pi - r : (r < -0.5f * pi ? -pi - r : r); // [-pi/2, pi/2], same sine
-        const auto r2 = r * r;
-        return r * (1.0f + r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f
-                 + r2 * (-1.0f / 39916800.0f))))));
-    }
-
     // The stage's per-sample work for one stretch of up to stageStretch samples: the LFO's low-pass coefficient
     // per sample, then the filters (the only chain from sample to sample), then the clip and the mix.
     TOLVANE_LAB_WIDE_VECTORS void speakerStretch (LabSlotRuntime& rt, const LabSpeakerConstants& constants, const LabSpeakerBlockValues& v,
@@ -92,7 +80,7 @@ namespace
         const auto toExponent = -static_cast<double> (juce::MathConstants<float>::twoPi) / static_cast<double> (sr);
         for (int i = 0; i < count; ++i)
         {
-            const auto lfo = sinOfPhase (phases[i]);
+            const auto lfo = fastmath::sinFast (phases[i]);
             const auto hz = std::min (std::max (constants.lpBase + m * constants.lpMotion * (0.78f + 0.42f * (0.5f + 0.5f * lfo)), 12.0f), maxHz);
             const auto coefficient = 1.0f - fastmath::expToFloat (static_cast<double> (hz) * toExponent);
             kLp[i] = std::min (std::max (coefficient, 0.0001f), 1.0f);

@@ -432,6 +432,20 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer
 
 namespace
 {
+    // The synthetic voice's tones at the given phases, mixed with the noise already in out, times the levels.
+    TOLVANE_LAB_WIDE_VECTORS void shapeFallbackTones (const float* phases, const float* levels, float harmonic, float toneMix,
+                                                      float* out, int n) noexcept
+    {
+        const auto second = 0.2f + harmonic, third = 0.08f + 0.42f * harmonic;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto p = phases[i];
+            const auto tone = fastmath::sinFast (p) + second * fastmath::sinFast (2.0f * p + 0.31f)
+                            + third * fastmath::sinFast (3.0f * p + 0.17f);
+            out[i] = (tone * toneMix + out[i] * (1.0f - toneMix)) * levels[i];
+        }
+    }
+
     float saturateSourceSample (float x, float drive, float blend) noexcept
     {
         const auto t = fastmath::tanhFast (drive * x);
@@ -707,8 +721,14 @@ void LabSpectralFilter::buildFallbackShape (ChannelState& s, const float* input,
     const auto baseHz = pitchScale * (70.0f + 520.0f * motion + 860.0f * intensity);
     const auto twoPi = juce::MathConstants<float>::twoPi;
     const auto phaseScale = twoPi * baseHz / static_cast<float> (sampleRate);
-    float e = 0.0f;
+    const auto levelScale = 0.95f + 0.45f * motion;
+    const auto pitchFollow = 0.45f + 0.65f * intensity;
 
+    // The follower, the noise and the phase run sample by sample; the tones and the mix then run over the frame
+    // at once (the phases wait in sourceFrame, the levels in a row of their own).
+    auto* phases = s.sourceFrame.data();
+    float levels[maxFftSize];
+    float e = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         e += (std::abs (input[i]) - e) * 0.07f;
@@ -717,15 +737,16 @@ void LabSpectralFilter::buildFallbackShape (ChannelState& s, const float* input,
         x ^= x >> 17;
         x ^= x << 5;
         s.noiseState = x;
-        const auto noise = static_cast<float> (x >> 8) / 8388607.5f - 1.0f;
+        out[i] = static_cast<float> (x >> 8) / 8388607.5f - 1.0f;
+        levels[i] = (0.2f + e * levelScale) * gainValue;
         const auto p = s.fallbackPhase;
-        const auto tone = std::sin (p) + (0.2f + harmonic) * std::sin (2.0f * p + 0.31f) + (0.08f + 0.42f * harmonic) * std::sin (3.0f * p + 0.17f);
-        auto next = p + phaseScale * (1.0f + e * (0.45f + 0.65f * intensity));
+        phases[i] = p;
+        auto next = p + phaseScale * (1.0f + e * pitchFollow);
         if (next >= twoPi)
             next = std::fmod (next, twoPi);
         s.fallbackPhase = next;
-        out[i] = (tone * toneMix + noise * (1.0f - toneMix)) * (0.2f + e * (0.95f + 0.45f * motion)) * gainValue;
     }
+    shapeFallbackTones (phases, levels, harmonic, toneMix, out, n);
 }
 
 // The input rows of the channels go on past the chunk over their predicted continuation of |count| samples; the
