@@ -263,11 +263,11 @@ std::shared_ptr<const LabSpeakerResponses> getLabSpeakerResponses (double sample
         longest = std::max (longest, taps[s].getNumSamples());
     }
 
-    // Partitions near the square root of the longest response balance the direct first partition against the
-    // number of spectra.
+    // Partitions near the square root of twice the longest response balance the direct first partition against
+    // the number of spectra for the long responses, which cost the most (256 at 48 kHz).
     auto responses = std::make_shared<LabSpeakerResponses>();
     responses->sampleRate = sampleRate;
-    responses->partitionLength = juce::jlimit (64, 1024, juce::nextPowerOfTwo (juce::roundToInt (std::sqrt (static_cast<double> (longest)))));
+    responses->partitionLength = juce::jlimit (64, 1024, juce::nextPowerOfTwo (juce::roundToInt (std::sqrt (2.0 * static_cast<double> (longest)))));
     for (size_t s = 0; s < taps.size(); ++s)
     {
         responses->responses[s] = LabConvolutionResponse (taps[s], responses->partitionLength);
