@@ -1,3 +1,4 @@
+#include "engine/VoiceKernels.h"
 #include "engine/Voices.h"
 
 #include <cmath>
@@ -22,6 +23,38 @@ namespace
             return phase < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
 
         return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
+    }
+
+    // The noise high-pass: s += (n - s) x c, and n - s in place of n; returns the new state. Taken as
+    // s -> k s + c n (k = 1 - c) two frames a step, s'' = k^2 s + (k c n0 + c n1), so the chain of dependent
+    // operations per frame is a third as long; the values differ from a frame-by-frame run by float rounding.
+    float highPassNoise (float* n, int count, float c, float state) noexcept
+    {
+        constexpr int maxCount = VoiceNoise::maxFill;
+        jassert (count <= maxCount);
+        count = std::min (count, maxCount);
+        const auto k = 1.0f - c, k2 = k * k;
+        float u[maxCount], w[maxCount / 2 + 1], s[maxCount + 1];
+        const auto pairs = count / 2;
+
+        for (int i = 0; i < count; ++i)
+            u[i] = c * n[i];
+        for (int j = 0; j < pairs; ++j)
+            w[j] = k * u[2 * j] + u[2 * j + 1];
+
+        s[0] = state;
+        for (int j = 0; j < pairs; ++j)
+        {
+            s[2 * j + 1] = k * s[2 * j] + u[2 * j];
+            s[2 * j + 2] = k2 * s[2 * j] + w[j];
+        }
+        if (count % 2 != 0)
+            s[count] = k * s[count - 1] + u[count - 1];
+
+        for (int i = 0; i < count; ++i)
+            n[i] -= s[i + 1];
+
+        return s[count];
     }
 
     // signOfSine of `count` phases: by comparison over the array, then the rare phase outside [0, 2 pi) alone.
@@ -309,7 +342,7 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, float attack
 // The raw values of the next `count` frames of the lane's synthesised sound, before gain and attack. The noise and
 // the envelopes of a chunk come first, then the frame-serial part (phases with their wraps, the noise high-pass)
 // runs alone in a tight loop, and the rest is taken over whole arrays.
-void DrumVoice::synthValues (float* y, int count) noexcept
+TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noexcept
 {
     jassert (count <= chunkLength);
     const auto r = static_cast<float> (1.0 / sampleRate);
@@ -330,13 +363,13 @@ void DrumVoice::synthValues (float* y, int count) noexcept
             const auto sweep = lane == 0 ? 7.8f : 2.8f;
             const auto click = lane == 0 ? 0.18f : 0.07f;
             noise.fillBipolar (n, count);
-            e[0].fill (a, count);
+            fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 a[i] = stepOf (f0 * (1.0f + sweep * a[i]));
             for (int i = 0; i < count; ++i)
                 argA[i] = oscA = wrapPhase (oscA + a[i]);
-            e[1].fill (a, count);
-            e[2].fill (b, count);
+            fillEnvelope (e[1], a, count);
+            fillEnvelope (e[2], b, count);
             for (int i = 0; i < count; ++i)
                 y[i] = voiceSin (argA[i]) * a[i] + n[i] * b[i] * click;
             break;
@@ -344,7 +377,7 @@ void DrumVoice::synthValues (float* y, int count) noexcept
         case 1:
         {
             noise.fillBipolar (n, count);
-            e[0].fill (a, count);
+            fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
             {
                 const auto f = f0 * (1.0f + 5.2f * a[i]);
@@ -356,8 +389,8 @@ void DrumVoice::synthValues (float* y, int count) noexcept
                 argA[i] = oscA = wrapPhase (oscA + a[i]);
                 argB[i] = oscB = wrapPhase (oscB + b[i]);
             }
-            e[1].fill (a, count);
-            e[2].fill (b, count);
+            fillEnvelope (e[1], a, count);
+            fillEnvelope (e[2], b, count);
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)
@@ -369,14 +402,11 @@ void DrumVoice::synthValues (float* y, int count) noexcept
             const auto c = 0.08f + 0.2f * T;
             const auto step = stepOf (f0);
             noise.fillBipolar (n, count);
+            highPassState = highPassNoise (n, count, c, highPassState);
             for (int i = 0; i < count; ++i)
-            {
                 argA[i] = oscA = wrapPhase (oscA + step);
-                highPassState += (n[i] - highPassState) * c;
-                n[i] -= highPassState;
-            }
-            e[0].fill (a, count);
-            e[1].fill (b, count);
+            fillEnvelope (e[0], a, count);
+            fillEnvelope (e[1], b, count);
             for (int i = 0; i < count; ++i)
                 y[i] = 0.34f * voiceSin (argA[i]) * a[i] + 0.92f * n[i] * b[i];
             break;
@@ -386,17 +416,13 @@ void DrumVoice::synthValues (float* y, int count) noexcept
             // Three bursts of high-passed noise 12 ms apart.
             const auto c = 0.05f + 0.17f * T;
             noise.fillBipolar (n, count);
-            for (int i = 0; i < count; ++i)
-            {
-                highPassState += (n[i] - highPassState) * c;
-                n[i] -= highPassState;
-            }
-            e[1].fill (a, count);
-            e[2].fill (b, count);
-            e[3].fill (argA, count);
+            highPassState = highPassNoise (n, count, c, highPassState);
+            fillEnvelope (e[1], a, count);
+            fillEnvelope (e[2], b, count);
+            fillEnvelope (e[3], argA, count);
             for (int i = 0; i < count; ++i)
                 a[i] = a[i] + 0.88f * b[i] + 0.74f * argA[i];
-            e[0].fill (b, count);
+            fillEnvelope (e[0], b, count);
             for (int i = 0; i < count; ++i)
                 y[i] = n[i] * a[i] * b[i];
             break;
@@ -407,15 +433,14 @@ void DrumVoice::synthValues (float* y, int count) noexcept
             const auto c = 0.02f + 0.09f * T;
             const auto step = stepOf (lane == 4 ? f0 : 0.92f * f0);
             noise.fillBipolar (n, count);
+            highPassState = highPassNoise (n, count, c, highPassState);
             for (int i = 0; i < count; ++i)
             {
-                highPassState += (n[i] - highPassState) * c;
-                n[i] -= highPassState;
                 argA[i] = oscA;
                 oscA = wrapPhase (oscA + step);
             }
             signsOfSine (argA, b, count);
-            e[0].fill (a, count);
+            fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 y[i] = (0.8f * n[i] + 0.22f * b[i]) * a[i];
             break;
@@ -432,7 +457,7 @@ void DrumVoice::synthValues (float* y, int count) noexcept
                 argA[i] = oscA = wrapPhase (oscA + stepA);
                 argB[i] = oscB = wrapPhase (oscB + stepB);
             }
-            e[0].fill (a, count);
+            fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)

@@ -320,9 +320,11 @@ TolvaneAudioProcessor::VoiceSetRefs TolvaneAudioProcessor::liveVoices() noexcept
 
 float TolvaneAudioProcessor::getLaneMixDepth (DrumBank bank, int lane, double ppq) const
 {
-    // Without movement the depth is the lane's own: no need for the whole placement.
-    return getLaneBridgeMovementState (bank, lane).enabled ? getLaneBridgePlacement (bank, lane, ppq).depth
-                                                           : getLaneDepth (bank, lane);
+    // Without movement the depth is the lane's own: no need for the whole placement, nor for the movement's other
+    // settings (the switch alone tells, as in getLaneBridgeMovementState).
+    const auto* movement = isValidLane (lane) ? getLaneParameterRefs (bank, lane).movement : nullptr;
+    const bool moving = movement != nullptr && movement->load() > 0.5f;
+    return moving ? getLaneBridgePlacement (bank, lane, ppq).depth : getLaneDepth (bank, lane);
 }
 
 namespace
