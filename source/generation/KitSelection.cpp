@@ -7,6 +7,15 @@ using namespace tolvane;
 namespace
 {
     size_t idx (int value) { return static_cast<size_t> (value); }
+
+    // Some kits ship an empty placeholder file: all zeros, or nothing above about -66 dBFS.
+    bool isAudibleSample (const LoadedSample& sample)
+    {
+        for (int ch = 0; ch < sample.buffer.getNumChannels(); ++ch)
+            if (sample.buffer.getMagnitude (ch, 0, sample.buffer.getNumSamples()) > 0.0005f)
+                return true;
+        return false;
+    }
 }
 
 std::vector<std::array<long long, numLanes>> TolvaneAudioProcessor::copyKitHistory() const
@@ -129,11 +138,14 @@ void TolvaneAudioProcessor::chooseGeneratedKit (const GrooveRunContext& context,
         }
     }
 
-    // Repair: a sample that can no longer be loaded gives way to the next loadable one.
+    // Repair: a sample that can no longer be loaded, or whose file is silent, gives way to the next loadable one.
     auto isLoadable = [&] (int64_t id)
     {
         SamplePoint point;
-        return findPoint (id, point) && loadSampleFromPath (point.path) != nullptr;
+        if (! findPoint (id, point))
+            return false;
+        const auto sample = loadSampleFromPath (point.path);
+        return sample != nullptr && isAudibleSample (*sample);
     };
 
     KitIdSet chosen;
