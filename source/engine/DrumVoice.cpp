@@ -25,36 +25,38 @@ namespace
         return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
     }
 
-    // The noise high-pass: s += (n - s) x c, and n - s in place of n; returns the new state. Taken as
-    // s -> k s + c n (k = 1 - c) two frames a step, s'' = k^2 s + (k c n0 + c n1), so the chain of dependent
-    // operations per frame is a third as long; the values differ from a frame-by-frame run by float rounding.
-    float highPassNoise (float* n, int count, float c, float state) noexcept
+    // VoiceNoise::fillBipolar with eight interleaved streams of seeds, each kept modulo 2^64: a number is made from
+    // bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers.
+    void fillNoise (VoiceNoise& noise, float* out, int count) noexcept
     {
-        constexpr int maxCount = VoiceNoise::maxFill;
-        jassert (count <= maxCount);
-        count = std::min (count, maxCount);
-        const auto k = 1.0f - c, k2 = k * k;
-        float u[maxCount], w[maxCount / 2 + 1], s[maxCount + 1];
-        const auto pairs = count / 2;
+        constexpr int maxFill = VoiceNoise::maxFill;
+        jassert (count <= maxFill);
+        count = std::clamp (count, 0, maxFill);
 
-        for (int i = 0; i < count; ++i)
-            u[i] = c * n[i];
-        for (int j = 0; j < pairs; ++j)
-            w[j] = k * u[2 * j] + u[2 * j + 1];
+        constexpr uint64_t m = VoiceNoise::multiplier, increment = VoiceNoise::increment;
+        constexpr uint64_t m2 = m * m, m4 = m2 * m2, m8 = m4 * m4;
+        constexpr uint64_t i8 = increment * (1 + m) * (1 + m2) * (1 + m4);  // eight steps: s -> m8 s + i8
 
-        s[0] = state;
-        for (int j = 0; j < pairs; ++j)
-        {
-            s[2 * j + 1] = k * s[2 * j] + u[2 * j];
-            s[2 * j + 2] = k2 * s[2 * j] + w[j];
-        }
-        if (count % 2 != 0)
-            s[count] = k * s[count - 1] + u[count - 1];
+        uint64_t s[8];
+        s[0] = static_cast<uint64_t> (noise.seed) * m + increment;
+        for (size_t k = 1; k < 8; ++k)
+            s[k] = s[k - 1] * m + increment;
 
-        for (int i = 0; i < count; ++i)
-            n[i] -= s[i + 1];
+        uint32_t bits[maxFill];
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (int k = 0; k < 8; ++k)
+            {
+                bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
+                s[k] = s[k] * m8 + i8;
+            }
+        for (int k = 0; i + k < count; ++k)
+            bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
 
-        return s[count];
+        for (int j = 0; j < count; ++j)
+            out[j] = 2.0f * VoiceNoise::toFloat (bits[j]) - 1.0f;
+
+        noise.seed = VoiceNoise::advance (noise.seed, count);
     }
 
     // signOfSine of `count` phases: by comparison over the array, then the rare phase outside [0, 2 pi) alone.
@@ -362,7 +364,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
             // A sine swept down from above its pitch, with a click of noise.
             const auto sweep = lane == 0 ? 7.8f : 2.8f;
             const auto click = lane == 0 ? 0.18f : 0.07f;
-            noise.fillBipolar (n, count);
+            fillNoise (noise, n, count);
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 a[i] = stepOf (f0 * (1.0f + sweep * a[i]));
@@ -376,7 +378,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         }
         case 1:
         {
-            noise.fillBipolar (n, count);
+            fillNoise (noise, n, count);
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
             {
@@ -401,10 +403,13 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         {
             const auto c = 0.08f + 0.2f * T;
             const auto step = stepOf (f0);
-            noise.fillBipolar (n, count);
-            highPassState = highPassNoise (n, count, c, highPassState);
+            fillNoise (noise, n, count);
             for (int i = 0; i < count; ++i)
+            {
                 argA[i] = oscA = wrapPhase (oscA + step);
+                highPassState += (n[i] - highPassState) * c;
+                n[i] -= highPassState;
+            }
             fillEnvelope (e[0], a, count);
             fillEnvelope (e[1], b, count);
             for (int i = 0; i < count; ++i)
@@ -415,8 +420,12 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         {
             // Three bursts of high-passed noise 12 ms apart.
             const auto c = 0.05f + 0.17f * T;
-            noise.fillBipolar (n, count);
-            highPassState = highPassNoise (n, count, c, highPassState);
+            fillNoise (noise, n, count);
+            for (int i = 0; i < count; ++i)
+            {
+                highPassState += (n[i] - highPassState) * c;
+                n[i] -= highPassState;
+            }
             fillEnvelope (e[1], a, count);
             fillEnvelope (e[2], b, count);
             fillEnvelope (e[3], argA, count);
@@ -432,10 +441,11 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         {
             const auto c = 0.02f + 0.09f * T;
             const auto step = stepOf (lane == 4 ? f0 : 0.92f * f0);
-            noise.fillBipolar (n, count);
-            highPassState = highPassNoise (n, count, c, highPassState);
+            fillNoise (noise, n, count);
             for (int i = 0; i < count; ++i)
             {
+                highPassState += (n[i] - highPassState) * c;
+                n[i] -= highPassState;
                 argA[i] = oscA;
                 oscA = wrapPhase (oscA + step);
             }

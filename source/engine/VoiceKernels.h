@@ -20,33 +20,37 @@ namespace tolvane
 {
 namespace
 {
-    // ExpEnvelope::fill, with the four interleaved products of a decay two to a vector: the same products and
-    // conversions, so the same values.
+    // ExpEnvelope::fill, a decay as eight interleaved products, two to a vector, each multiplied by decay^8 (so the
+    // chain of dependent multiplications is half as long as with four): the values differ from fill's by double
+    // rounding, a few 1e-16, and as floats almost never.
     inline void fillEnvelope (ExpEnvelope& e, float* out, int count) noexcept
     {
        #if defined(__SSE2__)
         if (e.index >= e.peak)
         {
-            const auto d2 = e.decay * e.decay, d4 = d2 * d2;
-            auto low = _mm_setr_pd (e.value, e.value * e.decay);
-            auto high = _mm_setr_pd (e.value * d2, e.value * d2 * e.decay);
-            const auto step = _mm_set1_pd (d4);
+            const auto d = e.decay, d2 = d * d, d4 = d2 * d2, d8 = d4 * d4;
+            const auto x = e.value, x4 = x * d4;
+            __m128d v[4] { _mm_setr_pd (x, x * d), _mm_setr_pd (x * d2, x * d2 * d),
+                           _mm_setr_pd (x4, x4 * d), _mm_setr_pd (x4 * d2, x4 * d2 * d) };
+            const auto step = _mm_set1_pd (d8);
             int i = 0;
-            for (; i + 4 <= count; i += 4)
+            for (; i + 8 <= count; i += 8)
             {
-                _mm_storeu_ps (out + i, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
-                low = _mm_mul_pd (low, step);
-                high = _mm_mul_pd (high, step);
+                _mm_storeu_ps (out + i, _mm_movelh_ps (_mm_cvtpd_ps (v[0]), _mm_cvtpd_ps (v[1])));
+                _mm_storeu_ps (out + i + 4, _mm_movelh_ps (_mm_cvtpd_ps (v[2]), _mm_cvtpd_ps (v[3])));
+                for (auto& pair : v)
+                    pair = _mm_mul_pd (pair, step);
             }
 
-            alignas (16) double v[4];
-            _mm_store_pd (v, low);
-            _mm_store_pd (v + 2, high);
-            const auto rest = count - i;
-            for (int k = 0; k < rest; ++k)
-                out[i + k] = static_cast<float> (v[k]);
+            alignas (16) double rest[8];
+            for (size_t k = 0; k < 4; ++k)
+                _mm_store_pd (rest + 2 * k, v[k]);
 
-            e.value = v[rest];
+            const auto left = count - i;
+            for (int k = 0; k < left; ++k)
+                out[i + k] = static_cast<float> (rest[k]);
+
+            e.value = rest[left];
             e.index += count;
             return;
         }
