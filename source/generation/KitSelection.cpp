@@ -138,14 +138,15 @@ void TolvaneAudioProcessor::chooseGeneratedKit (const GrooveRunContext& context,
         }
     }
 
-    // Repair: a sample that can no longer be loaded, or whose file is silent, gives way to the next loadable one.
-    auto isLoadable = [&] (int64_t id)
+    // Repair: a sample that can no longer be loaded gives way to the next loadable one. A silent file is never
+    // chosen; a variation keeps the lane's own sample when it loads, as the user left it.
+    auto isLoadable = [&] (int64_t id, bool evenSilent = false)
     {
         SamplePoint point;
         if (! findPoint (id, point))
             return false;
         const auto sample = loadSampleFromPath (point.path);
-        return sample != nullptr && isAudibleSample (*sample);
+        return sample != nullptr && (evenSilent || isAudibleSample (*sample));
     };
 
     KitIdSet chosen;
@@ -153,7 +154,7 @@ void TolvaneAudioProcessor::chooseGeneratedKit (const GrooveRunContext& context,
     {
         auto& id = result.sampleId[idx (lane)];
 
-        if (! kit.soundLocked[idx (lane)] && ! isLoadable (id))
+        if (! kit.soundLocked[idx (lane)] && ! isLoadable (id, context.variation))
         {
             int64_t found = 0;
 

@@ -238,7 +238,7 @@ TEST_F (KitSelection, LanesGetSamplesOfTheirRoleOverManySeeds)
 }
 
 // Some kits ship an empty placeholder file. Every kick of the library is made one (silent audio behind a kick's
-// analysis): the kit must play none of them, whatever the search picks.
+// analysis): a fresh kit must play none of them, whatever the search picks.
 TEST_F (KitSelection, SilentFilesAreNeverChosen)
 {
     TempFolder silentFolder;
@@ -270,6 +270,12 @@ TEST_F (KitSelection, SilentFilesAreNeverChosen)
             EXPECT_EQ (silentIds.count (id), 0u) << "seed " << seed << " lane " << lane;
         }
     }
+
+    // One the user put on a lane stays through a variation, which keeps the kit as it is.
+    const auto own = *silentIds.begin();
+    ASSERT_TRUE (p->assignSampleToLane (DrumBank::Core, own, 0));
+    p->requestGrooveGeneration (true);
+    EXPECT_EQ (p->getAssignedSampleId (DrumBank::Core, 0), own);
 }
 
 TEST_F (KitSelection, SameSeedLibraryAndHistoryGiveTheSameKit)
