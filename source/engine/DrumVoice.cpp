@@ -27,7 +27,7 @@ namespace
 
     // VoiceNoise::fillBipolar with eight interleaved streams of seeds, each kept modulo 2^64: a number is made from
     // bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers.
-    void fillNoise (VoiceNoise& noise, float* out, int count) noexcept
+    forcedinline void fillNoise (VoiceNoise& noise, float* out, int count) noexcept
     {
         constexpr int maxFill = VoiceNoise::maxFill;
         jassert (count <= maxFill);

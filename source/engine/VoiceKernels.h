@@ -23,7 +23,7 @@ namespace
     // ExpEnvelope::fill, a decay as eight interleaved products, two to a vector, each multiplied by decay^8 (so the
     // chain of dependent multiplications is half as long as with four): the values differ from fill's by double
     // rounding, a few 1e-16, and as floats almost never.
-    inline void fillEnvelope (ExpEnvelope& e, float* out, int count) noexcept
+    forcedinline void fillEnvelope (ExpEnvelope& e, float* out, int count) noexcept
     {
        #if defined(__SSE2__)
         if (e.index >= e.peak)
