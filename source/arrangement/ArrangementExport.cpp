@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "arrangement/ArrangementPass.h"
 #include "arrangement/StagedExportFile.h"
 #include "core/UserFiles.h"
 
@@ -87,6 +88,20 @@ namespace
         return internalClock ? std::max (40.0, working) : working;
     }
 
+    // The longest song an audio export renders: the render holds the whole song in memory.
+    constexpr double longestAudioExportSeconds = 600.0;
+
+    // False, with the reason, when the song at the tempo it plays at lasts too long to render.
+    bool songFitsAudioExport (const TolvaneAudioProcessor& processor, juce::String& error)
+    {
+        const auto sampleRate = processor.getCurrentSampleRate();
+        const ArrangementPass song (sampleRate, playbackClockTempo (processor), processor.getArrangementBarCount());
+        if (sampleRate <= 0.0 || song.totalSamples <= sampleRate * longestAudioExportSeconds)
+            return true;
+        error = "Cannot export audio: at this tempo the song lasts over 10 minutes.";
+        return false;
+    }
+
     // Completes the header and puts the file in place once everything reached it.
     bool finishWav (StagedExportFile& file, std::unique_ptr<juce::AudioFormatWriter> writer, bool written, juce::String& error)
     {
@@ -148,6 +163,8 @@ bool TolvaneAudioProcessor::exportFullArrangementWav (juce::File& outFile, juce:
         error = captureError;
         return false;
     }
+    if (! songFitsAudioExport (*this, error))
+        return false;
 
     const auto folder = getExportFolder();
     if (! folder.createDirectory())
@@ -200,6 +217,8 @@ bool TolvaneAudioProcessor::exportArrangementStemWavs (juce::StringArray& outPat
         error = captureError;
         return false;
     }
+    if (! songFitsAudioExport (*this, error))
+        return false;
 
     const auto folder = getExportFolder();
     juce::File stemFolder;
@@ -254,6 +273,13 @@ int TolvaneAudioProcessor::midiFileTempoMicroseconds (double bpm) noexcept
 
 bool TolvaneAudioProcessor::exportArrangementMidiFile (juce::File& outFile, juce::String& error)
 {
+    const auto tempo = playbackClockTempo (*this);
+    if (std::isfinite (tempo) && 60000000.0 / std::max (1.0, tempo) > 0xFFFFFF) // a MIDI tempo holds 24 bits
+    {
+        error = "Cannot export MIDI: a MIDI file's slowest tempo is 3.6 BPM.";
+        return false;
+    }
+
     const auto folder = getExportFolder();
     if (! folder.createDirectory())
     {
@@ -269,7 +295,6 @@ bool TolvaneAudioProcessor::exportArrangementMidiFile (juce::File& outFile, juce
     const ClaimedExportName claim { outFile };
 
     constexpr double ticksPerQuarter = 960.0;
-    const auto tempo = playbackClockTempo (*this);
     const auto events = collectArrangementEvents (getCurrentSampleRate(), tempo);
     const auto channel = getMidiOutputChannel();
     const auto map = getMidiOutputMap();

@@ -376,9 +376,11 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     };
 
     // The master stage on the song's part of a mixed window, then the sink. It runs beside the mix of the next
-    // window, so it reaches the samples through pointers taken here rather than through the buffer.
+    // window, so it reaches the samples through pointers taken here, and the sink through a buffer of its own over
+    // them, rather than through the buffer whose state the mix writes.
     const auto masterGain = readMasterGain();
     auto* const* songChannels = buffer.getArrayOfWritePointers();
+    const juce::AudioBuffer<float> songView (songChannels, buffer.getNumChannels(), total);
     auto finishWindow = [&] (size_t w)
     {
         const auto& window = windows[w];
@@ -392,7 +394,7 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         const auto& last = segments[window.end - 1];
         const auto n = static_cast<int> (last.position) + last.length - start;
 
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int ch = 0; ch < songView.getNumChannels(); ++ch)
         {
             auto* data = songChannels[ch] + start;
             if (masterGain == 0.0f)
@@ -405,7 +407,7 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         }
 
         if (sink)
-            sink (buffer, start, n);
+            sink (songView, start, n);
     };
 
     // Job j renders window j, runs the depth stage of window j - 1 and the master stage of window j - 3, while this

@@ -483,12 +483,24 @@ LaneSoundSettings laneSoundSettings (const KitRunValues& run, int lane, const Sa
             break;
     }
 
+    // The level above places the sample within its lane, as a share of the lane's loudest (the sum of its
+    // positive terms); that share of the built-in sound's level sets the sample beside the rest of the kit.
+    // It suits a file that peaks at full scale: a quieter one is lifted by what it lacks, up to the ceiling.
+    // The analysed peak is that of the mono mix, which reads up to 3 dB under the channels of a wide stereo
+    // file; a point without a measured peak is taken as full scale.
+    // The voice's tone filter plays a sample as recorded at 1 and only darkens below it, so a sample at its
+    // target (or darker) keeps its sound and a brighter one is darkened by how far it overshoots.
     // A value made of broken analysis numbers falls to the low end of its range.
     const auto limit = [] (float value, float lo, float hi) { return std::isfinite (value) ? clampf (value, lo, hi) : lo; };
     LaneSoundSettings settings;
-    settings.level = limit (level, 0.18f, 1.0f);
+    constexpr float loudest[numLanes] { 0.92f, 0.62f, 0.74f, 0.7f, 0.5f, 0.42f, 0.46f, 0.42f };
+    constexpr float builtIn[numLanes] { 0.95f, 0.95f, 0.82f, 0.82f, 0.82f, 0.82f, 0.82f, 0.82f };
+    const auto share = isValidLane (lane) ? builtIn[lane] / loudest[lane] : 1.0f;
+    const auto fullScale = x.stereoWidth > 0.05f ? 0.708f : 1.0f;
+    const auto makeUp = x.peak > 0.0005f ? std::max (1.0f, fullScale / std::max (x.peak, 0.0625f)) : 1.0f;
+    settings.level = limit (level * share * makeUp, 0.18f, 1.0f);
     settings.decay = limit (decay, 0.06f, 1.4f);
-    settings.tone = limit ((target - bright) * 1.1f + 0.5f, 0.0f, 1.0f);
+    settings.tone = limit ((target - bright) * 1.1f + 1.0f, 0.0f, 1.0f);
     return settings;
 }
 

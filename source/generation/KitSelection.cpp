@@ -7,6 +7,15 @@ using namespace tolvane;
 namespace
 {
     size_t idx (int value) { return static_cast<size_t> (value); }
+
+    // Some kits ship an empty placeholder file: all zeros, or nothing above about -66 dBFS.
+    bool isAudibleSample (const LoadedSample& sample)
+    {
+        for (int ch = 0; ch < sample.buffer.getNumChannels(); ++ch)
+            if (sample.buffer.getMagnitude (ch, 0, sample.buffer.getNumSamples()) > 0.0005f)
+                return true;
+        return false;
+    }
 }
 
 std::vector<std::array<long long, numLanes>> TolvaneAudioProcessor::copyKitHistory() const
@@ -129,11 +138,15 @@ void TolvaneAudioProcessor::chooseGeneratedKit (const GrooveRunContext& context,
         }
     }
 
-    // Repair: a sample that can no longer be loaded gives way to the next loadable one.
-    auto isLoadable = [&] (int64_t id)
+    // Repair: a sample that can no longer be loaded gives way to the next loadable one. A silent file is never
+    // chosen; a variation keeps the lane's own sample when it loads, as the user left it.
+    auto isLoadable = [&] (int64_t id, bool evenSilent = false)
     {
         SamplePoint point;
-        return findPoint (id, point) && loadSampleFromPath (point.path) != nullptr;
+        if (! findPoint (id, point))
+            return false;
+        const auto sample = loadSampleFromPath (point.path);
+        return sample != nullptr && (evenSilent || isAudibleSample (*sample));
     };
 
     KitIdSet chosen;
@@ -141,7 +154,7 @@ void TolvaneAudioProcessor::chooseGeneratedKit (const GrooveRunContext& context,
     {
         auto& id = result.sampleId[idx (lane)];
 
-        if (! kit.soundLocked[idx (lane)] && ! isLoadable (id))
+        if (! kit.soundLocked[idx (lane)] && ! isLoadable (id, context.variation))
         {
             int64_t found = 0;
 

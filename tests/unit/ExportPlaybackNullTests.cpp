@@ -162,3 +162,43 @@ TEST (ExportAgainstPlayback, StandaloneClockAtItsFloor)
     EXPECT_EQ (readWav (wav).getNumSamples(), 288000);
     EXPECT_NEAR (midiFileSecondsPerQuarter (mid), 1.5, 1.0e-6);
 }
+
+// A host as slow as playback follows can make a song hours long; the audio exports refuse it with a reason and leave
+// nothing behind. The MIDI file costs nothing and is written down to the slowest tempo the format holds.
+TEST (ExportAgainstPlayback, SongTooLongAtItsTempoIsRefused)
+{
+    for (const double hostBpm : { 1.0, 6.0 }) // 16 bars: 64 and 10.7 minutes
+    {
+        SCOPED_TRACE (juce::String (hostBpm) + " BPM");
+        Processor p;
+        thumpOnEveryBeat (p);
+        StateTestAccess::setBarCount (p, 16);
+        prepare (p, rate, 512);
+        TestPlayHead head;
+        renderWithHost (p, head, rate, hostBpm, 512, [] (int) { return 512; });
+        ASSERT_DOUBLE_EQ (p.getDisplayTempo(), hostBpm);
+
+        const auto folder = useFreshExportFolder (p);
+        juce::File wav, mid;
+        juce::StringArray stems;
+        juce::String error;
+        EXPECT_FALSE (p.exportFullArrangementWav (wav, error));
+        EXPECT_EQ (error, "Cannot export audio: at this tempo the song lasts over 10 minutes.");
+        error.clear();
+        EXPECT_FALSE (p.exportArrangementStemWavs (stems, error));
+        EXPECT_EQ (error, "Cannot export audio: at this tempo the song lasts over 10 minutes.");
+        EXPECT_TRUE (stems.isEmpty());
+        EXPECT_TRUE (filesIn (folder).isEmpty());
+
+        error.clear();
+        if (hostBpm < 3.6)
+        {
+            EXPECT_FALSE (p.exportArrangementMidiFile (mid, error));
+            EXPECT_EQ (error, "Cannot export MIDI: a MIDI file's slowest tempo is 3.6 BPM.");
+            EXPECT_TRUE (filesIn (folder).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE (p.exportArrangementMidiFile (mid, error)) << error;
+        EXPECT_NEAR (midiFileSecondsPerQuarter (mid), 60.0 / hostBpm, 1.0e-6);
+    }
+}

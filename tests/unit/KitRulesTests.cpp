@@ -177,15 +177,56 @@ TEST (KitSampleRules, SoundSettingsStayInRangeAndCentreTone)
         }
     }
 
-    // Brightness with no low end and no centroid is 0.2 + 0.54 x high: a sample at each lane's House target.
+    // Brightness with no low end and no centroid is 0.2 + 0.54 x high. The voice's tone filter plays a sample as
+    // recorded at 1 and only darkens below it: a sample at each lane's House target, or darker, plays as recorded;
+    // one 0.2 brighter is darkened by 0.22.
     const float targets[numLanes] { 0.5f, 0.4f, 0.48f, 0.54f, 0.66f, 0.62f, 0.54f, 0.52f };
     const auto house = runValues (GenerationStyle::House);
     for (int lane = 0; lane < numLanes; ++lane)
     {
-        SamplePoint atTarget;
+        SamplePoint atTarget, darker, brighter;
         atTarget.features.high = (targets[lane] - 0.2f) / 0.54f;
-        EXPECT_NEAR (laneSoundSettings (house, lane, atTarget).tone, 0.5f, 1.0e-5f) << lane;
+        darker.features.high = (targets[lane] - 0.2f - 0.1f) / 0.54f;
+        brighter.features.high = (targets[lane] - 0.2f + 0.2f) / 0.54f;
+        EXPECT_NEAR (laneSoundSettings (house, lane, atTarget).tone, 1.0f, 1.0e-5f) << lane;
+        EXPECT_NEAR (laneSoundSettings (house, lane, darker).tone, 1.0f, 1.0e-5f) << lane;
+        EXPECT_NEAR (laneSoundSettings (house, lane, brighter).tone, 0.78f, 1.0e-5f) << lane;
     }
+}
+
+// A lane's level is its share of the lane's loudest level, applied to the built-in sound's level, for a file that
+// peaks at full scale; a quieter file is lifted by what it lacks, up to 1; a point with no measured peak counts as
+// full scale, and a wide stereo file's mono peak reads 3 dB low.
+TEST (KitSampleRules, SoundLevelsFollowTheBuiltInKitAndTheFilePeak)
+{
+    const auto run = runValues (GenerationStyle::Rock);
+    SamplePoint loudest;
+    loudest.features.transient = 1.0f;   // TICK: 0.28 + 0.12 x transient + 0.1 x bright - 0.08 x tail
+    loudest.features.high = 1.0f;
+    loudest.features.centroid = 1.0f;
+
+    struct Case { float peak, width, level; };
+    const Case cases[] {
+        { 1.0f, 0.0f, 0.82f },          // full scale: TICK's loudest plays at the built-in TICK level
+        { 0.0f, 0.0f, 0.82f },          // no measured peak
+        { 0.9f, 0.0f, 0.82f / 0.9f },   // 0.9 dB under: lifted
+        { 0.6f, 0.0f, 1.0f },           // lifted to the ceiling
+        { 0.708f, 0.4f, 0.82f },        // wide stereo: its mono mix reads 3 dB under its channels
+        { 0.6f, 0.4f, 0.82f * 0.708f / 0.6f },
+    };
+    for (const auto& c : cases)
+    {
+        auto point = loudest;
+        point.features.peak = c.peak;
+        point.features.stereoWidth = c.width;
+        EXPECT_NEAR (laneSoundSettings (run, 4, point).level, c.level, 1.0e-4f) << c.peak << " " << c.width;
+    }
+
+    // Half TICK's loudest level of a full-scale file: half the built-in level.
+    SamplePoint dull;
+    dull.features.peak = 1.0f;
+    dull.features.tail = 1.0f;   // 0.28 - 0.08 + 0.1 x 0.2 (bright of no high, no centroid, no low) = 0.22
+    EXPECT_NEAR (laneSoundSettings (run, 4, dull).level, 0.82f * 0.22f / 0.5f, 1.0e-4f);
 }
 
 TEST (KitSearch, HistoryCountsCostTheScoresTheyShould)

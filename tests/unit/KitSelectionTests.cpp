@@ -3,6 +3,11 @@
 
 #include "generation/KitSearch.h"
 #include "library/SampleAnalysis.h"
+#include "engine/Voices.h"
+
+#include <iomanip>
+#include <set>
+#include <sstream>
 
 using namespace sampletest;
 using namespace tolvane;
@@ -232,6 +237,47 @@ TEST_F (KitSelection, LanesGetSamplesOfTheirRoleOverManySeeds)
     EXPECT_GE (kicksOnThump, seeds * 95 / 100);
 }
 
+// Some kits ship an empty placeholder file. Every kick of the library is made one (silent audio behind a kick's
+// analysis): a fresh kit must play none of them, whatever the search picks.
+TEST_F (KitSelection, SilentFilesAreNeverChosen)
+{
+    TempFolder silentFolder;
+    auto points = *library;
+    std::set<int64_t> silentIds;
+    for (auto& point : points)
+    {
+        if (point.category != SampleCategory::Kick)
+            continue;
+        const auto file = silentFolder.root.getChildFile (point.name + " empty.wav");
+        juce::AudioBuffer<float> silence (1, 4410);
+        silence.clear();
+        ASSERT_TRUE (writeAudio (file, silence));
+        point.path = file.getFullPathName();
+        point.id = sampleIdFromPath (point.path);
+        silentIds.insert (point.id);
+    }
+    ASSERT_EQ (silentIds.size(), static_cast<size_t> (samplesPerCategory));
+
+    auto p = makeProcessor (points, 4);
+    for (int seed = 0; seed < 6; ++seed)
+    {
+        p->debugSetGrooveSeed (300 + seed);
+        p->requestGrooveGeneration (false);
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            const auto id = p->getAssignedSampleId (DrumBank::Core, lane);
+            EXPECT_GT (id, 0) << "seed " << seed << " lane " << lane;
+            EXPECT_EQ (silentIds.count (id), 0u) << "seed " << seed << " lane " << lane;
+        }
+    }
+
+    // One the user put on a lane stays through a variation, which keeps the kit as it is.
+    const auto own = *silentIds.begin();
+    ASSERT_TRUE (p->assignSampleToLane (DrumBank::Core, own, 0));
+    p->requestGrooveGeneration (true);
+    EXPECT_EQ (p->getAssignedSampleId (DrumBank::Core, 0), own);
+}
+
 TEST_F (KitSelection, SameSeedLibraryAndHistoryGiveTheSameKit)
 {
     auto a = makeProcessor (*library, 3);
@@ -403,15 +449,24 @@ TEST_F (KitSelection, WithoutAPublishedLibraryNothingIsAssigned)
     EXPECT_EQ (laneIds (*empty), (std::array<int64_t, numLanes> {}));
 }
 
+namespace
+{
+    // The named kits of the hydrogen-drumkits package; empty unless every one is installed.
+    juce::StringArray hydrogenKitFolders (const juce::StringArray& names)
+    {
+        const juce::File kits ("/usr/share/hydrogen/data/drumkits");
+        juce::StringArray folders;
+        for (const auto& name : names)
+            if (kits.getChildFile (name).isDirectory())
+                folders.add (kits.getChildFile (name).getFullPathName());
+        return folders.size() == names.size() ? folders : juce::StringArray();
+    }
+}
+
 TEST (KitSelectionRealSamples, HydrogenKitsGiveAPlayableKit)
 {
-    const juce::File kits ("/usr/share/hydrogen/data/drumkits");
-    const juce::StringArray names { "HardElectro1", "ElectricEmpireKit", "VariBreaks" };
-    juce::StringArray folders;
-    for (const auto& name : names)
-        if (kits.getChildFile (name).isDirectory())
-            folders.add (kits.getChildFile (name).getFullPathName());
-    if (folders.size() < names.size())
+    const auto folders = hydrogenKitFolders ({ "HardElectro1", "ElectricEmpireKit", "VariBreaks" });
+    if (folders.isEmpty())
         GTEST_SKIP() << "hydrogen-drumkits is not installed";
 
     TolvaneAudioProcessor p (isolatedMode);
@@ -458,4 +513,111 @@ TEST (KitSelectionRealSamples, HydrogenKitsGiveAPlayableKit)
                 << tick.name << info;
         }
     }
+}
+
+namespace
+{
+    float bufferPeak (const juce::AudioBuffer<float>& buffer)
+    {
+        float peak = 0.0f;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            peak = std::max (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+        return peak;
+    }
+
+    // Peak of one full-velocity hit of the lane, centred and close, played as the lane plays it.
+    float hitPeak (int lane, LaneSnapshot snapshot, std::shared_ptr<LoadedSample> sample)
+    {
+        constexpr double rate = 44100.0;
+        snapshot.pan = 0.0f;
+        snapshot.depth = 0.0f;
+        DrumVoice voice;
+        voice.setNoiseSeed (5);
+        voice.prepare (rate);
+        if (sample != nullptr)
+            voice.startSample (lane, snapshot, 1.0f, std::move (sample), PanMode::Stereo, BinauralHrtfProfile::MitNormal);
+        else
+            voice.startSynth (lane, snapshot, 1.0f, PanMode::Stereo, BinauralHrtfProfile::MitNormal);
+        juce::AudioBuffer<float> out (2, static_cast<int> (rate * 3.5));
+        out.clear();
+        voice.render (out, 0, out.getNumSamples());
+        return bufferPeak (out);
+    }
+
+    double decibels (double gain) { return 20.0 * std::log10 (std::max (1.0e-9, gain)); }
+}
+
+// A fresh kit over real drum kits plays its lanes about as loud as the built-in sounds they replace: every lane
+// whose file peaks above -12 dBFS comes within 6 dB of the synthesised lane's peak, or, when the file itself is
+// the quieter one and the lane already plays it at full level, within 6 dB of the file's own peak. No silent
+// file (some kits ship an empty placeholder) is ever chosen. Prints the table it judges.
+TEST (KitSelectionRealSamples, FreshKitsPlayNearTheSynthesisedKit)
+{
+    const auto folders = hydrogenKitFolders ({ "HardElectro1", "ElectricEmpireKit", "VariBreaks", "Millo-Drums_v.1",
+                                               "Millo_MultiLayered2", "TR808EmulationKit", "GMRockKit", "ColomboAcousticDrumkit" });
+    if (folders.isEmpty())
+        GTEST_SKIP() << "hydrogen-drumkits is not installed";
+
+    TolvaneAudioProcessor p (isolatedMode);
+    std::array<float, numLanes> synthPeaks {};
+    for (int lane = 0; lane < numLanes; ++lane)
+        synthPeaks[static_cast<size_t> (lane)] = hitPeak (lane, p.getLaneSnapshot (DrumBank::Core, lane), nullptr);
+
+    Access::setFolders (p, folders);
+    p.runSampleScan();
+    ASSERT_GT (Access::points (p).size(), 100u);
+
+    std::ostringstream table;
+    table << std::fixed << std::setprecision (1);
+    table << "seed lane file-peak-dBFS ch level tone  played-dB synth-dB  file\n";
+    const auto healthyFilePeak = -12.0;
+    auto samplesHeard = 0, quietFiles = 0;
+
+    for (int seed = 0; seed < 10; ++seed)
+    {
+        p.debugSetGrooveSeed (4100 + seed * 7);
+        p.requestGrooveGeneration (false);
+
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            const auto assignment = p.getLaneSampleAssignment (DrumBank::Core, lane);
+            if (assignment.sample == nullptr)
+                continue;
+
+            const auto snapshot = p.getLaneSnapshot (DrumBank::Core, lane);
+            const auto channels = assignment.sample->buffer.getNumChannels();
+            const auto fileDb = decibels (bufferPeak (assignment.sample->buffer));
+            const auto playedDb = decibels (hitPeak (lane, snapshot, assignment.sample));
+            const auto synthDb = decibels (synthPeaks[static_cast<size_t> (lane)]);
+            const auto atFullLevel = snapshot.level >= 0.999f;
+            table << std::setw (4) << seed << std::setw (5) << lane << std::setw (15) << fileDb << std::setw (3) << channels
+                  << std::setprecision (2) << std::setw (7) << snapshot.level << std::setw (6) << snapshot.tone
+                  << std::setprecision (1) << std::setw (10) << playedDb << std::setw (9) << synthDb
+                  << "  " << assignment.name << (atFullLevel && playedDb < synthDb - 6.0 ? "  (quiet file)" : "") << "\n";
+
+            const auto where = "seed " + std::to_string (seed) + " lane " + std::to_string (lane) + " " + assignment.name.toStdString();
+            EXPECT_GT (fileDb, -60.0) << where;
+            if (fileDb <= healthyFilePeak)
+                continue;
+
+            // The voice plays a stereo file's channels at their own level and places a mono one 3 dB down at
+            // the centre, as it does the synthesised sound: a stereo file may sound 3 dB hotter for that alone.
+            ++samplesHeard;
+            const auto placement = channels > 1 ? 0.0 : -3.0;
+            EXPECT_LT (playedDb, synthDb + 6.0 + 3.0 + placement) << where;
+            if (! atFullLevel)
+            {
+                EXPECT_GT (playedDb, synthDb - 6.0) << where;
+            }
+            else if (playedDb < synthDb - 6.0)
+            {
+                ++quietFiles;
+                EXPECT_GT (playedDb, fileDb + placement - 6.0) << where;
+            }
+        }
+    }
+
+    std::cout << table.str();
+    EXPECT_GT (samplesHeard, 60);
+    EXPECT_LT (quietFiles, samplesHeard / 8) << "most lanes play a file near full scale";
 }

@@ -1,6 +1,6 @@
 // Each style's idiom over fresh grooves, with the shipped groove decoder and with the procedural generator alone:
 // the floor kick and off-beat open hats of House and Disco, Reggae's one-drop, the backbeat styles' backbeat,
-// Boom Bap's swing and THUMP counts within the style's low-end archetypes. Writes the table it judges
+// Boom Bap's swing, THUMP counts within the style's low-end archetypes and no step where TICK would choke SPARK. Writes the table it judges
 // (snapshots/style-idiom-table.txt).
 #include "TestParameters.h"
 
@@ -24,6 +24,7 @@ namespace
     struct StyleTally
     {
         int grooves = 0, floorKick = 0, offbeatOpenHats = 0, hardRule = 0, thumpInRange = 0, thumpMin = 99, thumpMax = 0;
+        int tickUnderSpark = 0;   // steps (over all grooves) where TICK and SPARK both play: the open hat is choked
         double oddTimingSum = 0.0, oddHatTimingSum = 0.0;
         int oddHits = 0, oddHatHits = 0;
 
@@ -74,6 +75,7 @@ namespace
             for (int step = 0; step < 16; ++step)
             {
                 if (hit (v, SPARK, step) && step % 4 == 2) ++offbeatSpark;
+                if (hit (v, SPARK, step) && hit (v, TICK, step)) ++tally.tickUnderSpark;
 
                 if (step % 2 == 1)
                     for (int lane = 0; lane < 8; ++lane)
@@ -115,7 +117,7 @@ TEST (StyleIdioms, FreshGroovesKeepTheirStyleWithAndWithoutTheDecoder)
 
     std::ostringstream table;
     table << std::fixed << std::setprecision (3);
-    table << "style           decoder grooves floor-kick offbeat-open-hats hard-rule thump-in-range (hits; archetypes) odd-16th timing (all; hats)\n";
+    table << "style           decoder grooves floor-kick offbeat-open-hats hard-rule thump-in-range (hits; archetypes) odd-16th timing (all; hats) tick+spark-steps\n";
     double boomBapHatSwing[2] {};
 
     for (const auto& [style, name] : styles)
@@ -130,11 +132,12 @@ TEST (StyleIdioms, FreshGroovesKeepTheirStyleWithAndWithoutTheDecoder)
                   << std::setw (8) << t.grooves << std::setw (11) << t.floorKick << std::setw (18) << t.offbeatOpenHats
                   << std::setw (10) << t.hardRule << std::setw (3) << t.thumpInRange << "(" << t.thumpMin << ".." << t.thumpMax
                   << "; " << range.minHits << ".." << range.maxHits << ")                   "
-                  << t.oddSwing() << "; " << t.oddHatSwing() << "\n";
+                  << t.oddSwing() << "; " << t.oddHatSwing() << "   " << t.tickUnderSpark << "\n";
 
             const auto where = std::string (name) + (decoder ? " with" : " without") + " the decoder";
             EXPECT_EQ (t.hardRule, t.grooves) << where;
             EXPECT_EQ (t.thumpInRange, t.grooves) << where;
+            EXPECT_EQ (t.tickUnderSpark, 0) << where;
 
             if (rule == StyleHardRule::FourOnTheFloor)
             {
