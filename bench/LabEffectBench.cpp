@@ -201,6 +201,36 @@ namespace
         measureSlotEffect (state, benchSpeakers[state.range (0)], static_cast<int> (state.range (1)));
     }
 
+    // A speaker's convolution alone, stereo, with partitions of a given length; arguments: speaker, partition length,
+    // block size.
+    void speakerConvolutionCost (benchmark::State& state)
+    {
+        const auto speaker = benchSpeakers[state.range (0)];
+        const auto partition = static_cast<int> (state.range (1));
+        const auto blockSize = static_cast<int> (state.range (2));
+        state.SetLabel (tolvane::labEffectTypeToString (speaker).toStdString());
+        const auto taps = tolvane::makeLabSpeakerTaps (*tolvane::getLabImpulseResponseAsset (speaker), sampleRate);
+        const tolvane::LabConvolutionResponse response (taps, partition);
+        tolvane::LabPartitionedConvolution convolution;
+        convolution.prepare (partition, response.getLaterPartitions());
+        convolution.setResponse (&response);
+
+        const auto hits = makeHits (static_cast<int> (sampleRate));
+        juce::AudioBuffer<float> block (2, blockSize);
+        int position = 0;
+        int64_t frames = 0;
+        for (auto _ : state)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, hits, c, position, blockSize);
+            convolution.process (block.getArrayOfWritePointers(), 2, blockSize);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            position = (position + blockSize) % (hits.getNumSamples() - blockSize);
+            frames += blockSize;
+        }
+        reportCost (state, frames);
+    }
+
     // One roll of the Lab dice (message thread), for a style with a variant and one without.
     void labRandomiserRoll (benchmark::State& state)
     {
@@ -217,5 +247,7 @@ namespace
 BENCHMARK (spectralFilterCost)->ArgsProduct ({ { 512, 2048 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
 // Arguments: speaker (index into the six), block size.
 BENCHMARK (speakerCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
+// Arguments: speaker (index into the six), partition length, block size.
+BENCHMARK (speakerConvolutionCost)->ArgsProduct ({ { 0, 3, 4 }, { 32, 64, 128, 256, 512 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
 // Argument: generation style (0 Universal, 2 Boom Bap).
 BENCHMARK (labRandomiserRoll)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond);

@@ -17,59 +17,54 @@ void fillOnePoleDecay (float alpha, float* decay, int length) noexcept
 
 namespace
 {
-    // The values after x[0] are split into eight stretches that run side by side, each but the first from a
-    // state of 0; then each stretch receives the decayed final value of the one before it.
+    // Blocks of eight values after x[0]: within a block each output is the block's inputs weighted by their decay
+    // plus the decayed output before the block, so the eight outputs of a block are worked side by side and only
+    // one value carries from block to block.
+    typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
+    constexpr int blockWidth = 8;
+
     template <int stride>
-    void onePoleStretches (const float* x, float* y, int count, float alpha, const float* decay) noexcept
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    inline void onePoleBlocks (const float* x, float* y, int count, float alpha, const float* decay) noexcept
     {
-        auto first = x[0];
-        y[0] = first;
+        auto previous = x[0];
+        y[0] = previous;
 
-        if (count < 4 * onePoleLanes)
+        // weights[j][i]: the share of a block's input j in its output i, alpha (1 - alpha)^(i - j) for i >= j.
+        Lanes weights[blockWidth], carry;
+        for (int i = 0; i < blockWidth; ++i)
         {
-            for (int k = 1; k < count; ++k)
+            carry[i] = decay[i];
+            for (int j = 0; j < blockWidth; ++j)
+                weights[j][i] = i < j ? 0.0f : (i == j ? alpha : alpha * decay[i - j - 1]);
+        }
+
+        int k = 1;
+        for (; k + blockWidth <= count; k += blockWidth)
+        {
+            Lanes terms[blockWidth];
+            for (int j = 0; j < blockWidth; ++j)
+                terms[j] = weights[j] * x[(k + j) * stride];
+            // (summed as a tree, off the chain from block to block)
+            const auto inputs = ((terms[0] + terms[1]) + (terms[2] + terms[3])) + ((terms[4] + terms[5]) + (terms[6] + terms[7]));
+            const auto out = inputs + carry * previous;
+            if constexpr (stride > 0)
             {
-                first += (x[k * stride] - first) * alpha;
-                y[k * stride] = first;
+                std::memcpy (y + k, &out, sizeof (out));
             }
-            return;
-        }
-
-        const auto c = 1.0f - alpha;
-        const auto stretch = (count - 1) / onePoleLanes;
-        const auto lastStretch = count - 1 - (onePoleLanes - 1) * stretch;
-        float state[onePoleLanes] {};
-        state[0] = first;
-
-        const float* in[onePoleLanes];
-        float* out[onePoleLanes];
-        for (int lane = 0; lane < onePoleLanes; ++lane)
-        {
-            in[lane] = x + (1 + lane * stretch) * stride;
-            out[lane] = y + (1 + lane * stretch) * stride;
-        }
-
-        for (int j = 0; j < stretch; ++j)
-        {
-            for (int lane = 0; lane < onePoleLanes; ++lane)
+            else
             {
-                state[lane] = c * state[lane] + alpha * in[lane][j * stride];
-                out[lane][j * stride] = state[lane];
+                const Lanes reversed = __builtin_shufflevector (out, out, 7, 6, 5, 4, 3, 2, 1, 0);
+                std::memcpy (y - (k + blockWidth - 1), &reversed, sizeof (reversed));
             }
+            previous = out[blockWidth - 1];
         }
-        for (int j = stretch; j < lastStretch; ++j)
+        for (; k < count; ++k)
         {
-            state[onePoleLanes - 1] = c * state[onePoleLanes - 1] + alpha * in[onePoleLanes - 1][j * stride];
-            out[onePoleLanes - 1][j * stride] = state[onePoleLanes - 1];
-        }
-
-        for (int lane = 1; lane < onePoleLanes; ++lane)
-        {
-            const auto carry = out[lane - 1][(stretch - 1) * stride];
-            const auto length = lane < onePoleLanes - 1 ? stretch : lastStretch;
-            auto* row = out[lane];
-            for (int j = 0; j < length; ++j)
-                row[j * stride] += decay[j] * carry;
+            previous += (x[k * stride] - previous) * alpha;
+            y[k * stride] = previous;
         }
     }
 }
@@ -79,9 +74,9 @@ TOLVANE_LAB_WIDE_VECTORS void onePoleAcross (const float* x, float* y, int count
     if (count <= 0)
         return;
     if (stride < 0)
-        onePoleStretches<-1> (x, y, count, alpha, decay);
+        onePoleBlocks<-1> (x, y, count, alpha, decay);
     else
-        onePoleStretches<1> (x, y, count, alpha, decay);
+        onePoleBlocks<1> (x, y, count, alpha, decay);
 }
 
 } // namespace tolvane::fastmath

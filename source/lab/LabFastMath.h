@@ -94,6 +94,21 @@ inline float tanhFast (float x) noexcept
     return x < 0.0f ? -magnitude : magnitude;
 }
 
+// sin(x) for |x| below about 1e4, in float arithmetic without branches, so that loops over it vectorise: whole
+// turns taken off (2 pi in two parts), folded into [-pi/2, pi/2], then an odd polynomial; within a few float
+// roundings of the library's.
+inline float sinFast (float x) noexcept
+{
+    constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
+    constexpr float pi = 3.14159265358979323846f;
+    const auto turns = (x * 0.159154943091895336f + roundingShift) - roundingShift;
+    auto r = (x - turns * 6.28318548202514648f) + turns * 1.74845553146951718e-07f; // [-pi, pi]
+    r = r > 0.5f * pi ? pi - r : (r < -0.5f * pi ? -pi - r : r);
+    const auto r2 = r * r;
+    return r * (1.0f + r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f
+             + r2 * (-1.0f / 39916800.0f))))));
+}
+
 // x^e for a positive, normal x.
 inline float powPositive (float x, float e) noexcept
 {
@@ -136,8 +151,7 @@ inline float powFloat (float x, float e) noexcept
 // The envelope smoother's one-pole pass: y[0] = x[0], then y[k] = y[k-1] + (x[k] - y[k-1]) * alpha, over
 // count values read and written with the given stride (1 forward, -1 backward). decay[j] must hold
 // (1 - alpha)^(j + 1) for j below onePoleDecayLength (count). x and y may be the same row.
-constexpr int onePoleLanes = 16;
-inline int onePoleDecayLength (int count) noexcept { return (count - 1) / onePoleLanes + onePoleLanes; }
+inline int onePoleDecayLength (int /*count*/) noexcept { return 8; }
 void fillOnePoleDecay (float alpha, float* decay, int length) noexcept;
 void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay) noexcept;
 

@@ -68,27 +68,52 @@ namespace
     }
 
     // Bin by bin over the partitions: sum += input * response, in packed rows of `half` floats (bins 0 and N/2,
-    // both real, share the first element).
+    // both real, share the first element). Sixteen bins at a time keep their sums in registers while the
+    // partitions go by (each bin's sum still runs over the partitions in order).
+    typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
+
+    inline void load (Lanes& v, const float* p) noexcept
+    {
+        std::memcpy (&v, p, sizeof (v));
+    }
+
     TOLVANE_LAB_WIDE_VECTORS void accumulatePartitions (const float* const* inputs, const LabConvolutionResponse& response,
                                                         int channel, int count, int half, float* __restrict sumRe,
                                                         float* __restrict sumIm) noexcept
     {
-        std::fill (sumRe, sumRe + half, 0.0f);
-        std::fill (sumIm, sumIm + half, 0.0f);
         float dc = 0.0f, nyquist = 0.0f;
         for (int p = 1; p <= count; ++p)
         {
-            const auto* __restrict xr = inputs[p - 1];
-            const auto* __restrict xi = xr + half;
-            const auto* __restrict hr = response.spectrum (channel, p);
-            const auto* __restrict hi = hr + half;
-            dc += xr[0] * hr[0];
-            nyquist += xi[0] * hi[0];
-            for (int k = 0; k < half; ++k)
+            dc += inputs[p - 1][0] * response.spectrum (channel, p)[0];
+            nyquist += inputs[p - 1][half] * response.spectrum (channel, p)[half];
+        }
+
+        for (int k = 0; k < half; k += 16) // half is a power of two, at least 32
+        {
+            const Lanes zero {};
+            Lanes re0 = zero, im0 = zero, re1 = zero, im1 = zero;
+            for (int p = 1; p <= count; ++p)
             {
-                sumRe[k] += xr[k] * hr[k] - xi[k] * hi[k];
-                sumIm[k] += xr[k] * hi[k] + xi[k] * hr[k];
+                const auto* x = inputs[p - 1] + k;
+                const auto* h = response.spectrum (channel, p) + k;
+                Lanes xr0, xr1, xi0, xi1, hr0, hr1, hi0, hi1;
+                load (xr0, x);
+                load (xr1, x + 8);
+                load (xi0, x + half);
+                load (xi1, x + half + 8);
+                load (hr0, h);
+                load (hr1, h + 8);
+                load (hi0, h + half);
+                load (hi1, h + half + 8);
+                re0 += xr0 * hr0 - xi0 * hi0;
+                im0 += xr0 * hi0 + xi0 * hr0;
+                re1 += xr1 * hr1 - xi1 * hi1;
+                im1 += xr1 * hi1 + xi1 * hr1;
             }
+            std::memcpy (sumRe + k, &re0, sizeof (re0));
+            std::memcpy (sumRe + k + 8, &re1, sizeof (re1));
+            std::memcpy (sumIm + k, &im0, sizeof (im0));
+            std::memcpy (sumIm + k + 8, &im1, sizeof (im1));
         }
         sumRe[0] = dc;
         sumIm[0] = nyquist;
@@ -238,11 +263,11 @@ std::shared_ptr<const LabSpeakerResponses> getLabSpeakerResponses (double sample
         longest = std::max (longest, taps[s].getNumSamples());
     }
 
-    // Partitions near the square root of the longest response balance the direct first partition against the
-    // number of spectra.
+    // Partitions near the square root of twice the longest response balance the direct first partition against
+    // the number of spectra for the long responses, which cost the most (256 at 48 kHz).
     auto responses = std::make_shared<LabSpeakerResponses>();
     responses->sampleRate = sampleRate;
-    responses->partitionLength = juce::jlimit (64, 1024, juce::nextPowerOfTwo (juce::roundToInt (std::sqrt (static_cast<double> (longest)))));
+    responses->partitionLength = juce::jlimit (64, 1024, juce::nextPowerOfTwo (juce::roundToInt (std::sqrt (2.0 * static_cast<double> (longest)))));
     for (size_t s = 0; s < taps.size(); ++s)
     {
         responses->responses[s] = LabConvolutionResponse (taps[s], responses->partitionLength);

@@ -1,6 +1,7 @@
 // The six speaker effects: the slot's convolution plays the bus through an embedded speaker response, then a
 // band-limiting, saturating and stereo-folding stage with each speaker's own constants gives the character.
 #include "lab/LabEffects.h"
+#include "lab/LabFastMath.h"
 
 #include <BinaryData.h>
 
@@ -57,6 +58,90 @@ LabSpeakerBlockValues labSpeakerBlockValues (const LabSpeakerConstants& k, float
     return v;
 }
 
+namespace
+{
+    constexpr int stageStretch = 128; // samples worked per pass of the stage's loops
+
+    // The stage's per-sample work for one stretch of up to stageStretch samples: the LFO's low-pass coefficient
+    // per sample, then the filters (the only chain from sample to sample), then the clip and the mix.
+    TOLVANE_LAB_WIDE_VECTORS void speakerStretch (LabSlotRuntime& rt, const LabSpeakerConstants& constants, const LabSpeakerBlockValues& v,
+                                                  float m, float sr, float kHp, float clipDrive, float clipNormal, float phaseStep,
+                                                  float* left, float* right, int count, float& sideSum) noexcept
+    {
+        float phases[stageStretch], kLp[stageStretch], band[2][stageStretch];
+        for (int i = 0; i < count; ++i)
+        {
+            phases[i] = rt.phase;
+            rt.phase += phaseStep;
+            if (rt.phase >= juce::MathConstants<float>::twoPi)
+                rt.phase -= juce::MathConstants<float>::twoPi;
+        }
+        const auto maxHz = std::max (12.0f, 0.45f * sr);
+        const auto toExponent = -static_cast<double> (juce::MathConstants<float>::twoPi) / static_cast<double> (sr);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto lfo = fastmath::sinFast (phases[i]);
+            const auto hz = std::min (std::max (constants.lpBase + m * constants.lpMotion * (0.78f + 0.42f * (0.5f + 0.5f * lfo)), 12.0f), maxHz);
+            const auto coefficient = 1.0f - fastmath::expToFloat (static_cast<double> (hz) * toExponent);
+            kLp[i] = std::min (std::max (coefficient, 0.0001f), 1.0f);
+        }
+
+        const auto hp = std::min (std::max (kHp, 0.0001f), 1.0f);
+        const auto gain = v.pre * clipDrive;
+        const int channels = right != nullptr ? 2 : 1;
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* x = c == 0 ? left : right;
+            auto stateA = rt.filterStateA[static_cast<size_t> (c)], stateB = rt.filterStateB[static_cast<size_t> (c)];
+            auto* out = band[c];
+            for (int i = 0; i < count; ++i)
+            {
+                stateA += (x[i] - stateA) * hp;
+                const auto high = x[i] - stateA;
+                stateB += (high - stateB) * kLp[i];
+                out[i] = stateB * gain;
+            }
+            rt.filterStateA[static_cast<size_t> (c)] = stateA;
+            rt.filterStateB[static_cast<size_t> (c)] = stateB;
+            for (int i = 0; i < count; ++i)
+                out[i] = fastmath::tanhFast (out[i]) / clipNormal;
+        }
+
+        if (right == nullptr)
+        {
+            for (int i = 0; i < count; ++i)
+                left[i] = (band[0][i] + v.dryBlend * (left[i] - band[0][i])) * v.makeup;
+            return;
+        }
+
+        const auto keep = 1.0f - v.fold;
+        const auto drySpread = std::max (0.12f, 0.86f * v.spread);
+        auto* sides = phases; // each sample's |side|, in place of its phase
+        for (int i = 0; i < count; ++i)
+        {
+            const auto s0 = band[0][i], s1 = band[1][i], x0 = left[i], x1 = right[i];
+            const auto side = 0.5f * (s0 - s1) * v.spread;
+            const auto mid = 0.5f * (s0 + s1);
+            const auto wetL = mid + side * keep;
+            const auto wetR = mid - side * keep;
+            const auto drySide = 0.5f * (x0 - x1) * drySpread;
+            const auto dryMid = 0.5f * (x0 + x1);
+            left[i] = (wetL + v.dryBlend * (dryMid + drySide - wetL)) * v.makeup;
+            right[i] = (wetR + v.dryBlend * (dryMid - drySide - wetR)) * v.makeup;
+            sides[i] = std::abs (side);
+        }
+        // In eight partial sums, so that the loop vectorises.
+        float partial[8] {};
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (int j = 0; j < 8; ++j)
+                partial[j] += sides[i + j];
+        for (; i < count; ++i)
+            partial[0] += sides[i];
+        sideSum += ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+    }
+}
+
 void applyLabSpeakerStage (LabEffectBlock& b, const LabSpeakerConstants& constants) noexcept
 {
     auto& rt = b.runtime;
@@ -71,40 +156,9 @@ void applyLabSpeakerStage (LabEffectBlock& b, const LabSpeakerConstants& constan
     auto* right = stereo ? b.channel (1) : nullptr;
     float sideSum = 0.0f;
 
-    for (int i = 0; i < b.n; ++i)
-    {
-        const auto lfo = std::sin (rt.phase);
-        rt.phase += phaseStep;
-        if (rt.phase >= juce::MathConstants<float>::twoPi)
-            rt.phase -= juce::MathConstants<float>::twoPi;
-
-        const auto kLp = b.coef (constants.lpBase + b.m * constants.lpMotion * (0.78f + 0.42f * (0.5f + 0.5f * lfo)));
-        auto shape = [&] (float x, int c)
-        {
-            const auto band = applyOnePoleLowPass (applyOnePoleHighPass (x, kHp, rt.filterStateA[c]), kLp, rt.filterStateB[c]);
-            return std::tanh (band * v.pre * clipDrive) / clipNormal;
-        };
-
-        const auto x0 = left[i];
-        const auto s0 = shape (x0, 0);
-        if (! stereo)
-        {
-            left[i] = (s0 + v.dryBlend * (x0 - s0)) * v.makeup;
-            continue;
-        }
-
-        const auto x1 = right[i];
-        const auto s1 = shape (x1, 1);
-        const auto side = 0.5f * (s0 - s1) * v.spread;
-        const auto mid = 0.5f * (s0 + s1);
-        const auto wetL = mid + side * (1.0f - v.fold);
-        const auto wetR = mid - side * (1.0f - v.fold);
-        const auto drySide = 0.5f * (x0 - x1) * std::max (0.12f, 0.86f * v.spread);
-        const auto dryMid = 0.5f * (x0 + x1);
-        left[i] = (wetL + v.dryBlend * (dryMid + drySide - wetL)) * v.makeup;
-        right[i] = (wetR + v.dryBlend * (dryMid - drySide - wetR)) * v.makeup;
-        sideSum += std::abs (side);
-    }
+    for (int done = 0; done < b.n; done += stageStretch)
+        speakerStretch (rt, constants, v, b.m, b.sr, kHp, clipDrive, clipNormal, phaseStep, left + done,
+                        right != nullptr ? right + done : nullptr, std::min (stageStretch, b.n - done), sideSum);
 
     b.activity = labClamp01 (0.14f + 0.22f * b.a + 0.18f * b.m);
     b.movement = labClamp01 (2.1f * std::sqrt (b.perSampleFrame (sideSum)) + 0.26f * b.m);

@@ -95,6 +95,30 @@ namespace
     {
         return juce::jlimit (6, 11, juce::roundToInt (std::log2 (static_cast<double> (n))));
     }
+
+    // predictionHistory holds the continuation's scratch, then each channel's fitted model, then the number of
+    // channels fitted since the last reset.
+    constexpr size_t modelDoubles = linearprediction::order + 2;
+    constexpr size_t continuationScratch = static_cast<size_t> (2 * (linearprediction::order + LabSpectralFilter::maxFftSize / 2));
+    constexpr size_t predictionStorage = continuationScratch + 2 * modelDoubles + 1;
+
+    void storeModel (std::vector<double>& storage, int channel, const linearprediction::Model& model) noexcept
+    {
+        auto* slot = storage.data() + continuationScratch + static_cast<size_t> (channel) * modelDoubles;
+        std::copy (model.a.begin(), model.a.end(), slot);
+        slot[linearprediction::order + 1] = model.bound;
+    }
+
+    linearprediction::Model loadModel (const std::vector<double>& storage, int channel) noexcept
+    {
+        const auto* slot = storage.data() + continuationScratch + static_cast<size_t> (channel) * modelDoubles;
+        linearprediction::Model model;
+        std::copy (slot, slot + linearprediction::order + 1, model.a.begin());
+        model.bound = slot[linearprediction::order + 1];
+        return model;
+    }
+
+    double& fittedChannels (std::vector<double>& storage) noexcept { return storage[continuationScratch + 2 * modelDoubles]; }
 }
 
 struct LabSpectralFilter::BlockValues
@@ -173,7 +197,7 @@ void LabSpectralFilter::ensurePreparedStorage()
     tableKey = {};
     predictionForward.assign (linearprediction::fitLength, 0.0);
     predictionBackward.assign (linearprediction::fitLength, 0.0);
-    predictionHistory.assign (static_cast<size_t> (2 * (linearprediction::order + maxFftSize / 2)), 0.0);
+    predictionHistory.assign (predictionStorage, 0.0);
 }
 
 void LabSpectralFilter::reset()
@@ -183,7 +207,7 @@ void LabSpectralFilter::reset()
         for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
             std::fill (row->begin(), row->end(), 0.0f);
         s.shapedValid = false;
-        for (auto* row : { &s.gain, &s.frozenGain })
+        for (auto* row : { &s.inputEnvelope, &s.gain, &s.frozenGain })
             std::fill (row->begin(), row->end(), 1.0f);
         s.fallbackPhase = s.peakFollower = s.rmsFollower = 0.0f;
         s.noiseState = 0x13579BDFu;
@@ -192,6 +216,8 @@ void LabSpectralFilter::reset()
     }
     samplesToNextFrame = std::max (1, fftSize / 4);
     lastChange = 0.0f;
+    if (! predictionHistory.empty())
+        fittedChannels (predictionHistory) = 0.0;
 }
 
 void LabSpectralFilter::updateWindowForSize (int n)
@@ -367,7 +393,8 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer
         }
     }
 
-    predictContinuations (C, L, N / 2);
+    // The prediction models are fitted again when a grid frame completes (once per hop), not every block.
+    predictContinuations (C, L, lastEnd >= 0 ? -(N / 2) : N / 2);
 
     for (int c = 0; c < C; ++c)
     {
@@ -405,6 +432,20 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer
 
 namespace
 {
+    // The synthetic voice's tones at the given phases, mixed with the noise already in out, times the levels.
+    TOLVANE_LAB_WIDE_VECTORS void shapeFallbackTones (const float* phases, const float* levels, float harmonic, float toneMix,
+                                                      float* out, int n) noexcept
+    {
+        const auto second = 0.2f + harmonic, third = 0.08f + 0.42f * harmonic;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto p = phases[i];
+            const auto tone = fastmath::sinFast (p) + second * fastmath::sinFast (2.0f * p + 0.31f)
+                            + third * fastmath::sinFast (3.0f * p + 0.17f);
+            out[i] = (tone * toneMix + out[i] * (1.0f - toneMix)) * levels[i];
+        }
+    }
+
     float saturateSourceSample (float x, float drive, float blend) noexcept
     {
         const auto t = fastmath::tanhFast (drive * x);
@@ -529,7 +570,8 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int
 }
 
 // A frame off the grid (the block's last N samples, or one reaching past the block end over the predicted
-// continuation): shaped with the current gains and followers, which it leaves as they are.
+// continuation): shaped with the current gains, followers and input envelope (the last grid frame's), which it
+// leaves as they are.
 TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo,
                                       MetricSums& sums)
 {
@@ -540,7 +582,6 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::previewFrame (ChannelState& s, 
     const auto peak = levels.peak;
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
     transformFrame (input, s.inputSpectrum, s.inputMagnitude.data(), v);
-    buildSpectralEnvelope (s, s.inputMagnitude.data(), juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
     const auto inMean = std::max (0.00001f, sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
 
     const auto guard = frameGuard (s, peak, rms, v);
@@ -624,37 +665,26 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::buildSpectralEnvelope (ChannelS
     if (bins <= 0)
         return;
 
-    // Each band's geometric mean, from the product of its values (kept in range by moving its binary exponent
-    // aside every few factors) and one logarithm; the logarithms and exponentials run over all bands at once.
+    // Each band's geometric mean, from the mean of its values' logarithms; the logarithms run over all bins and
+    // the exponentials over all bands at once.
     auto* values = s.bandValues.data();
-    double products[maxBands];
-    double logOffsets[maxBands]; // the exponents moved aside, as a logarithm
+    double logs[maxBins];
+    for (int k = 0; k < bins; ++k)
+        logs[k] = fastmath::logPositive (0.00001f + magnitudes[k]);
+    double logSums[maxBands];
     double counts[maxBands];
     for (int b = 0; b < bands; ++b)
     {
         const auto lo = juce::jlimit (0, bins - 1, juce::roundToInt (static_cast<float> (b) / static_cast<float> (bands) * static_cast<float> (bins)));
         const auto hi = juce::jlimit (lo + 1, bins, juce::roundToInt (static_cast<float> (b + 1) / static_cast<float> (bands) * static_cast<float> (bins)));
-        double product = 1.0;
-        int64_t exponent = 0;
-        for (int k = lo; k < hi; k += 8)
-        {
-            // Up to eight factors in a tree, then into the running product, whose exponent is moved aside.
-            double factors[8];
-            for (int j = 0; j < 8; ++j)
-                factors[j] = k + j < hi ? static_cast<double> (0.00001f + magnitudes[k + j]) : 1.0;
-            product *= ((factors[0] * factors[1]) * (factors[2] * factors[3])) * ((factors[4] * factors[5]) * (factors[6] * factors[7]));
-            uint64_t bits;
-            std::memcpy (&bits, &product, sizeof (bits));
-            exponent += static_cast<int64_t> ((bits >> 52) & 0x7ffu) - 1022;
-            bits = (bits & ~(uint64_t { 0x7ffu } << 52)) | (uint64_t { 1022u } << 52);
-            std::memcpy (&product, &bits, sizeof (product));
-        }
-        products[b] = product;
-        logOffsets[b] = static_cast<double> (exponent) * 0.69314718055994530942;
+        double sum = 0.0;
+        for (int k = lo; k < hi; ++k)
+            sum += logs[k];
+        logSums[b] = sum;
         counts[b] = static_cast<double> (hi - lo);
     }
     for (int b = 0; b < bands; ++b)
-        values[b] = fastmath::expToFloat ((fastmath::logPositive (static_cast<float> (products[b])) + logOffsets[b]) / counts[b]);
+        values[b] = fastmath::expToFloat (logSums[b] / counts[b]);
 
     for (int b = 0; b < bands; ++b)
     {
@@ -691,8 +721,14 @@ void LabSpectralFilter::buildFallbackShape (ChannelState& s, const float* input,
     const auto baseHz = pitchScale * (70.0f + 520.0f * motion + 860.0f * intensity);
     const auto twoPi = juce::MathConstants<float>::twoPi;
     const auto phaseScale = twoPi * baseHz / static_cast<float> (sampleRate);
-    float e = 0.0f;
+    const auto levelScale = 0.95f + 0.45f * motion;
+    const auto pitchFollow = 0.45f + 0.65f * intensity;
 
+    // The follower, the noise and the phase run sample by sample; the tones and the mix then run over the frame
+    // at once (the phases wait in sourceFrame, the levels in a row of their own).
+    auto* phases = s.sourceFrame.data();
+    float levels[maxFftSize];
+    float e = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         e += (std::abs (input[i]) - e) * 0.07f;
@@ -701,28 +737,38 @@ void LabSpectralFilter::buildFallbackShape (ChannelState& s, const float* input,
         x ^= x >> 17;
         x ^= x << 5;
         s.noiseState = x;
-        const auto noise = static_cast<float> (x >> 8) / 8388607.5f - 1.0f;
+        out[i] = static_cast<float> (x >> 8) / 8388607.5f - 1.0f;
+        levels[i] = (0.2f + e * levelScale) * gainValue;
         const auto p = s.fallbackPhase;
-        const auto tone = std::sin (p) + (0.2f + harmonic) * std::sin (2.0f * p + 0.31f) + (0.08f + 0.42f * harmonic) * std::sin (3.0f * p + 0.17f);
-        auto next = p + phaseScale * (1.0f + e * (0.45f + 0.65f * intensity));
+        phases[i] = p;
+        auto next = p + phaseScale * (1.0f + e * pitchFollow);
         if (next >= twoPi)
             next = std::fmod (next, twoPi);
         s.fallbackPhase = next;
-        out[i] = (tone * toneMix + noise * (1.0f - toneMix)) * (0.2f + e * (0.95f + 0.45f * motion)) * gainValue;
     }
+    shapeFallbackTones (phases, levels, harmonic, toneMix, out, n);
 }
 
-// The input rows of the channels go on past the chunk over their predicted continuation.
+// The input rows of the channels go on past the chunk over their predicted continuation of |count| samples; the
+// models are fitted again first when count is negative or a channel has none since the last reset.
 void LabSpectralFilter::predictContinuations (int numChannelsToPredict, int available, int count) noexcept
 {
     std::array<linearprediction::Model, 2> models;
     std::array<float*, 2> rows {};
+    const auto refit = count < 0;
+    count = std::abs (count);
+    const bool fit = refit || fittedChannels (predictionHistory) < numChannelsToPredict;
     for (int c = 0; c < numChannelsToPredict; ++c)
     {
         auto* row = channels[static_cast<size_t> (c)].inputWork.data();
-        models[static_cast<size_t> (c)] = linearprediction::fit (row, available, predictionForward.data(), predictionBackward.data());
+        auto& model = models[static_cast<size_t> (c)];
+        if (fit)
+            storeModel (predictionHistory, c, linearprediction::fit (row, available, predictionForward.data(), predictionBackward.data()));
+        model = loadModel (predictionHistory, c);
         rows[static_cast<size_t> (c)] = row + available;
     }
+    if (fit)
+        fittedChannels (predictionHistory) = numChannelsToPredict;
     linearprediction::continueRows (models.data(), rows.data(), numChannelsToPredict, count, predictionHistory.data());
 }
 

@@ -83,6 +83,22 @@ TEST (LabFastMath, FloatTanhStaysWithinAFewFloatRoundings)
     EXPECT_TRUE (std::isnan (fastmath::tanhFast (std::numeric_limits<float>::quiet_NaN())));
 }
 
+// Over the phases the Lab's oscillators reach (a few turns either way), absolute error as a float sine's.
+TEST (LabFastMath, FloatSineStaysWithinAFewFloatRoundings)
+{
+    std::mt19937 random (41);
+    std::uniform_real_distribution<float> arguments (-40.0f, 40.0f);
+    double worst = 0.0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto x = arguments (random);
+        worst = std::max (worst, std::abs (static_cast<double> (fastmath::sinFast (x)) - std::sin (static_cast<double> (x))));
+    }
+    EXPECT_LT (worst, 1.0e-6);
+    EXPECT_EQ (fastmath::sinFast (0.0f), 0.0f);
+    EXPECT_NEAR (fastmath::sinFast (1.5707963267948966f), 1.0f, 2.5e-7f);
+}
+
 // The split one-pole pass gives the plain recurrence, forwards and backwards, in place or not.
 TEST (LabFastMath, OnePolePassMatchesThePlainRecurrence)
 {
