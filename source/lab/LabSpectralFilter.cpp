@@ -207,7 +207,8 @@ void LabSpectralFilter::reset()
         for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
             std::fill (row->begin(), row->end(), 0.0f);
         s.shapedValid = false;
-        for (auto* row : { &s.inputEnvelope, &s.gain, &s.frozenGain })
+        // (a flat input envelope, and the flattening that goes with it)
+        for (auto* row : { &s.inputEnvelope, &s.binScratch, &s.gain, &s.frozenGain })
             std::fill (row->begin(), row->end(), 1.0f);
         s.fallbackPhase = s.peakFollower = s.rmsFollower = 0.0f;
         s.noiseState = 0x13579BDFu;
@@ -557,6 +558,12 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int
         s.frozen = false;
     }
 
+    // How far each bin's input envelope is flattened; it stays in binScratch for the frames off the grid that
+    // follow (they shape with this frame's input envelope).
+    auto* flattening = s.binScratch.data();
+    for (int k = 0; k < bins; ++k)
+        flattening[k] = fastmath::powFloat (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] / inMean), 0.92f);
+
     shapeSpectrum (s, strength, guard, inMean, v);
     resynthesise (s, start, accumulateFrom, accumulateTo);
 
@@ -608,10 +615,8 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::shapeSpectrum (ChannelState& s,
     auto* out = layoutOf (s.workSpectrum).bins;
     const auto* inputBins = layoutOf (s.inputSpectrum).bins;
 
-    auto* flattening = s.binScratch.data();
+    const auto* flattening = s.binScratch.data(); // the last grid frame's
     auto* scattered = s.smoothForward.data();
-    for (int k = 0; k < bins; ++k)
-        flattening[k] = fastmath::powFloat (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] / inMean), 0.92f);
     for (int k = 0; k < bins; ++k)
         scattered[k] = gains[static_cast<size_t> (scatterIndex[static_cast<size_t> (k)])];
 
