@@ -1,3 +1,4 @@
+#include "engine/VoiceKernels.h"
 #include "engine/Voices.h"
 
 #include <cmath>
@@ -500,7 +501,7 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 // another; the sines and the saturation of the chunk are taken together, then the filters run and the note's end is
 // found. Frames computed past the end are dropped: a new note starts its phase, filters, glide, attack and duck
 // afresh.
-void BassVoice::renderSynthChunk (int offset, int count) noexcept
+TOLVANE_VOICE_WIDE_VECTORS void BassVoice::renderSynthChunk (int offset, int count) noexcept
 {
     jassert (count <= chunkLength);
     const auto q = decayRate (endTime, 6.0f, 0.95f);
@@ -521,8 +522,8 @@ void BassVoice::renderSynthChunk (int offset, int count) noexcept
     const bool endsByTime = timed < count;
     int frames = endsByTime ? timed + 1 : count;
 
-    pitchSweep.fill (phases, frames);
-    toneDecay.fill (levels, frames);
+    fillEnvelope (pitchSweep, phases, frames);
+    fillEnvelope (toneDecay, levels, frames);
 
     for (int i = 0; i < frames; ++i)
     {

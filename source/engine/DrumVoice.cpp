@@ -1,3 +1,4 @@
+#include "engine/VoiceKernels.h"
 #include "engine/Voices.h"
 
 #include <cmath>
@@ -22,6 +23,40 @@ namespace
             return phase < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
 
         return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
+    }
+
+    // VoiceNoise::fillBipolar with eight interleaved streams of seeds, each kept modulo 2^64: a number is made from
+    // bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers.
+    forcedinline void fillNoise (VoiceNoise& noise, float* out, int count) noexcept
+    {
+        constexpr int maxFill = VoiceNoise::maxFill;
+        jassert (count <= maxFill);
+        count = std::clamp (count, 0, maxFill);
+
+        constexpr uint64_t m = VoiceNoise::multiplier, increment = VoiceNoise::increment;
+        constexpr uint64_t m2 = m * m, m4 = m2 * m2, m8 = m4 * m4;
+        constexpr uint64_t i8 = increment * (1 + m) * (1 + m2) * (1 + m4);  // eight steps: s -> m8 s + i8
+
+        uint64_t s[8];
+        s[0] = static_cast<uint64_t> (noise.seed) * m + increment;
+        for (size_t k = 1; k < 8; ++k)
+            s[k] = s[k - 1] * m + increment;
+
+        uint32_t bits[maxFill];
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (int k = 0; k < 8; ++k)
+            {
+                bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
+                s[k] = s[k] * m8 + i8;
+            }
+        for (int k = 0; i + k < count; ++k)
+            bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
+
+        for (int j = 0; j < count; ++j)
+            out[j] = 2.0f * VoiceNoise::toFloat (bits[j]) - 1.0f;
+
+        noise.seed = VoiceNoise::advance (noise.seed, count);
     }
 
     // signOfSine of `count` phases: by comparison over the array, then the rare phase outside [0, 2 pi) alone.
@@ -309,7 +344,7 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, float attack
 // The raw values of the next `count` frames of the lane's synthesised sound, before gain and attack. The noise and
 // the envelopes of a chunk come first, then the frame-serial part (phases with their wraps, the noise high-pass)
 // runs alone in a tight loop, and the rest is taken over whole arrays.
-void DrumVoice::synthValues (float* y, int count) noexcept
+TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noexcept
 {
     jassert (count <= chunkLength);
     const auto r = static_cast<float> (1.0 / sampleRate);
@@ -329,22 +364,22 @@ void DrumVoice::synthValues (float* y, int count) noexcept
             // A sine swept down from above its pitch, with a click of noise.
             const auto sweep = lane == 0 ? 7.8f : 2.8f;
             const auto click = lane == 0 ? 0.18f : 0.07f;
-            noise.fillBipolar (n, count);
-            e[0].fill (a, count);
+            fillNoise (noise, n, count);
+            fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 a[i] = stepOf (f0 * (1.0f + sweep * a[i]));
             for (int i = 0; i < count; ++i)
                 argA[i] = oscA = wrapPhase (oscA + a[i]);
-            e[1].fill (a, count);
-            e[2].fill (b, count);
+            fillEnvelope (e[1], a, count);
+            fillEnvelope (e[2], b, count);
             for (int i = 0; i < count; ++i)
                 y[i] = voiceSin (argA[i]) * a[i] + n[i] * b[i] * click;
             break;
         }
         case 1:
         {
-            noise.fillBipolar (n, count);
-            e[0].fill (a, count);
+            fillNoise (noise, n, count);
+            fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
             {
                 const auto f = f0 * (1.0f + 5.2f * a[i]);
@@ -356,8 +391,8 @@ void DrumVoice::synthValues (float* y, int count) noexcept
                 argA[i] = oscA = wrapPhase (oscA + a[i]);
                 argB[i] = oscB = wrapPhase (oscB + b[i]);
             }
-            e[1].fill (a, count);
-            e[2].fill (b, count);
+            fillEnvelope (e[1], a, count);
+            fillEnvelope (e[2], b, count);
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)
@@ -368,15 +403,15 @@ void DrumVoice::synthValues (float* y, int count) noexcept
         {
             const auto c = 0.08f + 0.2f * T;
             const auto step = stepOf (f0);
-            noise.fillBipolar (n, count);
+            fillNoise (noise, n, count);
             for (int i = 0; i < count; ++i)
             {
                 argA[i] = oscA = wrapPhase (oscA + step);
                 highPassState += (n[i] - highPassState) * c;
                 n[i] -= highPassState;
             }
-            e[0].fill (a, count);
-            e[1].fill (b, count);
+            fillEnvelope (e[0], a, count);
+            fillEnvelope (e[1], b, count);
             for (int i = 0; i < count; ++i)
                 y[i] = 0.34f * voiceSin (argA[i]) * a[i] + 0.92f * n[i] * b[i];
             break;
@@ -385,18 +420,18 @@ void DrumVoice::synthValues (float* y, int count) noexcept
         {
             // Three bursts of high-passed noise 12 ms apart.
             const auto c = 0.05f + 0.17f * T;
-            noise.fillBipolar (n, count);
+            fillNoise (noise, n, count);
             for (int i = 0; i < count; ++i)
             {
                 highPassState += (n[i] - highPassState) * c;
                 n[i] -= highPassState;
             }
-            e[1].fill (a, count);
-            e[2].fill (b, count);
-            e[3].fill (argA, count);
+            fillEnvelope (e[1], a, count);
+            fillEnvelope (e[2], b, count);
+            fillEnvelope (e[3], argA, count);
             for (int i = 0; i < count; ++i)
                 a[i] = a[i] + 0.88f * b[i] + 0.74f * argA[i];
-            e[0].fill (b, count);
+            fillEnvelope (e[0], b, count);
             for (int i = 0; i < count; ++i)
                 y[i] = n[i] * a[i] * b[i];
             break;
@@ -406,7 +441,7 @@ void DrumVoice::synthValues (float* y, int count) noexcept
         {
             const auto c = 0.02f + 0.09f * T;
             const auto step = stepOf (lane == 4 ? f0 : 0.92f * f0);
-            noise.fillBipolar (n, count);
+            fillNoise (noise, n, count);
             for (int i = 0; i < count; ++i)
             {
                 highPassState += (n[i] - highPassState) * c;
@@ -415,7 +450,7 @@ void DrumVoice::synthValues (float* y, int count) noexcept
                 oscA = wrapPhase (oscA + step);
             }
             signsOfSine (argA, b, count);
-            e[0].fill (a, count);
+            fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 y[i] = (0.8f * n[i] + 0.22f * b[i]) * a[i];
             break;
@@ -432,7 +467,7 @@ void DrumVoice::synthValues (float* y, int count) noexcept
                 argA[i] = oscA = wrapPhase (oscA + stepA);
                 argB[i] = oscB = wrapPhase (oscB + stepB);
             }
-            e[0].fill (a, count);
+            fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)

@@ -110,9 +110,11 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
     const auto barCount = std::max (1, getArrangementBarCount());
     const bool shadowOn = isShadowEnabled();
 
+    auto inWindow = [&] (double time) { return time >= ppq && time < end; };
+
     auto add = [&] (double time, int slot, int lane, float velocity, bool isBass, int noteOffset, DrumBank bank)
     {
-        if (time < ppq || time >= end)
+        if (! inWindow (time))
             return true;
         if (scheduledEvents.size() >= capacity)
             return false;
@@ -167,13 +169,19 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
 
                 for (int lane = 0; lane < numLanes; ++lane)
                 {
+                    // A step is evaluated on every block within its reach: its played time decides first whether it
+                    // falls in this window, and only a hit that does is weighed (velocity, condition, chance).
                     const auto offset = getStepTimingOffset (bank, slot, lane, t);
-                    if (! outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, offset)))
+                    if (getStepVelocity (bank, slot, lane, t) > 0.001f
+                        && ! outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, offset)))
                     {
-                        const auto v = getEffectiveStepVelocity (bank, slot, lane, t);
-                        if (gate (bank, slot, songBar, lane, s, v)
-                            && ! add (stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, offset), slot, lane, v, false, 0, bank))
-                            return false;
+                        const auto time = stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, offset);
+                        if (inWindow (time))
+                        {
+                            const auto v = getEffectiveStepVelocity (bank, slot, lane, t);
+                            if (gate (bank, slot, songBar, lane, s, v) && ! add (time, slot, lane, v, false, 0, bank))
+                                return false;
+                        }
                     }
 
                     if (isShadowBank (bank))
@@ -184,9 +192,12 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                         continue;
 
                     const auto retriggerOffset = getBeatboxRetriggerTimingOffsetSteps (slot, lane, t, 0);
-                    if (! outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, retriggerOffset))
-                        && gate (bank, slot, songBar, lane, 2 * s + 1, rv)
-                        && ! add (stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, retriggerOffset), slot, lane, rv, false, 0, bank))
+                    if (outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, retriggerOffset)))
+                        continue;
+
+                    const auto time = stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, retriggerOffset);
+                    if (inWindow (time) && gate (bank, slot, songBar, lane, 2 * s + 1, rv)
+                        && ! add (time, slot, lane, rv, false, 0, bank))
                         return false;
                 }
             }

@@ -157,8 +157,8 @@ namespace
     }
    #endif
 
-    // The depth stage of many voices at once: every lane filtered in place, four at a time.
-    void runDepthLanes (const DepthLane* lanes, int count, int numSamples) noexcept
+    // Lanes filtered in place, four at a time.
+    void runDepthLaneVectors (const DepthLane* lanes, int count, int numSamples) noexcept
     {
         int k = 0;
        #if JUCE_USE_SSE_INTRINSICS
@@ -173,6 +173,38 @@ namespace
        #endif
         for (; k < count; k += 4)
             runDepthLanesScalar (lanes + k, std::min (4, count - k), numSamples);
+    }
+
+    // The depth stage of many voices at once. A lane count that is not a multiple of four is made one with spare
+    // lanes of their own, a stretch of up to 64 samples at a time, so that every lane runs in vectors beside the
+    // others (a lane's values are the same whichever way it runs).
+    void runDepthLanes (const DepthLane* lanes, int count, int numSamples) noexcept
+    {
+       #if JUCE_USE_SSE_INTRINSICS
+        constexpr int maxPadded = 40, piece = 64;
+        if (count % 4 != 0 && count + 3 <= maxPadded)
+        {
+            const auto padded = count + 4 - count % 4;
+            std::array<DepthLane, maxPadded> all;
+            float spareRows[3][piece] {};
+            float spareStates[3] {};
+
+            for (int offset = 0; offset < numSamples; offset += piece)
+            {
+                for (int k = 0; k < count; ++k)
+                {
+                    all[static_cast<size_t> (k)] = lanes[k];
+                    all[static_cast<size_t> (k)].data = lanes[k].data + offset;
+                }
+                for (int k = count; k < padded; ++k)
+                    all[static_cast<size_t> (k)] = { spareRows[k - count], 1.0f, 0.0f, 1.0f, spareStates + (k - count) };
+
+                runDepthLaneVectors (all.data(), padded, std::min (piece, numSamples - offset));
+            }
+            return;
+        }
+       #endif
+        runDepthLaneVectors (lanes, count, numSamples);
     }
 }
 
@@ -320,9 +352,11 @@ TolvaneAudioProcessor::VoiceSetRefs TolvaneAudioProcessor::liveVoices() noexcept
 
 float TolvaneAudioProcessor::getLaneMixDepth (DrumBank bank, int lane, double ppq) const
 {
-    // Without movement the depth is the lane's own: no need for the whole placement.
-    return getLaneBridgeMovementState (bank, lane).enabled ? getLaneBridgePlacement (bank, lane, ppq).depth
-                                                           : getLaneDepth (bank, lane);
+    // Without movement the depth is the lane's own: no need for the whole placement, nor for the movement's other
+    // settings (the switch alone tells, as in getLaneBridgeMovementState).
+    const auto* movement = isValidLane (lane) ? getLaneParameterRefs (bank, lane).movement : nullptr;
+    const bool moving = movement != nullptr && movement->load() > 0.5f;
+    return moving ? getLaneBridgePlacement (bank, lane, ppq).depth : getLaneDepth (bank, lane);
 }
 
 namespace

@@ -94,6 +94,19 @@ inline float tanhFast (float x) noexcept
     return x < 0.0f ? -magnitude : magnitude;
 }
 
+// The sum of n values, in eight interleaved partial sums (so that loops over it vectorise).
+inline float sumOf (const float* x, int n) noexcept
+{
+    float partial[8] {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int j = 0; j < 8; ++j)
+            partial[j] += x[i + j];
+    for (; i < n; ++i)
+        partial[0] += x[i];
+    return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+}
+
 // sin(x) for |x| below about 1e4, in float arithmetic without branches, so that loops over it vectorise: whole
 // turns taken off (2 pi in two parts), folded into [-pi/2, pi/2], then an odd polynomial; within a few float
 // roundings of the library's.

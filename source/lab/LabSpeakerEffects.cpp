@@ -130,15 +130,7 @@ namespace
             right[i] = (wetR + v.dryBlend * (dryMid - drySide - wetR)) * v.makeup;
             sides[i] = std::abs (side);
         }
-        // In eight partial sums, so that the loop vectorises.
-        float partial[8] {};
-        int i = 0;
-        for (; i + 8 <= count; i += 8)
-            for (int j = 0; j < 8; ++j)
-                partial[j] += sides[i + j];
-        for (; i < count; ++i)
-            partial[0] += sides[i];
-        sideSum += ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+        sideSum += fastmath::sumOf (sides, count);
     }
 }
 

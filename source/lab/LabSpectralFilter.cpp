@@ -60,19 +60,6 @@ namespace
         return levels;
     }
 
-    // The sum of n values, in eight interleaved partial sums (so that it vectorises).
-    float sumOf (const float* x, int n) noexcept
-    {
-        float partial[8] {};
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-            for (int j = 0; j < 8; ++j)
-                partial[j] += x[i + j];
-        for (; i < n; ++i)
-            partial[0] += x[i];
-        return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
-    }
-
     // A spectrum row holds, from its aligned start: the bins (interleaved complex), a real frame on its way into
     // or out of a transform, and the framework transform's scratch.
     constexpr int binFloats = 2 * maxBins + 14; // rounded up to the alignment
@@ -515,8 +502,8 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int
 
     buildSpectralEnvelope (s, s.inputMagnitude.data(), juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
     buildSpectralEnvelope (s, s.sourceMagnitude.data(), v.detail, s.sourceEnvelope.data());
-    const auto inMean = std::max (0.00001f, sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
-    const auto srcMean = std::max (0.00001f, sumOf (s.sourceEnvelope.data(), bins) / static_cast<float> (bins));
+    const auto inMean = std::max (0.00001f, fastmath::sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
+    const auto srcMean = std::max (0.00001f, fastmath::sumOf (s.sourceEnvelope.data(), bins) / static_cast<float> (bins));
 
     const auto guard = frameGuard (s, peak, rms, v);
     const auto q = fallback ? 0.6f : 0.88f;
@@ -543,7 +530,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int
         gains[k] = g;
         moves[k] = std::abs (g - g0);
     }
-    const auto movement = sumOf (moves, bins);
+    const auto movement = fastmath::sumOf (moves, bins);
 
     if (v.freezeActive)
     {
@@ -589,7 +576,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::previewFrame (ChannelState& s, 
     const auto peak = levels.peak;
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
     transformFrame (input, s.inputSpectrum, s.inputMagnitude.data(), v);
-    const auto inMean = std::max (0.00001f, sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
+    const auto inMean = std::max (0.00001f, fastmath::sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
 
     const auto guard = frameGuard (s, peak, rms, v);
     const bool fallback = s.lastFrameUsedFallback;
