@@ -1,5 +1,6 @@
 #include "engine/SpatialConvolution.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tolvane
@@ -380,14 +381,21 @@ void BinauralVoiceFilter::flush (const PanRenderConfig& config, float* outLeft, 
     if (config.paired)
         addFirstPartition (rings[1].history(), taps[2].data(), taps[3].data(), directTaps, count, outLeft, outRight);
 
-    // The later partitions, worked out at the block boundaries.
-    for (int j = 0; j < count; ++j)
+    // The later partitions, worked out at the block boundaries: the queued frames lie in one block or two.
+    for (int j = 0; j < count;)
     {
         const auto frame = pushed - count + j;
         const auto block = static_cast<size_t> ((frame / binauralPartitionLength) & 1);
-        const auto index = static_cast<size_t> (frame % binauralPartitionLength);
-        outLeft[j] += laterLeft[block][index];
-        outRight[j] += laterRight[block][index];
+        const auto index = static_cast<int> (frame % binauralPartitionLength);
+        const auto run = std::min (count - j, binauralPartitionLength - index);
+        const auto* fromLeft = laterLeft[block].data() + index;
+        const auto* fromRight = laterRight[block].data() + index;
+        for (int i = 0; i < run; ++i)
+        {
+            outLeft[j + i] += fromLeft[i];
+            outRight[j + i] += fromRight[i];
+        }
+        j += run;
     }
 }
 

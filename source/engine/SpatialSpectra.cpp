@@ -17,8 +17,7 @@ namespace
     constexpr int lastBin = transformLength / 2;
 
     // Radix-2 twiddles, stage by stage: the stage that pairs elements `half` apart uses e^(-2 pi i j / (2 half))
-    // for j < half, stored from offset half - 1. `order` maps a bin to where the forward transform leaves it: the
-    // bit-reversed index with each run of 64 stored as an 8 x 8 matrix transposed (see finishForward).
+    // for j < half, stored from offset half - 1.
     struct TransformTables
     {
         TransformTables() noexcept
@@ -30,20 +29,9 @@ namespace
                     cosines[static_cast<size_t> (half - 1 + j)] = static_cast<float> (std::cos (angle));
                     sines[static_cast<size_t> (half - 1 + j)] = static_cast<float> (std::sin (angle));
                 }
-
-            for (int k = 0; k < transformLength; ++k)
-            {
-                int reversed = 0;
-                for (int bit = 1, mirror = transformLength / 2; bit < transformLength; bit *= 2, mirror /= 2)
-                    if ((k & bit) != 0)
-                        reversed |= mirror;
-
-                order[static_cast<size_t> (k)] = (reversed & ~63) | ((reversed & 7) << 3) | ((reversed >> 3) & 7);
-            }
         }
 
         std::array<float, transformLength> cosines {}, sines {};
-        std::array<int, transformLength> order {};
     };
 
     const TransformTables tables;
@@ -161,10 +149,11 @@ namespace
     static_assert (transformLength == 128, "the last three stages run as eight-point transforms on 8 x 8 blocks");
 
     // Decimation in frequency: natural order in, bit-reversed order out, each run of 64 transposed as an 8 x 8
-    // matrix (tables.order). The stages pairing elements 64 to 8 apart run on vectors of consecutive elements; each
+    // matrix. The stages pairing elements 64 to 8 apart run on vectors of consecutive elements; each
     // run of 64 is then transposed so the last three stages (eight-point transforms of consecutive elements) run
     // across vectors.
-    [[gnu::always_inline]] inline void forwardInPlace (Block& block) noexcept
+    // The first stage reads the two real blocks (a silent second one where `b` is null) straight into `block`.
+    [[gnu::always_inline]] inline void forwardTransform (const float* a, const float* b, Block& block) noexcept
     {
         float* __restrict re = block.re;
         float* __restrict im = block.im;
@@ -173,12 +162,17 @@ namespace
         {
             const float* __restrict wr = tables.cosines.data() + half - 1;
             const float* __restrict wi = tables.sines.data() + half - 1;
+            const bool first = half == transformLength / 2;
+            const float* fromRe = first ? a : re;
+            const float* fromIm = first ? b : im;
 
             for (int start = 0; start < transformLength; start += 2 * half)
                 for (int j = 0; j < half; j += 8)
                 {
                     const auto p = start + j, q = p + half;
-                    const auto ar = load8 (re + p), ai = load8 (im + p), br = load8 (re + q), bi = load8 (im + q);
+                    const auto ar = load8 (fromRe + p), br = load8 (fromRe + q);
+                    const auto ai = fromIm != nullptr ? load8 (fromIm + p) : Lanes8 {};
+                    const auto bi = fromIm != nullptr ? load8 (fromIm + q) : Lanes8 {};
                     const auto cr = load8 (wr + j), ci = load8 (wi + j);
                     store8 (re + p, ar + br);
                     store8 (im + p, ai + bi);
@@ -219,9 +213,9 @@ namespace
         }
     }
 
-    // Decimation in time with the conjugate twiddles, the mirror of forwardInPlace: its output order in, natural
-    // order out, not scaled.
-    [[gnu::always_inline]] inline void inverseInPlace (Block& block) noexcept
+    // Decimation in time with the conjugate twiddles, the mirror of forwardTransform: its output order in, natural
+    // order out into a (real parts) and b (imaginary parts), not scaled. The last stage writes them.
+    [[gnu::always_inline]] inline void inverseTransform (Block& block, float* a, float* b) noexcept
     {
         float* __restrict re = block.re;
         float* __restrict im = block.im;
@@ -261,6 +255,10 @@ namespace
             const float* __restrict wr = tables.cosines.data() + half - 1;
             const float* __restrict wi = tables.sines.data() + half - 1;
 
+            const bool last = 2 * half == transformLength;
+            float* toRe = last ? a : re;
+            float* toIm = last ? b : im;
+
             for (int start = 0; start < transformLength; start += 2 * half)
                 for (int j = 0; j < half; j += 8)
                 {
@@ -270,46 +268,63 @@ namespace
                     const auto br = qr * cr + qi * ci;
                     const auto bi = qi * cr - qr * ci;
                     const auto ar = load8 (re + p), ai = load8 (im + p);
-                    store8 (re + p, ar + br);
-                    store8 (im + p, ai + bi);
-                    store8 (re + q, ar - br);
-                    store8 (im + q, ai - bi);
+                    store8 (toRe + p, ar + br);
+                    store8 (toIm + p, ai + bi);
+                    store8 (toRe + q, ar - br);
+                    store8 (toIm + q, ai - bi);
                 }
         }
     }
+
+    // The forward transform's output pairs with itself mirrored: the bin at position 64 + 8 row + lane has its
+    // mirror (bin N - k) at 64 + 8 (7 - row) + (7 - lane); below 64, lanes 1 to 7 of a row pair with lanes
+    // 1, 3, 2, 7, 6, 5, 4 of row 7 - row, while lane 0's rows hold bins 0 and N/2 (rows 0 and 1) and pair as
+    // 2-3, 4-7 and 5-6. A spectrum keeps one bin of each pair, rows 0 to 3 of each half side by side, whole
+    // vectors at a time; its lane-0 slots of rows 1 to 3 take lane 0's three pairs.
+    [[gnu::always_inline]] inline Lanes8 mirrorLow (const Lanes8& v) noexcept { return mix<0, 1, 3, 2, 7, 6, 5, 4> (v, v); }
+    [[gnu::always_inline]] inline Lanes8 mirrorHigh (const Lanes8& v) noexcept { return mix<7, 6, 5, 4, 3, 2, 1, 0> (v, v); }
+
+    constexpr int laneZeroPairs[3][3] { { 8, 32, 56 }, { 16, 16, 24 }, { 24, 40, 48 } }; // slot, position, mirror
 
     [[gnu::always_inline]] inline void forwardSpectra (const float* a, const float* b, BinauralSpectrum& spectrumA,
                                                        BinauralSpectrum& spectrumB) noexcept
     {
         Block block;
-        for (int t = 0; t < transformLength; ++t)
-        {
-            block.re[t] = a[t];
-            block.im[t] = b != nullptr ? b[t] : 0.0f;
-        }
-
-        forwardInPlace (block);
+        forwardTransform (a, b, block);
 
         // Z = A + iB with A and B the spectra of real blocks: A[k] = (Z[k] + conj Z[N-k]) / 2 and
         // B[k] = (Z[k] - conj Z[N-k]) / 2i; at bins 0 and N/2 these are the real and imaginary parts of Z.
-        const auto& order = tables.order;
-        for (int k = 1; k < lastBin; ++k)
+        const auto unpack = [&] (size_t slot, const Lanes8& zr, const Lanes8& zi, const Lanes8& wr, const Lanes8& wi)
         {
-            const auto here = static_cast<size_t> (order[static_cast<size_t> (k)]);
-            const auto mirror = static_cast<size_t> (order[static_cast<size_t> (transformLength - k)]);
-            const auto zr = block.re[here], zi = block.im[here], wr = block.re[mirror], wi = block.im[mirror];
-            const auto bin = static_cast<size_t> (k);
-            spectrumA.re[bin] = 0.5f * (zr + wr);
-            spectrumA.im[bin] = 0.5f * (zi - wi);
-            spectrumB.re[bin] = 0.5f * (zi + wi);
-            spectrumB.im[bin] = 0.5f * (wr - zr);
+            store8 (spectrumA.re.data() + slot, (zr + wr) * 0.5f);
+            store8 (spectrumA.im.data() + slot, (zi - wi) * 0.5f);
+            store8 (spectrumB.re.data() + slot, (zi + wi) * 0.5f);
+            store8 (spectrumB.im.data() + slot, (wr - zr) * 0.5f);
+        };
+
+        for (int row = 0; row < 4; ++row)
+        {
+            const auto low = 8 * row, lowMirror = 8 * (7 - row), high = 64 + low, highMirror = 64 + lowMirror;
+            unpack (static_cast<size_t> (low), load8 (block.re + low), load8 (block.im + low),
+                    mirrorLow (load8 (block.re + lowMirror)), mirrorLow (load8 (block.im + lowMirror)));
+            unpack (static_cast<size_t> (high - 32), load8 (block.re + high), load8 (block.im + high),
+                    mirrorHigh (load8 (block.re + highMirror)), mirrorHigh (load8 (block.im + highMirror)));
         }
 
-        const auto first = static_cast<size_t> (order[0]), middle = static_cast<size_t> (order[lastBin]);
-        spectrumA.re[0] = block.re[first];
-        spectrumA.im[0] = block.re[middle];
-        spectrumB.re[0] = block.im[first];
-        spectrumB.im[0] = block.im[middle];
+        for (const auto& pair : laneZeroPairs)
+        {
+            const auto slot = static_cast<size_t> (pair[0]);
+            const auto zr = block.re[pair[1]], zi = block.im[pair[1]], wr = block.re[pair[2]], wi = block.im[pair[2]];
+            spectrumA.re[slot] = 0.5f * (zr + wr);
+            spectrumA.im[slot] = 0.5f * (zi - wi);
+            spectrumB.re[slot] = 0.5f * (zi + wi);
+            spectrumB.im[slot] = 0.5f * (wr - zr);
+        }
+
+        spectrumA.re[0] = block.re[0];
+        spectrumA.im[0] = block.re[8];
+        spectrumB.re[0] = block.im[0];
+        spectrumB.im[0] = block.im[8];
     }
 
     [[gnu::always_inline]] inline void inverseSpectra (const BinauralSpectrum& spectrumA,
@@ -317,32 +332,39 @@ namespace
     {
         // Z = A + iB over the whole circle, from the halves: Z[N-k] = conj A[k] + i conj B[k].
         Block block;
-        const auto& order = tables.order;
-        for (int k = 1; k < lastBin; ++k)
+        const auto pack = [&] (int slot, int here, int mirror, bool highHalf)
         {
-            const auto bin = static_cast<size_t> (k);
-            const auto ar = spectrumA.re[bin], ai = spectrumA.im[bin], br = spectrumB.re[bin], bi = spectrumB.im[bin];
-            const auto here = order[bin];
-            block.re[here] = ar - bi;
-            block.im[here] = ai + br;
+            const auto ar = load8 (spectrumA.re.data() + slot), ai = load8 (spectrumA.im.data() + slot);
+            const auto br = load8 (spectrumB.re.data() + slot), bi = load8 (spectrumB.im.data() + slot);
+            store8 (block.re + here, ar - bi);
+            store8 (block.im + here, ai + br);
+            store8 (block.re + mirror, highHalf ? mirrorHigh (ar + bi) : mirrorLow (ar + bi));
+            store8 (block.im + mirror, highHalf ? mirrorHigh (br - ai) : mirrorLow (br - ai));
+        };
 
-            const auto mirror = order[static_cast<size_t> (transformLength - k)];
-            block.re[mirror] = ar + bi;
-            block.im[mirror] = br - ai;
+        for (int row = 0; row < 4; ++row)
+        {
+            const auto low = 8 * row, lowMirror = 8 * (7 - row);
+            pack (low, low, lowMirror, false);
+            pack (64 + low - 32, 64 + low, 64 + lowMirror, true);
         }
 
-        block.re[order[0]] = spectrumA.re[0];
-        block.im[order[0]] = spectrumB.re[0];
-        block.re[order[lastBin]] = spectrumA.im[0];
-        block.im[order[lastBin]] = spectrumB.im[0];
-
-        inverseInPlace (block);
-
-        for (int t = 0; t < transformLength; ++t)
+        for (const auto& pair : laneZeroPairs)
         {
-            a[t] = block.re[t];
-            b[t] = block.im[t];
+            const auto slot = static_cast<size_t> (pair[0]);
+            const auto ar = spectrumA.re[slot], ai = spectrumA.im[slot], br = spectrumB.re[slot], bi = spectrumB.im[slot];
+            block.re[pair[1]] = ar - bi;
+            block.im[pair[1]] = ai + br;
+            block.re[pair[2]] = ar + bi;
+            block.im[pair[2]] = br - ai;
         }
+
+        block.re[0] = spectrumA.re[0];
+        block.im[0] = spectrumB.re[0];
+        block.re[8] = spectrumA.im[0];
+        block.im[8] = spectrumB.im[0];
+
+        inverseTransform (block, a, b);
     }
 
     // Eight bins at a time, every partition summed in registers before the sums are stored. The two products of

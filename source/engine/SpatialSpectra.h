@@ -12,9 +12,9 @@ constexpr int binauralTransformLength = 2 * binauralPartitionLength;
 // Partitions after the first of the longest tap set.
 constexpr int maxBinauralSpectralPartitions = maxBinauralTaps / binauralPartitionLength - 1;
 
-// Half spectrum of a real block of binauralTransformLength samples: bins 1 to N/2 - 1 in re and im, with the real
-// values of bin 0 in re[0] and of bin N/2 in im[0] (both have no imaginary part), so loops over it run in whole
-// vectors.
+// Half spectrum of a real block of binauralTransformLength samples: one bin of each mirror pair (k, N - k) in re and
+// im, in the transform's own order, with the real values of bin 0 in re[0] and of bin N/2 in im[0] (both have no
+// imaginary part), so loops over it run in whole vectors; bin by bin products of spectra need no other order.
 struct BinauralSpectrum
 {
     static constexpr int bins = binauralTransformLength / 2;

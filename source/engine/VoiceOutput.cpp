@@ -177,71 +177,59 @@ void VoiceOutput::endFrame (float outLeft, float outRight) noexcept
 
 void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool noteEnds, int first, int count) noexcept
 {
-    if (panMode == PanMode::Binaural)
-    {
-        // The binaural filter queues frames and runs on several at once: the note's frames go in as many at a time
-        // as the queue takes, each with the running tail's share, and the queue is flushed when full or when the
-        // note ends on its last frame (the note's own tail starts from that frame's final outputs).
-        const auto notes = std::clamp (noteFrames, 0, std::max (0, count));
-        int i = 0;
-        while (i < notes)
-        {
-            const auto batch = std::min (BinauralVoiceFilter::maxPending - binaural.getPendingCount(), notes - i);
-            for (int j = 0; j < batch; ++j, ++i)
-            {
-                float outLeft = 0.0f, outRight = 0.0f;
-                addTail (outLeft, outRight);
-                binaural.pushMono (values[i]);
+    const bool binauralNote = panMode == PanMode::Binaural;
 
-                const auto slot = binaural.getPendingCount() - 1;
-                if (slot == 0)
-                    queuedStart = first + i;
-                queuedLeft[static_cast<size_t> (slot)] = outLeft;
-                queuedRight[static_cast<size_t> (slot)] = outRight;
-            }
+    // Binaural: frames queued before go out first, so the note's frames run through the filter from an empty queue.
+    if (binauralNote)
+        flush();
 
-            if (noteEnds && i == notes)
-                tailAfterFlush = true;
-            if (binaural.getPendingCount() == BinauralVoiceFilter::maxPending || tailAfterFlush)
-                flush();
-        }
-
-        // After the note only the tail sounds: frames written straight away.
-        for (; i < count; ++i)
-        {
-            float outLeft = 0.0f, outRight = 0.0f;
-            addTail (outLeft, outRight);
-            flush();
-            writeFrame (first + i, outLeft, outRight);
-        }
-
-        frameIndex = first + std::max (0, count - 1);
-        queuedThisFrame = count > 0 && notes == count;
-        return;
-    }
-
-    // Stereo: the note's frames, then the tails (the running one, and the note's own from its last frame), then
-    // all frames added at once.
     jassert (binaural.getPendingCount() == 0 && count <= maxFrames && noteFrames <= count);
     if (count <= 0)
         return;
 
     float outLeft[maxFrames], outRight[maxFrames];
-    const auto gainLeft = placement.leftGain, gainRight = placement.rightGain;
-    const auto notes = std::max (0, noteFrames);
+    const auto notes = std::clamp (noteFrames, 0, count);
 
-    for (int i = 0; i < notes; ++i)
+    if (binauralNote)
     {
-        outLeft[i] = values[i] * gainLeft;
-        outRight[i] = values[i] * gainRight;
+        // Each frame's outputs start with the running tail's share; the filter adds the note's, a queue at a time.
+        std::fill (outLeft, outLeft + count, 0.0f);
+        std::fill (outRight, outRight + count, 0.0f);
+
+        for (int i = 0; i < notes && tailRemaining > 0; ++i)
+            addTail (outLeft[i], outRight[i]);
+
+        for (int i = 0; i < notes; i += BinauralVoiceFilter::maxPending)
+        {
+            const auto batch = std::min (BinauralVoiceFilter::maxPending, notes - i);
+            for (int j = 0; j < batch; ++j)
+                binaural.pushMono (values[i + j]);
+            binaural.flush (placement, outLeft + i, outRight + i);
+        }
+
+        frameIndex = first + count - 1;
+        queuedThisFrame = false;
+    }
+    else
+    {
+        // Stereo: the note's frames, then the running tail.
+        const auto gainLeft = placement.leftGain, gainRight = placement.rightGain;
+
+        for (int i = 0; i < notes; ++i)
+        {
+            outLeft[i] = values[i] * gainLeft;
+            outRight[i] = values[i] * gainRight;
+        }
+
+        std::fill (outLeft + notes, outLeft + count, 0.0f);
+        std::fill (outRight + notes, outRight + count, 0.0f);
+
+        for (int i = 0; i < notes && tailRemaining > 0; ++i)
+            addTail (outLeft[i], outRight[i]);
     }
 
-    std::fill (outLeft + notes, outLeft + count, 0.0f);
-    std::fill (outRight + notes, outRight + count, 0.0f);
-
-    for (int i = 0; i < notes && tailRemaining > 0; ++i)
-        addTail (outLeft[i], outRight[i]);
-
+    // The note's own tail starts from its last frame's final outputs; after the note only the tails sound. Then all
+    // frames are added at once.
     if (noteEnds && notes > 0)
         beginTail (outLeft[notes - 1], outRight[notes - 1]);
 
