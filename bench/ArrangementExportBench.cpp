@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BusyGroove.h"
+#include "arrangement/ArrangementPass.h"
 
 #include <juce_events/juce_events.h>
 
@@ -39,7 +40,7 @@ namespace
         const auto folder = benchFolder();
         setUpBusySong (processor, folder, static_cast<float> (state.range (0)));
 
-        const tolvane::ArrangementSongLength song (48000.0, 120.0, 16);
+        const tolvane::ArrangementPass song (48000.0, 120.0, 16);
         const tolvane::ArrangementPreroll preroll (song.totalSamples, 48000.0);
         double rendered = 0.0, songSeconds = 0.0;
 

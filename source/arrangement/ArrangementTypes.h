@@ -38,23 +38,6 @@ using ArrangementEventFilter = std::function<bool (const ArrangementEvent&)>;
 // Takes the song's finished samples (master stage applied) in order, a range at a time: start and length.
 using ArrangementRenderSink = std::function<void (const juce::AudioBuffer<float>&, int, int)>;
 
-// The length of one pass of a song of barCount bars at a sample rate and tempo (tempo at least 40).
-struct ArrangementSongLength
-{
-    ArrangementSongLength (double sampleRate, double bpm, int barCount) noexcept
-        : samplesPerBeat (sampleRate * 60.0 / std::max (40.0, bpm)),
-          bars (std::max (1, barCount)),
-          songPpq (4.0 * bars),
-          totalSamples (std::max (1, juce::roundToInt (songPpq * samplesPerBeat)))
-    {
-    }
-
-    double samplesPerBeat;
-    int bars;
-    double songPpq;
-    int totalSamples;
-};
-
 // What a render plays before the song's first sample: at least one pass and at least 4 seconds, made of whole
 // earlier passes.
 struct ArrangementPreroll

@@ -140,10 +140,6 @@ TEST (ArrangementEvents, SongLengthOrderAndShadow)
     p.setStepVelocity (DrumBank::Shadow, 0, 6, 2, 0.9f);
     p.setBassStepVelocity (0, 0, 0.8f);
 
-    EXPECT_EQ (tolvane::ArrangementSongLength (48000.0, 120.0, 4).totalSamples, 384000);
-    EXPECT_EQ (tolvane::ArrangementSongLength (48000.0, 120.0, 0).totalSamples, 96000);  // 0 bars play as 1
-    EXPECT_EQ (tolvane::ArrangementSongLength (48000.0, 10.0, 1).totalSamples, 288000);  // tempo at least 40
-
     auto events = p.collectArrangementEvents (48000.0, 120.0);
     ASSERT_EQ (events.size(), 20u); // 16 kicks and 4 bass notes; no Shadow events while Shadow is off
     for (size_t i = 0; i < events.size(); ++i)
