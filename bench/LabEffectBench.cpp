@@ -244,7 +244,7 @@ namespace
 }
 
 // Arguments: transform size, block size.
-BENCHMARK (spectralFilterCost)->ArgsProduct ({ { 512, 2048 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (spectralFilterCost)->ArgsProduct ({ { 512, 1024, 2048 }, { 64, 512 } })->Unit (benchmark::kMicrosecond);
 // Arguments: speaker (index into the six), block size.
 BENCHMARK (speakerCost)->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 64, 512 } })->Unit (benchmark::kMicrosecond);
 // Arguments: speaker (index into the six), partition length, block size.

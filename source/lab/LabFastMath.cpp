@@ -23,14 +23,16 @@ namespace
     typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
     constexpr int blockWidth = 8;
 
+    inline float floored (float value, float floor) noexcept { return value > floor ? value : floor; }
+
     template <int stride>
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
-    inline void onePoleBlocks (const float* x, float* y, int count, float alpha, const float* decay) noexcept
+    inline void onePoleBlocks (const float* x, float* y, int count, float alpha, const float* decay, float floor) noexcept
     {
         auto previous = x[0];
-        y[0] = previous;
+        y[0] = floored (previous, floor);
 
         // weights[j][i]: the share of a block's input j in its output i, alpha (1 - alpha)^(i - j) for i >= j.
         Lanes weights[blockWidth], carry;
@@ -50,33 +52,37 @@ namespace
             // (summed as a tree, off the chain from block to block)
             const auto inputs = ((terms[0] + terms[1]) + (terms[2] + terms[3])) + ((terms[4] + terms[5]) + (terms[6] + terms[7]));
             const auto out = inputs + carry * previous;
+            previous = out[blockWidth - 1];
+            Lanes kept;
+            for (int i = 0; i < blockWidth; ++i)
+                kept[i] = floored (out[i], floor);
             if constexpr (stride > 0)
             {
-                std::memcpy (y + k, &out, sizeof (out));
+                std::memcpy (y + k, &kept, sizeof (kept));
             }
             else
             {
-                const Lanes reversed = __builtin_shufflevector (out, out, 7, 6, 5, 4, 3, 2, 1, 0);
+                const Lanes reversed = __builtin_shufflevector (kept, kept, 7, 6, 5, 4, 3, 2, 1, 0);
                 std::memcpy (y - (k + blockWidth - 1), &reversed, sizeof (reversed));
             }
-            previous = out[blockWidth - 1];
         }
         for (; k < count; ++k)
         {
             previous += (x[k * stride] - previous) * alpha;
-            y[k * stride] = previous;
+            y[k * stride] = floored (previous, floor);
         }
     }
 }
 
-TOLVANE_LAB_WIDE_VECTORS void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay) noexcept
+TOLVANE_LAB_WIDE_VECTORS void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay,
+                                              float floor) noexcept
 {
     if (count <= 0)
         return;
     if (stride < 0)
-        onePoleBlocks<-1> (x, y, count, alpha, decay);
+        onePoleBlocks<-1> (x, y, count, alpha, decay, floor);
     else
-        onePoleBlocks<1> (x, y, count, alpha, decay);
+        onePoleBlocks<1> (x, y, count, alpha, decay, floor);
 }
 
 } // namespace tolvane::fastmath

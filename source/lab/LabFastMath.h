@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 // Marks a function whose loops run on wider vectors where the processor has them: GCC builds it twice (AVX2 and
 // the baseline) and picks one when the program loads. Neither build fuses multiplies and adds, so both give the
@@ -163,9 +164,12 @@ inline float powFloat (float x, float e) noexcept
 
 // The envelope smoother's one-pole pass: y[0] = x[0], then y[k] = y[k-1] + (x[k] - y[k-1]) * alpha, over
 // count values read and written with the given stride (1 forward, -1 backward). decay[j] must hold
-// (1 - alpha)^(j + 1) for j below onePoleDecayLength (count). x and y may be the same row.
+// (1 - alpha)^(j + 1) for j below onePoleDecayLength (count). x and y may be the same row. Each value is stored
+// raised to at least floor (the recurrence runs on the values before that; one that is not a number stores the
+// floor).
 inline int onePoleDecayLength (int /*count*/) noexcept { return 8; }
 void fillOnePoleDecay (float alpha, float* decay, int length) noexcept;
-void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay) noexcept;
+void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay,
+                    float floor = std::numeric_limits<float>::lowest()) noexcept;
 
 } // namespace tolvane::fastmath

@@ -12,62 +12,104 @@
 namespace tolvane::linearprediction
 {
 
-TOLVANE_LAB_WIDE_VECTORS Model fit (const float* x, int available, double* f, double* b) noexcept
+namespace
 {
-    const auto M = std::min (available, fitLength);
-    const auto* segment = x + available - M;
-    Model model;
-    auto& a = model.a;
-    a[0] = 1.0;
-
-    double limit = 0.0, energy = 0.0;
-    for (int i = 0; i < M; ++i)
+    // Burg's method with the errors in Sample (double, or float for eight to a vector); the coefficients are kept
+    // in double.
+    template <typename Sample>
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    inline Model burg (const float* x, int available, Sample* f, Sample* b) noexcept
     {
-        f[i] = b[i] = segment[i];
-        limit = std::max (limit, std::abs (static_cast<double> (segment[i])));
-        energy += 2.0 * segment[i] * segment[i];
-    }
-    model.bound = 2.0 * limit;
+        const auto M = std::min (available, fitLength);
+        const auto* segment = x + available - M;
+        Model model;
+        auto& a = model.a;
+        a[0] = 1.0;
 
-    if (M <= 2 * order || limit <= 1.0e-9)
+        Sample peaks[8] {}, energies[8] {};
+        int i = 0;
+        for (; i + 8 <= M; i += 8)
+        {
+            for (int j = 0; j < 8; ++j)
+            {
+                const auto value = static_cast<Sample> (segment[i + j]);
+                f[i + j] = b[i + j] = value;
+                peaks[j] = std::max (peaks[j], std::abs (value));
+                energies[j] += value * value;
+            }
+        }
+        for (; i < M; ++i)
+        {
+            const auto value = static_cast<Sample> (segment[i]);
+            f[i] = b[i] = value;
+            peaks[0] = std::max (peaks[0], std::abs (value));
+            energies[0] += value * value;
+        }
+        Sample limit = 0, energy = 0;
+        for (int j = 0; j < 8; ++j)
+        {
+            limit = std::max (limit, peaks[j]);
+            energy += energies[j];
+        }
+        model.bound = 2.0 * static_cast<double> (limit);
+
+        if (M <= 2 * order || limit <= static_cast<Sample> (1.0e-9))
+            return model;
+
+        const auto last = M - 1;
+        auto d = 2 * energy - f[0] * f[0] - f[last] * f[last];
+        for (int k = 0; k < order && d > static_cast<Sample> (1.0e-18); ++k)
+        {
+            const auto terms = last - k;
+            Sample* __restrict ahead = f + k + 1;
+            Sample* __restrict behind = b;
+            // (sixteen partial sums, so that the adds do not wait on one another)
+            Sample partial[16] {};
+            int t = 0;
+            for (; t + 16 <= terms; t += 16)
+                for (int j = 0; j < 16; ++j)
+                    partial[j] += ahead[t + j] * behind[t + j];
+            for (; t < terms; ++t)
+                partial[0] += ahead[t] * behind[t];
+            for (int j = 0; j < 8; ++j)
+                partial[j] += partial[j + 8];
+            auto mu = ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+            mu *= -2 / d;
+            if (! std::isfinite (mu) || std::abs (mu) >= 1)
+                break;
+
+            const auto m = static_cast<double> (mu);
+            for (int n = 0; n <= (k + 1) / 2; ++n)
+            {
+                const auto t1 = a[static_cast<size_t> (n)] + m * a[static_cast<size_t> (k + 1 - n)];
+                const auto t2 = a[static_cast<size_t> (k + 1 - n)] + m * a[static_cast<size_t> (n)];
+                a[static_cast<size_t> (n)] = t1;
+                a[static_cast<size_t> (k + 1 - n)] = t2;
+            }
+            for (t = 0; t < terms; ++t)
+            {
+                const auto t1 = ahead[t] + mu * behind[t];
+                const auto t2 = behind[t] + mu * ahead[t];
+                ahead[t] = t1;
+                behind[t] = t2;
+            }
+            d = (1 - mu * mu) * d - f[k + 1] * f[k + 1] - b[last - k - 1] * b[last - k - 1];
+        }
         return model;
-
-    const auto last = M - 1;
-    auto d = energy - f[0] * f[0] - f[last] * f[last];
-    for (int k = 0; k < order && d > 1.0e-18; ++k)
-    {
-        const auto terms = last - k;
-        double* __restrict ahead = f + k + 1;
-        double* __restrict behind = b;
-        double partial[4] {};
-        int t = 0;
-        for (; t + 4 <= terms; t += 4)
-            for (int j = 0; j < 4; ++j)
-                partial[j] += ahead[t + j] * behind[t + j];
-        for (; t < terms; ++t)
-            partial[0] += ahead[t] * behind[t];
-        auto mu = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-        mu *= -2.0 / d;
-        if (! std::isfinite (mu) || std::abs (mu) >= 1.0)
-            break;
-
-        for (int i = 0; i <= (k + 1) / 2; ++i)
-        {
-            const auto t1 = a[static_cast<size_t> (i)] + mu * a[static_cast<size_t> (k + 1 - i)];
-            const auto t2 = a[static_cast<size_t> (k + 1 - i)] + mu * a[static_cast<size_t> (i)];
-            a[static_cast<size_t> (i)] = t1;
-            a[static_cast<size_t> (k + 1 - i)] = t2;
-        }
-        for (t = 0; t < terms; ++t)
-        {
-            const auto t1 = ahead[t] + mu * behind[t];
-            const auto t2 = behind[t] + mu * ahead[t];
-            ahead[t] = t1;
-            behind[t] = t2;
-        }
-        d = (1.0 - mu * mu) * d - f[k + 1] * f[k + 1] - b[last - k - 1] * b[last - k - 1];
     }
-    return model;
+}
+
+TOLVANE_LAB_WIDE_VECTORS Model fit (const float* x, int available, double* forward, double* backward) noexcept
+{
+    return burg (x, available, forward, backward);
+}
+
+TOLVANE_LAB_WIDE_VECTORS Model fitInFloat (const float* x, int available) noexcept
+{
+    float forward[fitLength], backward[fitLength];
+    return burg (x, available, forward, backward);
 }
 
 namespace
@@ -137,7 +179,36 @@ namespace
             newest = value;
             history[order + i] = newest;
         }
+
+        // The same without the bound and the check for values that are not finite, which then do nothing as long
+        // as every value stays within the bound; whether one did not is kept in inBound, off the chain.
+        void stepFree (int i) noexcept
+        {
+            const auto* h = history + i;
+            TapPair taps;
+            for (int p = 0; p < pairs; ++p)
+                taps.add (coefficients + 2 * p, h + 2 * p);
+            const auto older = -(taps.sum() + a2 * h[order - 2]);
+            const auto y = older - a1 * newest;
+            inBound = inBound && std::abs (y) <= bound;
+            const auto value = static_cast<float> (y);
+            out[i] = value;
+            newest = value;
+            history[order + i] = newest;
+        }
+
+        bool inBound = true;
     };
+
+    // A row whose free run left the bound is run again with the bound.
+    void rerunIfOutOfBound (const Runner& run, const Model& model, float* row, double* history, int count) noexcept
+    {
+        if (run.inBound)
+            return;
+        Runner bounded (model, row, history);
+        for (int i = 0; i < count; ++i)
+            bounded.step (i);
+    }
 }
 
 void continueRows (const Model* models, float* const* rows, int numRows, int count, double* history) noexcept
@@ -149,7 +220,8 @@ void continueRows (const Model* models, float* const* rows, int numRows, int cou
     if (numRows < 2)
     {
         for (int i = 0; i < count; ++i)
-            first.step (i);
+            first.stepFree (i);
+        rerunIfOutOfBound (first, models[0], rows[0], history, count);
         return;
     }
 
@@ -157,9 +229,11 @@ void continueRows (const Model* models, float* const* rows, int numRows, int cou
     Runner second (models[1], rows[1], history + order + count);
     for (int i = 0; i < count; ++i)
     {
-        first.step (i);
-        second.step (i);
+        first.stepFree (i);
+        second.stepFree (i);
     }
+    rerunIfOutOfBound (first, models[0], rows[0], history, count);
+    rerunIfOutOfBound (second, models[1], rows[1], history + order + count, count);
 }
 
 } // namespace tolvane::linearprediction

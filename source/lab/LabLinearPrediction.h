@@ -6,7 +6,7 @@
 namespace tolvane::linearprediction
 {
 constexpr int order = 16;
-constexpr int fitLength = 512; // the most samples a model is fitted over
+constexpr int fitLength = 256; // the most samples a model is fitted over
 
 struct Model
 {
@@ -17,6 +17,8 @@ struct Model
 // Fits a model to the last min (available, fitLength) samples of x; forward and backward are fitLength doubles of
 // scratch.
 Model fit (const float* x, int available, double* forward, double* backward) noexcept;
+// The same with the errors in float, about twice as fast; its predictions agree with fit's to about float rounding.
+Model fitInFloat (const float* x, int available) noexcept;
 
 // Runs up to two models on at once: row r's count samples from rows[r][0] on continue the samples before it
 // (at least order of them). history holds 2 (order + count) doubles of scratch.

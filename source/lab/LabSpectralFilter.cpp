@@ -33,27 +33,38 @@ namespace
         return static_cast<float> (avalancheHash (x) & 0xFFFFFFu) / 16777215.0f;
     }
 
-    // Peak and sum of squares of a frame, and the sum of magnitudes of another, in four interleaved partial sums
-    // (N is a multiple of 4).
+    // Peak and sum of squares of a frame, and the sum of magnitudes of another, in eight interleaved partial sums
+    // (N is a multiple of 8); inlined into its callers, so that it runs on their vectors.
     struct FrameLevels
     {
         float peak = 0.0f, sumSquares = 0.0f, otherSum = 0.0f;
     };
 
-    FrameLevels measureFrame (const float* x, const float* other, int n) noexcept
+    template <bool withOther>
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    inline FrameLevels measureFrame (const float* x, const float* other, int n) noexcept
     {
-        float peak[4] {}, squares[4] {}, magnitudes[4] {};
-        for (int i = 0; i < n; i += 4)
+        float peak[8] {}, squares[8] {}, magnitudes[8] {};
+        for (int i = 0; i < n; i += 8)
         {
-            for (int j = 0; j < 4; ++j)
+            for (int j = 0; j < 8; ++j)
             {
                 const auto value = x[i + j];
                 peak[j] = std::max (peak[j], std::abs (value));
                 squares[j] += value * value;
-                magnitudes[j] += other != nullptr ? std::abs (other[i + j]) : 0.0f;
+                if constexpr (withOther)
+                    magnitudes[j] += std::abs (other[i + j]);
             }
         }
         FrameLevels levels;
+        for (int j = 0; j < 4; ++j)
+        {
+            peak[j] = std::max (peak[j], peak[j + 4]);
+            squares[j] += squares[j + 4];
+            magnitudes[j] += magnitudes[j + 4];
+        }
         levels.peak = std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
         levels.sumSquares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
         levels.otherSum = (magnitudes[0] + magnitudes[1]) + (magnitudes[2] + magnitudes[3]);
@@ -182,8 +193,6 @@ void LabSpectralFilter::ensurePreparedStorage()
     bandFirstBin.assign (maxBins + 1, 0);
     envelopeFraction.assign (maxBins, 0.0f);
     tableKey = {};
-    predictionForward.assign (linearprediction::fitLength, 0.0);
-    predictionBackward.assign (linearprediction::fitLength, 0.0);
     predictionHistory.assign (predictionStorage, 0.0);
 }
 
@@ -348,7 +357,8 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer
     const auto N = v.N;
     const auto C = std::min ({ numChannels, buffer.getNumChannels(), 2 });
     const auto L = N + n; // the work rows hold the last N samples, then this chunk
-    const auto tailStart = L - N / 2;
+    const auto ahead = N / 4; // predicted samples past the chunk
+    const auto tailStart = L + ahead - N;
     const bool sourceUsable = shapeSource != nullptr && shapeSource->getNumChannels() > 0
                            && shapeSource->getNumSamples() >= offset + n;
 
@@ -382,7 +392,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer
     }
 
     // The prediction models are fitted again when a grid frame completes (once per hop), not every block.
-    predictContinuations (C, L, lastEnd >= 0 ? -(N / 2) : N / 2);
+    predictContinuations (C, L, lastEnd >= 0 ? -ahead : ahead);
 
     for (int c = 0; c < C; ++c)
     {
@@ -478,7 +488,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int
     const auto bins = v.bins;
     const auto* input = s.inputWork.data() + start;
     const auto* rawSource = s.sourceWork.data() + start;
-    const auto levels = measureFrame (input, rawSource, N);
+    const auto levels = measureFrame<true> (input, rawSource, N);
     const auto peak = levels.peak;
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
 
@@ -572,7 +582,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::previewFrame (ChannelState& s, 
     const auto N = v.N;
     const auto bins = v.bins;
     const auto* input = s.inputWork.data() + start;
-    const auto levels = measureFrame (input, nullptr, N);
+    const auto levels = measureFrame<false> (input, nullptr, N);
     const auto peak = levels.peak;
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
     transformFrame (input, s.inputSpectrum, s.inputMagnitude.data(), v);
@@ -695,9 +705,8 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::buildSpectralEnvelope (ChannelS
     for (int pass = 0; pass < passes; ++pass)
     {
         fastmath::onePoleAcross (out, forward, bins, 1, alpha, decay);
-        fastmath::onePoleAcross (forward + bins - 1, out + bins - 1, bins, -1, alpha, decay);
-        // (in place the compiler turns a plain max loop into conditional stores, which do not vectorise)
-        juce::FloatVectorOperations::max (out, out, 0.00001f, bins);
+        // (each value stored at least 0.00001)
+        fastmath::onePoleAcross (forward + bins - 1, out + bins - 1, bins, -1, alpha, decay, 0.00001f);
     }
 }
 
@@ -755,7 +764,7 @@ void LabSpectralFilter::predictContinuations (int numChannelsToPredict, int avai
         auto* row = channels[static_cast<size_t> (c)].inputWork.data();
         auto& model = models[static_cast<size_t> (c)];
         if (fit)
-            storeModel (predictionHistory, c, linearprediction::fit (row, available, predictionForward.data(), predictionBackward.data()));
+            storeModel (predictionHistory, c, linearprediction::fitInFloat (row, available));
         model = loadModel (predictionHistory, c);
         rows[static_cast<size_t> (c)] = row + available;
     }
