@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 // The LAB page's moving pictures: one portal image per effect type, and a whole-window paint of LAB with
 // three sounding effects (clouds, portals as the cache rebuilds them, the hover-free footer).
@@ -49,27 +51,45 @@ void editorFullRepaintAtDefaultSizeLabThreeEffects (benchmark::State& state)
     TolvaneAudioProcessorEditor editor (processor);
     editor.selectPage (TolvaneAudioProcessorEditor::LAB);
     editorbench::settlePage (editor, TolvaneAudioProcessorEditor::LAB);
+    for (int i = 0; i < 60; ++i) // a second more of refresh: the tab highlight and the rest come to rest
+        editor.timerCallback();
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    // The first two paints of a fresh editor are slow by design: the first draws the window directly, the
-    // second keeps it as a still (with the clouds' kept layers). They are timed with the rest and reported
-    // on their own; slowest_ms is the slowest paint after them (the portal images' rebuilds).
-    double cold = 0.0, slowest = 0.0;
-    int paints = 0;
+    // As in the window, each paint follows a refresh tick; the ticks are untimed and reported on their own
+    // (tick_ms, tick_slowest_ms). The first two paints of a fresh editor are the cold ones: the first draws the
+    // window directly, the second keeps it as a still (with the clouds' kept layers). They are timed with the
+    // rest and reported on their own (cold_ms, the slower of the two); median_ms and slowest_ms are of the
+    // paints after them, among which are those that take up new portal images.
+    const auto msSince = [] (std::chrono::steady_clock::time_point start)
+    { return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count(); };
+    std::vector<double> paints, ticks;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        const auto tickStart = std::chrono::steady_clock::now();
+        editor.timerCallback();
+        ticks.push_back (msSince (tickStart));
+        state.ResumeTiming();
+
         const auto start = std::chrono::steady_clock::now();
         juce::Graphics g (image);
         editor.paintEntireComponent (g, true);
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
-        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-        auto& longest = paints++ < 2 ? cold : slowest;
-        longest = std::max (longest, ms);
+        paints.push_back (msSince (start));
     }
-    state.counters["cold_ms"] = cold;
-    state.counters["slowest_ms"] = slowest;
+    auto sortedTicks = ticks;
+    std::sort (sortedTicks.begin(), sortedTicks.end());
+    state.counters["tick_ms"] = sortedTicks.empty() ? 0.0 : sortedTicks[sortedTicks.size() / 2];
+    state.counters["tick_slowest_ms"] = sortedTicks.empty() ? 0.0 : sortedTicks.back();
+    const auto coldPaints = std::min<size_t> (2, paints.size());
+    state.counters["cold_ms"] = paints.empty() ? 0.0 : *std::max_element (paints.begin(), paints.begin() + (long) coldPaints);
+    std::vector<double> warm (paints.begin() + (long) coldPaints, paints.end());
+    std::sort (warm.begin(), warm.end());
+    state.counters["median_ms"] = warm.empty() ? 0.0 : warm[warm.size() / 2];
+    state.counters["slowest_ms"] = warm.empty() ? 0.0 : warm.back();
 }
 } // namespace
 
 BENCHMARK (labPortalBuild)->DenseRange (0, 57)->Unit (benchmark::kMicrosecond);
 BENCHMARK (editorFullRepaintAtDefaultSizeLabThreeEffects)->Unit (benchmark::kMillisecond);
+

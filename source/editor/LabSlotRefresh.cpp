@@ -1,11 +1,15 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/LabPagePainting.h"
 #include "editor/LabSlotTexts.h"
+#include "editor/WindowLayout.h"
+#include "views/LabPortals.h"
 
 using namespace tolvane::palette;
 
 // The LAB slot controls follow their effect: colours from its palette, a dimmed look while the slot is
-// silent, knob captions and tooltips named for the effect; and the footer summary of the hovered card.
+// silent, knob captions and tooltips named for the effect; on LAB the card's portal image, made ahead of the
+// paint that shows it; and the footer summary of the hovered card.
 
 bool TolvaneAudioProcessorEditor::isLabSlotActive (int slot) const
 {
@@ -83,6 +87,24 @@ void TolvaneAudioProcessorEditor::updateLabSlotControls (int slot)
 
     labSlotEffectBoxes[s].setTooltip (labEffectItemTooltip (slotEffect));
     labSlotShapeSourceBoxes[s].setTooltip (spec.filterSourceTooltip);
+
+    // The paint that follows asks the portal cache for this image with these inputs: made here, it is found
+    // made, so no paint waits for an image to be computed.
+    if (currentPage == LAB && audioProcessor.isLabEnabled())
+    {
+        const auto cards = labPaintedCardBounds (editorlayout::computeFrameAreas (getLocalBounds(), beatboxTrayReveal).content);
+        const auto cloud = labCloudAreaForCard (cards[s]);
+        if (! cloud.isEmpty())
+        {
+            const auto portal = labcloud::geometryFor (cloud).portal;
+            const tolvane::portal::PortalRequest request { slotEffect, palette, (float) labSlotAmountKnobs[s].getValue(),
+                                                           (float) labSlotMotionKnobs[s].getValue(),
+                                                           (float) labSlotMixKnobs[s].getValue(),
+                                                           audioProcessor.getLabVisualState (slot), active, slot };
+            tolvane::portal::prepareLabPortal (request, tolvane::portal::PortalClock::now(), (int) std::ceil (portal.getWidth()),
+                                               (int) std::ceil (portal.getHeight()));
+        }
+    }
 }
 
 juce::Point<int> TolvaneAudioProcessorEditor::readMousePosition() const

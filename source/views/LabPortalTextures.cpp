@@ -180,6 +180,11 @@ const juce::Image& getScaledLabPortal (const juce::Image& portal, int slot, int 
     return entry.image;
 }
 
+void prepareLabPortal (const PortalRequest& request, PortalClock clock, int width, int height)
+{
+    getScaledLabPortal (getCachedLabPortalTexture (request, clock), request.slot, width, height);
+}
+
 juce::uint32 cachedLabPortalBuildTime (int slot) noexcept
 {
     return cacheEntries()[(size_t) juce::jlimit (0, 2, slot)].builtAt;

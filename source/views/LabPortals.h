@@ -73,6 +73,10 @@ const juce::Image& getCachedLabPortalTexture (const PortalRequest& request, Port
 // so a paint at the display's own scale copies its pixels instead of resampling them.
 const juce::Image& getScaledLabPortal (const juce::Image& portal, int slot, int width, int height);
 
+// Makes the slot's cached image as getCachedLabPortalTexture would at the clock, and that image drawn to fill
+// width x height pixels, ahead of a paint: the paint that follows then only draws them.
+void prepareLabPortal (const PortalRequest& request, PortalClock clock, int width, int height);
+
 // The build time of a slot's cached image, for tests; 0 before the first build.
 juce::uint32 cachedLabPortalBuildTime (int slot) noexcept;
 } // namespace tolvane::portal

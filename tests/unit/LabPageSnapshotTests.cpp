@@ -2,6 +2,7 @@
 
 #include "editor/LabPagePainting.h"
 #include "editor/WindowLayout.h"
+#include "views/LabPortals.h"
 #include "unit/RenderTestSupport.h"
 
 #include <algorithm>
@@ -151,4 +152,44 @@ TEST_F (LabPageSnapshots, KeptCloudsLookAsCloudsDrawnAfresh)
         }
     EXPECT_LE (largest, 4) << differing << " pixels differ";
     EXPECT_LT (differing, 3000) << "by up to " << largest;
+}
+
+// The refresh makes each sounding card's portal image on LAB, so the paint after it finds the image made; off
+// LAB, or with the Lab off, it makes none.
+TEST_F (LabPageSnapshots, TheRefreshMakesThePortalsAheadOfThePaint)
+{
+    editor->setSize (1040, 680);
+    chooseThreeEffects();
+    const auto builds = []
+    {
+        return std::array<juce::uint32, 3> { tolvane::portal::cachedLabPortalBuildTime (0), tolvane::portal::cachedLabPortalBuildTime (1),
+                                             tolvane::portal::cachedLabPortalBuildTime (2) };
+    };
+
+    juce::Thread::sleep (80); // every image an earlier test left has aged
+    tick();
+    const auto elsewhere = builds();
+    juce::Thread::sleep (80);
+    tick();
+    EXPECT_EQ (builds(), elsewhere) << "not on LAB";
+
+    showLab (1040, 680);
+    setParameter ("lab_enable", 0.0f);
+    tick();
+    const auto labOff = builds();
+    juce::Thread::sleep (80);
+    tick();
+    EXPECT_EQ (builds(), labOff) << "the Lab off";
+
+    setParameter ("lab_enable", 1.0f);
+    for (int slot = 0; slot < 3; ++slot) // another effect in every slot: made at once, not in turn
+        setParameter (slotId (slot, "effect"), 20.0f + (float) slot);
+    const auto before = juce::Time::getMillisecondCounter();
+    tick();
+    const auto after = juce::Time::getMillisecondCounter();
+    for (const auto built : builds())
+    {
+        EXPECT_GE (built, before);
+        EXPECT_LE (built, after);
+    }
 }

@@ -464,3 +464,36 @@ TEST (LabPortalCache, ScaledPortalPaintsAsTheResampledImage)
     EXPECT_EQ (getScaledLabPortal (portal, 1, 131, 131).getPixelData(), pixels);
     EXPECT_NE (getScaledLabPortal (makeLabPortalTexture (request (9), fixedTime), 1, 131, 131).getPixelData(), pixels);
 }
+
+// An image made ahead of a paint, with its copy at the card's size, is what a paint soon after finds: neither
+// is made again; a paint after the image has aged makes both anew.
+TEST (LabPortalCache, PreparedImageIsWhatTheNextPaintDraws)
+{
+    juce::uint32 now = 9'000'000;
+    const auto clock = [&now] { return PortalClock { (double) now * 0.001, now }; };
+    auto r = request (12, 0.4f, 0.6f, 0.5f, true, 1);
+    r.type = effect (13); // a type change always rebuilds, whatever an earlier test left in the slot
+    getCachedLabPortalTexture (r, clock());
+    r.type = effect (12);
+
+    now += 5;
+    prepareLabPortal (r, clock(), 131, 129);
+    EXPECT_EQ (cachedLabPortalBuildTime (1), now);
+    const auto image = getCachedLabPortalTexture (r, clock());             // held, so no later image takes its place
+    const auto scaled = getScaledLabPortal (image, 1, 131, 129);
+
+    now += 16; // the paint that follows the tick
+    const auto& found = getCachedLabPortalTexture (r, clock());
+    EXPECT_EQ (found.getPixelData(), image.getPixelData());
+    EXPECT_EQ (getScaledLabPortal (found, 1, 131, 129).getPixelData(), scaled.getPixelData());
+    EXPECT_EQ (cachedLabPortalBuildTime (1), now - 16);
+
+    now += 50;
+    prepareLabPortal (r, clock(), 131, 129);
+    EXPECT_EQ (cachedLabPortalBuildTime (1), now);
+    const auto& aged = getCachedLabPortalTexture (r, clock());
+    EXPECT_NE (aged.getPixelData(), image.getPixelData());
+    const auto& rescaled = getScaledLabPortal (aged, 1, 131, 129);
+    EXPECT_NE (rescaled.getPixelData(), scaled.getPixelData());
+    EXPECT_EQ (rescaled.getBounds(), juce::Rectangle<int> (131, 129));
+}
