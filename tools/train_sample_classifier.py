@@ -745,6 +745,41 @@ IGNORED_INPUTS = ("peak", "rms", "stereoBias", "stereoWidth")
 IGNORED_INPUT_STD = 1.0e6
 
 
+DRUM_CLASSES = ("Kick", "Snare", "Clap", "Closed Hat", "Open Hat", "Tom", "Cymbal", "Tonal Perc")
+RECORDED_WEIGHT = 2.0
+RECORDED_DRUM_WEIGHT = 3.0
+SOURCE_SHARE_EXPONENT = 0.5
+
+
+def row_weights(rows, y):
+    """Training weight of every row: classes balanced (square root of their share), recorded sounds and their
+    variants above rendered and synthetic ones (they are what users' libraries hold), recorded drums above
+    other recorded sounds (kit choice rests on them), and within a class a large recorded source's share
+    reduced so that it does not outweigh the other sources of that class."""
+    counts = np.bincount(y, minlength=len(recipe.CLASS_NAMES)).astype(np.float64)
+    class_weights = (counts.sum() / np.maximum(counts, 1.0) / len(counts)) ** 0.5
+    recorded = np.array([r["source"] in recipe.RECORDED_SOURCES for r in rows])
+    weights = class_weights[y] * np.where(recorded, RECORDED_WEIGHT, 1.0)
+    # Spoken letters and words teach Vocal at a lower weight, so that Vocal does not come to mean speech.
+    weights *= np.array([recipe.SOURCE_WEIGHTS.get(r["source"], 1.0) for r in rows])
+    drum = np.isin(y, [recipe.CLASS_NAMES.index(name) for name in DRUM_CLASSES])
+    weights[recorded & drum] *= RECORDED_DRUM_WEIGHT
+    if SOURCE_SHARE_EXPONENT > 0:
+        cells = {}
+        for index, row in enumerate(rows):
+            if recorded[index]:
+                cells.setdefault((y[index], row["source"]), []).append(index)
+        for label in sorted(set(key[0] for key in cells)):
+            members = [np.array(v) for k, v in cells.items() if k[0] == label]
+            before = sum(weights[m].sum() for m in members)
+            for m in members:
+                weights[m] *= float(len(m)) ** -SOURCE_SHARE_EXPONENT
+            after = sum(weights[m].sum() for m in members)
+            for m in members:  # the class keeps its recorded weight: only its sources' shares move
+                weights[m] *= before / after
+    return weights
+
+
 def fit_model(rows, seed):
     """A network trained on the rows (fixed epochs, no early stop), with its input normalisation."""
     index_of = {name: i for i, name in enumerate(recipe.CLASS_NAMES)}
@@ -754,12 +789,7 @@ def fit_model(rows, seed):
     std[std < 1e-6] = 1.0
     for name in IGNORED_INPUTS:
         mean[FEATURE_NAMES.index(name)], std[FEATURE_NAMES.index(name)] = 0.0, IGNORED_INPUT_STD
-    counts = np.bincount(y, minlength=len(recipe.CLASS_NAMES)).astype(np.float64)
-    class_weights = (counts.sum() / np.maximum(counts, 1.0) / len(counts)) ** 0.5
-    # Recorded sounds and their variants count double: they are what users' libraries hold.
-    # Spoken letters and words teach Vocal at a lower weight, so that Vocal does not come to mean speech.
-    weights = class_weights[y] * np.array([(2.0 if r["source"] in recipe.RECORDED_SOURCES else 1.0)
-                                           * recipe.SOURCE_WEIGHTS.get(r["source"], 1.0) for r in rows])
+    weights = row_weights(rows, y)
     network = Network(seed=seed)
     network.fit((x - mean) / std, y, weights, None, None, seed=seed + 1, epochs=EPOCHS, batch=256, rate=0.004,
                 dropout=0.1, noise=0.05)
@@ -893,6 +923,8 @@ def train(work, build, output, verbose=False):
                 "licences": {source: recipe.LICENCES[source] for source in sources if source in recipe.LICENCES},
                 "samples": {"sounds": len(originals), "variants": len(rows) - len(originals)},
                 "seed": SEED, "epochs": EPOCHS, "variants_per_sound": VARIANTS,
+                "weights": {"recorded": RECORDED_WEIGHT, "recorded_drums": RECORDED_DRUM_WEIGHT,
+                            "source_share_exponent": SOURCE_SHARE_EXPONENT},
                 "threshold_choice": "leave-one-source-out scores of the scan's decision, neutral names",
                 "leave_one_source_out": report}
     write_model(output, model_document(network, mean, std, confidence, margin, metadata))
