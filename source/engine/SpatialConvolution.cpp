@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+ #include <immintrin.h>
+#endif
+
 namespace tolvane
 {
 
@@ -124,16 +128,80 @@ namespace
     }
    #endif
 
+   #if defined(__x86_64__) && defined(__GNUC__)
+    // firstPartitionSums with both ears in one register: lanes 0-7 the left ear's eight frames, lanes 8-15 the
+    // right's, multiplied by each tap's pair laid out in advance (eight copies of the left ear's tap, eight of the
+    // right's). Lane for lane the same multiply-adds in the same order, so the same sums, bit for bit.
+    __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")))
+    void firstPartitionSumsAvx512 (const float* history, const float* pairs, size_t taps, float* newestFirstLeft,
+                                   float* newestFirstRight) noexcept
+    {
+        __m512 acc[4] { _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps() };
+        for (size_t k = 0; k < taps; k += 4)
+            for (size_t u = 0; u < 4; ++u)
+            {
+                const auto h = _mm512_broadcast_f32x8 (_mm256_loadu_ps (history + k + u));
+                acc[u] = _mm512_fmadd_ps (h, _mm512_loadu_ps (pairs + 16 * (k + u)), acc[u]);
+            }
+
+        const auto sum = _mm512_add_ps (_mm512_add_ps (acc[0], acc[1]), _mm512_add_ps (acc[2], acc[3]));
+        _mm256_storeu_ps (newestFirstLeft, _mm512_castps512_ps256 (sum));
+        _mm256_storeu_ps (newestFirstRight, _mm512_extractf32x8_ps (sum, 1));
+    }
+   #endif
+
+   #if defined(__x86_64__) && defined(__GNUC__)
+    // firstPartitionSums for 32 frames, newest first, sixteen to a register: each tap's values are loaded once for
+    // both registers. Lane for lane the same multiply-adds in the same order, so the same sums, bit for bit.
+    __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")))
+    void firstPartitionSums32Avx512 (const float* history, const float* left, const float* right, size_t taps,
+                                     float* newestFirstLeft, float* newestFirstRight) noexcept
+    {
+        __m512 newerLeft[4], newerRight[4], olderLeft[4], olderRight[4];
+        for (size_t u = 0; u < 4; ++u)
+            newerLeft[u] = newerRight[u] = olderLeft[u] = olderRight[u] = _mm512_setzero_ps();
+
+        // The older frames' history at tap k is the newer frames' at tap k + 16: each window of the history is
+        // loaded once, for tap j of the newer frames and tap j - 16 of the older ones.
+        for (size_t j = 0; j < taps + 16; j += 4)
+            for (size_t u = 0; u < 4; ++u)
+            {
+                const auto window = _mm512_loadu_ps (history + j + u);
+                if (j < taps)
+                {
+                    newerLeft[u] = _mm512_fmadd_ps (window, _mm512_set1_ps (left[j + u]), newerLeft[u]);
+                    newerRight[u] = _mm512_fmadd_ps (window, _mm512_set1_ps (right[j + u]), newerRight[u]);
+                }
+                if (j >= 16)
+                {
+                    olderLeft[u] = _mm512_fmadd_ps (window, _mm512_set1_ps (left[j + u - 16]), olderLeft[u]);
+                    olderRight[u] = _mm512_fmadd_ps (window, _mm512_set1_ps (right[j + u - 16]), olderRight[u]);
+                }
+            }
+
+        _mm512_storeu_ps (newestFirstLeft, _mm512_add_ps (_mm512_add_ps (newerLeft[0], newerLeft[1]),
+                                                          _mm512_add_ps (newerLeft[2], newerLeft[3])));
+        _mm512_storeu_ps (newestFirstLeft + 16, _mm512_add_ps (_mm512_add_ps (olderLeft[0], olderLeft[1]),
+                                                               _mm512_add_ps (olderLeft[2], olderLeft[3])));
+        _mm512_storeu_ps (newestFirstRight, _mm512_add_ps (_mm512_add_ps (newerRight[0], newerRight[1]),
+                                                           _mm512_add_ps (newerRight[2], newerRight[3])));
+        _mm512_storeu_ps (newestFirstRight + 16, _mm512_add_ps (_mm512_add_ps (olderRight[0], olderRight[1]),
+                                                                _mm512_add_ps (olderRight[2], olderRight[3])));
+    }
+   #endif
+
     // Adds the first partition's outputs of `count` queued frames, oldest first. The taps are read up to the next
     // multiple of 8, where they are silent.
-    void addFirstPartition (const float* history, const float* left, const float* right, int taps, int count,
-                            float* outLeft, float* outRight) noexcept
+    void addFirstPartition (const float* history, const float* left, const float* right, const float* pairs, int taps,
+                            int count, float* outLeft, float* outRight) noexcept
     {
         alignas (32) float newestFirstLeft[8], newestFirstRight[8];
         const auto padded = static_cast<size_t> ((taps + 7) / 8 * 8);
 
        #if defined(__x86_64__) && defined(__GNUC__)
-        if (binauralCodeUsesAvx2())
+        if (binauralCodeUsesAvx512())
+            firstPartitionSumsAvx512 (history, pairs, padded, newestFirstLeft, newestFirstRight);
+        else if (binauralCodeUsesAvx2())
             firstPartitionSumsAvx2 (history, left, right, padded, newestFirstLeft, newestFirstRight);
         else
        #endif
@@ -213,6 +281,7 @@ void BinauralVoiceFilter::reset() noexcept
 void BinauralVoiceFilter::start (PanRenderConfig& config) noexcept
 {
     prepareTaps (config);
+    makeFirstPartitionPairs (config);
     makeTapSpectra (config);
     reset();
 }
@@ -220,6 +289,7 @@ void BinauralVoiceFilter::start (PanRenderConfig& config) noexcept
 void BinauralVoiceFilter::retune (PanRenderConfig& config) noexcept
 {
     prepareTaps (config);
+    makeFirstPartitionPairs (config);
     makeTapSpectra (config);
 
     // The current block's later partitions were worked out with the old taps; on a block boundary the next frame
@@ -237,6 +307,24 @@ void BinauralVoiceFilter::prepareTaps (PanRenderConfig& config) noexcept
     const auto padded = static_cast<size_t> (juce::jmin (maxBinauralTaps, (config.tapCount + 7) / 8 * 8));
     for (auto& set : config.taps)
         std::fill (set.begin() + config.tapCount, set.begin() + static_cast<std::ptrdiff_t> (padded), 0.0f);
+}
+
+void BinauralVoiceFilter::makeFirstPartitionPairs (const PanRenderConfig& config) noexcept
+{
+    if (! binauralCodeUsesAvx512())
+        return;
+
+    // Up to the padded end of the partition, where prepareTaps has silenced the taps.
+    const auto taps = static_cast<size_t> (juce::jmin (binauralPartitionLength, (config.tapCount + 7) / 8 * 8));
+    for (size_t set = 0; set < (config.paired ? 2u : 1u); ++set)
+    {
+        auto* pairs = firstPartitionPairs[set].data();
+        for (size_t k = 0; k < taps; ++k)
+        {
+            std::fill (pairs + 16 * k, pairs + 16 * k + 8, config.taps[2 * set][k]);
+            std::fill (pairs + 16 * k + 8, pairs + 16 * k + 16, config.taps[2 * set + 1][k]);
+        }
+    }
 }
 
 void BinauralVoiceFilter::makeTapSpectra (const PanRenderConfig& config) noexcept
@@ -280,14 +368,19 @@ void BinauralVoiceFilter::beforePush() noexcept
 
     alignas (32) std::array<float, binauralTransformLength> first, second;
     const auto* firstHistory = rings[0].history();
-    const auto* secondHistory = rings[1].history();
     for (size_t t = 0; t < first.size(); ++t)
-    {
         first[t] = firstHistory[first.size() - 1 - t];
-        second[t] = secondHistory[first.size() - 1 - t];
+
+    // Only paired sets read the second ring's spectra; otherwise it is left out of the transform.
+    if (pairedSpectra)
+    {
+        const auto* secondHistory = rings[1].history();
+        for (size_t t = 0; t < second.size(); ++t)
+            second[t] = secondHistory[second.size() - 1 - t];
     }
 
-    forwardBinauralSpectra (first.data(), second.data(), inputSpectra[0][slot], inputSpectra[1][slot]);
+    forwardBinauralSpectra (first.data(), pairedSpectra ? second.data() : nullptr, inputSpectra[0][slot],
+                            inputSpectra[1][slot]);
     computeLaterPartitions (block);
 }
 
@@ -374,14 +467,56 @@ void BinauralVoiceFilter::flush (const PanRenderConfig& config, float* outLeft, 
 
     // The first partition, summed directly.
     static_assert (maxPending <= 8, "the first partition's sums hold eight frames");
-    const auto directTaps = juce::jmin (config.tapCount, binauralPartitionLength);
-    const auto& taps = config.taps;
-    addFirstPartition (rings[0].history(), taps[0].data(), taps[1].data(), directTaps, count, outLeft, outRight);
+    addFirstPartitions (config, 0, count, outLeft, outRight);
 
     if (config.paired)
-        addFirstPartition (rings[1].history(), taps[2].data(), taps[3].data(), directTaps, count, outLeft, outRight);
+        addFirstPartitions (config, 1, count, outLeft, outRight);
 
-    // The later partitions, worked out at the block boundaries: the queued frames lie in one block or two.
+    addLaterPartitions (count, outLeft, outRight);
+}
+
+// The first partition of the last `count` frames pushed into the set's ring, eight frames at a time.
+void BinauralVoiceFilter::addFirstPartitions (const PanRenderConfig& config, int set, int count, float* outLeft,
+                                              float* outRight) const noexcept
+{
+    const auto s = static_cast<size_t> (set);
+    const auto* history = rings[s].history();
+    const auto directTaps = juce::jmin (config.tapCount, binauralPartitionLength);
+    auto end = count;
+
+   #if defined(__x86_64__) && defined(__GNUC__)
+    // Longer runs 32 frames at a time.
+    if (count > 8 && binauralCodeUsesAvx512())
+    {
+        const auto padded = static_cast<size_t> ((directTaps + 7) / 8 * 8);
+        for (; end > 8; end -= 32)
+        {
+            alignas (64) float newestFirstLeft[32], newestFirstRight[32];
+            firstPartitionSums32Avx512 (history + (count - end), config.taps[2 * s].data(), config.taps[2 * s + 1].data(),
+                                        padded, newestFirstLeft, newestFirstRight);
+            const auto n = std::min (32, end);
+            auto* toLeft = outLeft + end - n;
+            auto* toRight = outRight + end - n;
+            for (int j = 0; j < n; ++j)
+            {
+                toLeft[j] += newestFirstLeft[n - 1 - j];
+                toRight[j] += newestFirstRight[n - 1 - j];
+            }
+        }
+    }
+   #endif
+
+    for (; end > 0; end -= 8)
+    {
+        const auto n = std::min (8, end);
+        addFirstPartition (history + (count - end), config.taps[2 * s].data(), config.taps[2 * s + 1].data(),
+                           firstPartitionPairs[s].data(), directTaps, n, outLeft + end - n, outRight + end - n);
+    }
+}
+
+// The later partitions of the last `count` frames, worked out at the block boundaries: they lie in one block or two.
+void BinauralVoiceFilter::addLaterPartitions (int count, float* outLeft, float* outRight) const noexcept
+{
     for (int j = 0; j < count;)
     {
         const auto frame = pushed - count + j;
@@ -396,6 +531,41 @@ void BinauralVoiceFilter::flush (const PanRenderConfig& config, float* outLeft, 
             outRight[j + i] += fromRight[i];
         }
         j += run;
+    }
+}
+
+void BinauralVoiceFilter::addMonoFrames (const PanRenderConfig& config, const float* values, int count,
+                                         float* outLeft, float* outRight) noexcept
+{
+    jassert (pending == 0);
+    pending = 0;
+
+    for (int done = 0; done < count;)
+    {
+        // A run within one block: its later partitions are worked out when it starts.
+        const auto run = std::min (count - done, binauralPartitionLength - static_cast<int> (pushed % binauralPartitionLength));
+        beforePush();
+        for (int i = 0; i < run; ++i)
+            rings[0].push (values[done + i]);
+        pushed += run;
+
+        auto* toLeft = outLeft + done;
+        auto* toRight = outRight + done;
+        if (config.tapCount <= 0)
+        {
+            for (int i = 0; i < run; ++i)
+            {
+                toLeft[i] += 0.70710678f * values[done + i];
+                toRight[i] += 0.70710678f * values[done + i];
+            }
+        }
+        else
+        {
+            addFirstPartitions (config, 0, run, toLeft, toRight);
+            addLaterPartitions (run, toLeft, toRight);
+        }
+
+        done += run;
     }
 }
 

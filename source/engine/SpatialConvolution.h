@@ -63,14 +63,23 @@ public:
     // `config` is the one given to start() or retune().
     void flush (const PanRenderConfig& config, float* outLeft, float* outRight) noexcept;
 
+    // Mono values through the first set, added to outLeft[i] and outRight[i]: the same outputs as pushing each and
+    // flushing, without the queue, which must be empty.
+    void addMonoFrames (const PanRenderConfig& config, const float* values, int count, float* outLeft,
+                        float* outRight) noexcept;
+
 private:
     static constexpr int inputBlocksKept = 16; // a power of two above maxBinauralSpectralPartitions
 
     // Clamps the tap count and silences the taps past it.
     static void prepareTaps (PanRenderConfig& config) noexcept;
     void makeTapSpectra (const PanRenderConfig& config) noexcept;
+    void makeFirstPartitionPairs (const PanRenderConfig& config) noexcept;
     void beforePush() noexcept;
     void computeLaterPartitions (int64_t block) noexcept;
+    void addFirstPartitions (const PanRenderConfig& config, int set, int count, float* outLeft,
+                             float* outRight) const noexcept;
+    void addLaterPartitions (int count, float* outLeft, float* outRight) const noexcept;
 
     std::array<BinauralHistoryRing, 2> rings;
     int pending = 0;
@@ -83,6 +92,8 @@ private:
     std::array<std::array<BinauralSpectrum, inputBlocksKept>, 2> inputSpectra;
     // What the later partitions add to each frame of the current and of the previous block, by block parity.
     alignas (32) std::array<std::array<float, binauralPartitionLength>, 2> laterLeft {}, laterRight {};
+    // The first partition of each set, tap by tap: eight copies of the left ear's tap, then eight of the right's.
+    alignas (64) std::array<std::array<float, 16 * binauralPartitionLength>, 2> firstPartitionPairs {};
 };
 
 } // namespace tolvane

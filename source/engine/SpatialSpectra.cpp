@@ -38,7 +38,12 @@ namespace
 
    #if defined(__GNUC__)
     typedef float Lanes8 __attribute__ ((vector_size (32)));
-   #else
+   #endif
+   #if defined(__GNUC__) && defined(__x86_64__)
+    // Sixteen float lanes: one AVX-512 register where the processor has it.
+    typedef float Lanes16 __attribute__ ((vector_size (64)));
+   #endif
+   #if ! defined(__GNUC__)
     struct Lanes8
     {
         float v[8];
@@ -367,9 +372,25 @@ namespace
         inverseTransform (block, a, b);
     }
 
-    // Eight bins at a time, every partition summed in registers before the sums are stored. The two products of
+    // A vector of bins at a time (eight or sixteen: each bin's sums are the same either way), every partition summed
+    // in registers before the sums are stored. The two products of
     // each real and imaginary part go to separate sums, so that no sum waits on two multiply-adds per partition.
     // Bins 0 and N/2 share the first lane and are real: they are summed apart.
+    template <typename Lanes>
+    [[gnu::always_inline]] inline Lanes loadLanes (const float* p) noexcept
+    {
+        Lanes v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    template <typename Lanes>
+    [[gnu::always_inline]] inline void storeLanes (float* p, const Lanes& v) noexcept
+    {
+        std::memcpy (p, &v, sizeof (v));
+    }
+
+    template <typename Lanes>
     [[gnu::always_inline]] inline void accumulatePartitions (const BinauralSpectrum* const* inputs,
                                                              const BinauralSpectrum* lefts, const BinauralSpectrum* rights,
                                                              int count, BinauralSpectrum& toLeft,
@@ -384,17 +405,17 @@ namespace
             rightMiddle += inputs[p]->im[0] * rights[p].im[0];
         }
 
-        for (int bin = 0; bin < BinauralSpectrum::bins; bin += 8)
+        for (int bin = 0; bin < BinauralSpectrum::bins; bin += static_cast<int> (sizeof (Lanes) / sizeof (float)))
         {
-            auto leftRe = load8 (toLeft.re.data() + bin), leftIm = load8 (toLeft.im.data() + bin);
-            auto rightRe = load8 (toRight.re.data() + bin), rightIm = load8 (toRight.im.data() + bin);
-            Lanes8 leftReCross {}, leftImCross {}, rightReCross {}, rightImCross {};
+            auto leftRe = loadLanes<Lanes> (toLeft.re.data() + bin), leftIm = loadLanes<Lanes> (toLeft.im.data() + bin);
+            auto rightRe = loadLanes<Lanes> (toRight.re.data() + bin), rightIm = loadLanes<Lanes> (toRight.im.data() + bin);
+            Lanes leftReCross {}, leftImCross {}, rightReCross {}, rightImCross {};
 
             for (int p = 0; p < count; ++p)
             {
-                const auto xr = load8 (inputs[p]->re.data() + bin), xi = load8 (inputs[p]->im.data() + bin);
-                const auto lr = load8 (lefts[p].re.data() + bin), li = load8 (lefts[p].im.data() + bin);
-                const auto rr = load8 (rights[p].re.data() + bin), ri = load8 (rights[p].im.data() + bin);
+                const auto xr = loadLanes<Lanes> (inputs[p]->re.data() + bin), xi = loadLanes<Lanes> (inputs[p]->im.data() + bin);
+                const auto lr = loadLanes<Lanes> (lefts[p].re.data() + bin), li = loadLanes<Lanes> (lefts[p].im.data() + bin);
+                const auto rr = loadLanes<Lanes> (rights[p].re.data() + bin), ri = loadLanes<Lanes> (rights[p].im.data() + bin);
                 leftRe = leftRe + xr * lr;
                 leftReCross = leftReCross + xi * li;
                 leftIm = leftIm + xr * li;
@@ -405,10 +426,10 @@ namespace
                 rightImCross = rightImCross + xi * rr;
             }
 
-            store8 (toLeft.re.data() + bin, leftRe - leftReCross);
-            store8 (toLeft.im.data() + bin, leftIm + leftImCross);
-            store8 (toRight.re.data() + bin, rightRe - rightReCross);
-            store8 (toRight.im.data() + bin, rightIm + rightImCross);
+            storeLanes<Lanes> (toLeft.re.data() + bin, leftRe - leftReCross);
+            storeLanes<Lanes> (toLeft.im.data() + bin, leftIm + leftImCross);
+            storeLanes<Lanes> (toRight.re.data() + bin, rightRe - rightReCross);
+            storeLanes<Lanes> (toRight.im.data() + bin, rightIm + rightImCross);
         }
 
         toLeft.re[0] = leftFirst;
@@ -435,8 +456,33 @@ namespace
                                                                           const BinauralSpectrum* rights, int count,
                                                                           BinauralSpectrum& toL, BinauralSpectrum& toR) noexcept
     {
-        accumulatePartitions (inputs, lefts, rights, count, toL, toR);
+        accumulatePartitions<Lanes8> (inputs, lefts, rights, count, toL, toR);
     }
+
+    // The same arithmetic lane for lane on wider registers (and twice as many of them), so the results are those of
+    // the AVX2 forms, bit for bit.
+    #define TOLVANE_AVX512 "avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"
+
+    __attribute__ ((target (TOLVANE_AVX512))) void forwardSpectraAvx512 (const float* a, const float* b,
+                                                                       BinauralSpectrum& sa, BinauralSpectrum& sb) noexcept
+    {
+        forwardSpectra (a, b, sa, sb);
+    }
+
+    __attribute__ ((target (TOLVANE_AVX512))) void inverseSpectraAvx512 (const BinauralSpectrum& sa,
+                                                                       const BinauralSpectrum& sb, float* a, float* b) noexcept
+    {
+        inverseSpectra (sa, sb, a, b);
+    }
+
+    __attribute__ ((target (TOLVANE_AVX512))) void accumulatePartitionsAvx512 (const BinauralSpectrum* const* inputs,
+                                                                             const BinauralSpectrum* lefts,
+                                                                             const BinauralSpectrum* rights, int count,
+                                                                             BinauralSpectrum& toL, BinauralSpectrum& toR) noexcept
+    {
+        accumulatePartitions<Lanes16> (inputs, lefts, rights, count, toL, toR);
+    }
+    #undef TOLVANE_AVX512
    #endif
 }
 
@@ -444,8 +490,12 @@ namespace
 {
    #if defined(__x86_64__) && defined(__GNUC__)
     const bool processorHasAvx2AndFma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    const bool processorHasAvx512 = processorHasAvx2AndFma && __builtin_cpu_supports ("avx512f")
+                                 && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq")
+                                 && __builtin_cpu_supports ("avx512bw");
    #else
     constexpr bool processorHasAvx2AndFma = false;
+    constexpr bool processorHasAvx512 = false;
    #endif
 }
 
@@ -454,10 +504,17 @@ bool binauralCodeUsesAvx2() noexcept
     return processorHasAvx2AndFma;
 }
 
+bool binauralCodeUsesAvx512() noexcept
+{
+    return processorHasAvx512;
+}
+
 void forwardBinauralSpectra (const float* a, const float* b, BinauralSpectrum& spectrumA,
                              BinauralSpectrum& spectrumB) noexcept
 {
    #if defined(__x86_64__) && defined(__GNUC__)
+    if (binauralCodeUsesAvx512())
+        return forwardSpectraAvx512 (a, b, spectrumA, spectrumB);
     if (binauralCodeUsesAvx2())
         return forwardSpectraAvx2 (a, b, spectrumA, spectrumB);
    #endif
@@ -468,6 +525,8 @@ void inverseBinauralSpectra (const BinauralSpectrum& spectrumA, const BinauralSp
                              float* b) noexcept
 {
    #if defined(__x86_64__) && defined(__GNUC__)
+    if (binauralCodeUsesAvx512())
+        return inverseSpectraAvx512 (spectrumA, spectrumB, a, b);
     if (binauralCodeUsesAvx2())
         return inverseSpectraAvx2 (spectrumA, spectrumB, a, b);
    #endif
@@ -479,10 +538,12 @@ void accumulateBinauralPartitions (const BinauralSpectrum* const* inputs, const 
                                    BinauralSpectrum& toRight) noexcept
 {
    #if defined(__x86_64__) && defined(__GNUC__)
+    if (binauralCodeUsesAvx512())
+        return accumulatePartitionsAvx512 (inputs, lefts, rights, count, toLeft, toRight);
     if (binauralCodeUsesAvx2())
         return accumulatePartitionsAvx2 (inputs, lefts, rights, count, toLeft, toRight);
    #endif
-    accumulatePartitions (inputs, lefts, rights, count, toLeft, toRight);
+    accumulatePartitions<Lanes8> (inputs, lefts, rights, count, toLeft, toRight);
 }
 
 } // namespace tolvane

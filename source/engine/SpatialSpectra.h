@@ -31,6 +31,8 @@ struct BinauralSpectrum
 
 // Whether the filter's loops run their AVX2 and FMA forms on this processor.
 bool binauralCodeUsesAvx2() noexcept;
+// Whether they run their AVX-512 forms, which give the same results as the AVX2 forms.
+bool binauralCodeUsesAvx512() noexcept;
 
 // The spectra of two real blocks of binauralTransformLength samples, made by one complex transform; `b` may be null
 // for a silent second block.

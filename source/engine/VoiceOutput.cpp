@@ -192,20 +192,14 @@ void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool not
 
     if (binauralNote)
     {
-        // Each frame's outputs start with the running tail's share; the filter adds the note's, a queue at a time.
+        // Each frame's outputs start with the running tail's share; the filter adds the note's.
         std::fill (outLeft, outLeft + count, 0.0f);
         std::fill (outRight, outRight + count, 0.0f);
 
         for (int i = 0; i < notes && tailRemaining > 0; ++i)
             addTail (outLeft[i], outRight[i]);
 
-        for (int i = 0; i < notes; i += BinauralVoiceFilter::maxPending)
-        {
-            const auto batch = std::min (BinauralVoiceFilter::maxPending, notes - i);
-            for (int j = 0; j < batch; ++j)
-                binaural.pushMono (values[i + j]);
-            binaural.flush (placement, outLeft + i, outRight + i);
-        }
+        binaural.addMonoFrames (placement, values, notes, outLeft, outRight);
 
         frameIndex = first + count - 1;
         queuedThisFrame = false;

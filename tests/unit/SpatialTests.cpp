@@ -4,10 +4,12 @@
 #include "engine/Spatial.h"
 #include "engine/SpatialConvolution.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
+#include <vector>
 
 using namespace tolvane;
 
@@ -632,6 +634,58 @@ TEST (BinauralFilter, VoiceFilterMatchesTheDirectForm)
 
         EXPECT_GT (peak, 0.05f);
         EXPECT_LT (worst, 1.0e-5f);
+    }
+}
+
+// Mono frames handed over in runs of any length (across block boundaries, longer than a block) give exactly what
+// queueing them and flushing gives, for tap sets of every length, whichever instruction set runs.
+TEST (BinauralFilter, MonoRunsMatchTheQueue)
+{
+    ensureBinauralHrirSetsLoaded();
+    const auto mono = makePanRenderConfig (0.4f, 0.5f, 15.0f, false, PanMode::Binaural, BinauralHrtfProfile::MitNormal,
+                                           48000.0, false, 0.0f, 0.0f);
+    const auto longest = makePanRenderConfig (-0.8f, 1.0f, -30.0f, true, PanMode::Binaural, BinauralHrtfProfile::MitLarge,
+                                              96000.0, false, 0.0f, 0.0f);
+    auto shortSet = mono;   // a few taps into the second partition, not a whole number of vectors
+    shortSet.tapCount = binauralPartitionLength + 13;
+    PanRenderConfig noTaps;
+    ASSERT_EQ (longest.tapCount, maxBinauralTaps);
+
+    juce::Random random (4321);
+    const PanRenderConfig* sources[] { &mono, &longest, &shortSet, &noTaps };
+    for (const auto* source : sources)
+    {
+        auto config = *source;
+        BinauralVoiceFilter queued, runs;
+        queued.start (config);
+        runs.start (config);
+
+        constexpr int frames = 2500;
+        std::vector<float> input (frames), queuedLeft (frames), queuedRight (frames), runLeft (frames), runRight (frames);
+        for (auto& x : input)
+            x = random.nextFloat() - 0.5f;
+
+        for (int n = 0; n < frames;)
+        {
+            const auto count = std::min (frames - n, 1 + random.nextInt (BinauralVoiceFilter::maxPending));
+            for (int j = 0; j < count; ++j)
+                queued.pushMono (input[static_cast<size_t> (n + j)]);
+            queued.flush (config, queuedLeft.data() + n, queuedRight.data() + n);
+            n += count;
+        }
+
+        for (int n = 0; n < frames;)
+        {
+            const auto count = std::min (frames - n, 1 + random.nextInt (150));
+            runs.addMonoFrames (config, input.data() + n, count, runLeft.data() + n, runRight.data() + n);
+            n += count;
+        }
+
+        EXPECT_EQ (runs.getPendingCount(), 0);
+        const auto loudest = std::max_element (queuedLeft.begin(), queuedLeft.end(),
+                                               [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_GT (std::abs (*loudest), 0.01f) << config.tapCount;
+        EXPECT_TRUE (queuedLeft == runLeft && queuedRight == runRight) << config.tapCount;
     }
 }
 
