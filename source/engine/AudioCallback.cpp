@@ -17,8 +17,9 @@ namespace
     std::pair<int, int> busChannels (const juce::AudioProcessor& processor, const juce::AudioBuffer<float>& buffer,
                                      bool isInput, int busIndex)
     {
+        // A bus is enabled exactly when it has channels; its cached count is cheaper to ask than its layout.
         const auto* bus = processor.getBus (isInput, busIndex);
-        if (bus == nullptr || ! bus->isEnabled())
+        if (bus == nullptr || bus->getNumberOfChannels() <= 0)
             return { 0, 0 };
 
         const auto first = processor.getChannelIndexInProcessBlockBuffer (isInput, busIndex, 0);

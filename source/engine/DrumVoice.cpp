@@ -1,3 +1,4 @@
+#include "engine/LaneVectors.h"
 #include "engine/VoiceKernels.h"
 #include "engine/Voices.h"
 
@@ -73,8 +74,10 @@ namespace
 
 int deClickFadeSampleCount (double sampleRate) noexcept
 {
+    // round (0.0015 x rate), halves away from zero, without a library call: every voice asks for it on every render.
     const auto rate = std::isfinite (sampleRate) ? sampleRate : 44100.0;
-    return juce::jlimit (32, 128, static_cast<int> (std::lround (0.0015 * rate)));
+    const auto length = std::clamp (0.0015 * rate, 0.0, 1000.0);
+    return juce::jlimit (32, 128, static_cast<int> (length + 0.5)); // truncation rounds down: length is not negative
 }
 
 float laneFrequencyFor (int lane) noexcept
@@ -125,6 +128,24 @@ int SilenceDetector::firstFallenBelow (const float* values, int count, int from,
 
     peak = p;
     return i;
+}
+
+int SilenceDetector::firstFallenBelowInPeaks (const float* peaks, int count, int from, float threshold) noexcept
+{
+    if (count <= 0)
+        return 0;
+
+    for (int i = std::max (0, std::min (from, count)); i < count; ++i)
+    {
+        if (peaks[i] < threshold)
+        {
+            peak = peaks[i];
+            return i;
+        }
+    }
+
+    peak = peaks[count - 1];
+    return count;
 }
 
 //==============================================================================
@@ -341,20 +362,160 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, float attack
         endHitWithTail (outLeft, outRight);
 }
 
-// The raw values of the next `count` frames of the lane's synthesised sound, before gain and attack. The noise and
-// the envelopes of a chunk come first, then the frame-serial part (phases with their wraps, the noise high-pass)
-// runs alone in a tight loop, and the rest is taken over whole arrays.
-TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noexcept
+// One voice's arrays for a chunk of its synthesised sound. Phases run in place over their increments; a phase taken
+// before each advance (TICK, SPARK) is read one place back, from argA.
+struct DrumVoice::SynthChunk
+{
+    float n[chunkLength], a[chunkLength], b[chunkLength], argA[chunkLength + 1], argB[chunkLength];
+    float values[chunkLength], peaks[chunkLength];
+    int64_t seed = 0;
+};
+
+// The frame-serial chains of a chunk of several voices: phases advanced and wrapped, and the noise high-pass.
+struct DrumVoice::ChainRows
+{
+    static constexpr int maxRows = 36;
+    float* phaseRows[maxRows];
+    float* phaseStates[maxRows];
+    float* highPassRows[maxRows];
+    float* highPassStates[maxRows];
+    float highPassCoeffs[maxRows];
+    int phases = 0, highPasses = 0;
+
+    void addPhase (float* row, float& state) noexcept
+    {
+        jassert (phases < maxRows);
+        phaseRows[phases] = row;
+        phaseStates[phases++] = &state;
+    }
+
+    void addHighPass (float* row, float& state, float coeff) noexcept
+    {
+        jassert (highPasses < maxRows);
+        highPassRows[highPasses] = row;
+        highPassStates[highPasses] = &state;
+        highPassCoeffs[highPasses++] = coeff;
+    }
+
+    void run (int count) noexcept;
+};
+
+namespace
+{
+    // A phase row whose start and increments all lie in [0, 2 pi) wraps at most once a frame, to exactly
+    // phase - 2 pi: the vectors run that; any other row runs wrapPhase.
+    bool wrapsOnceAFrame (const float* increments, float start, int count) noexcept
+    {
+        auto inRange = [] (float x) { return x >= 0.0f && x < twoPi; };
+        int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        const auto zero = _mm_setzero_ps(), turn = _mm_set1_ps (twoPi);
+        auto all = _mm_cmpeq_ps (zero, zero);
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto x = _mm_loadu_ps (increments + i);
+            all = _mm_and_ps (all, _mm_and_ps (_mm_cmpge_ps (x, zero), _mm_cmplt_ps (x, turn)));
+        }
+        if (_mm_movemask_ps (all) != 0xf)
+            return false;
+       #endif
+
+        bool result = inRange (start);
+        for (; i < count; ++i)
+            result = result && inRange (increments[i]);
+        return result;
+    }
+
+    float advancePhase (float increment, float& phase, float) noexcept
+    {
+        phase = wrapPhase (phase + increment);
+        return phase;
+    }
+
+    float highPassStep (float x, float& state, float coeff) noexcept
+    {
+        state += (x - state) * coeff;
+        return x - state;
+    }
+
+    float peakStep (float x, float& peak, float release) noexcept
+    {
+        peak = std::max (std::abs (x), peak * release);
+        return peak;
+    }
+
+   #if JUCE_USE_SSE_INTRINSICS
+    __m128 advancePhases (__m128 increment, __m128& phase, __m128) noexcept
+    {
+        const auto turn = _mm_set1_ps (twoPi);
+        const auto p = _mm_add_ps (phase, increment);
+        phase = _mm_sub_ps (p, _mm_and_ps (_mm_cmpge_ps (p, turn), turn));
+        return phase;
+    }
+
+    __m128 highPassSteps (__m128 x, __m128& state, __m128 coeff) noexcept
+    {
+        state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (x, state), coeff));
+        return _mm_sub_ps (x, state);
+    }
+
+    // std::max (|x|, peak x release), NaN included.
+    __m128 peakSteps (__m128 x, __m128& peak, __m128 release) noexcept
+    {
+        const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
+        peak = _mm_max_ps (_mm_mul_ps (peak, release), magnitude);
+        return peak;
+    }
+   #endif
+}
+
+void DrumVoice::ChainRows::run (int count) noexcept
+{
+    // Rows that could wrap more than once a frame run alone.
+    float* wideRows[maxRows];
+    float* wideStates[maxRows];
+    int wide = 0, narrow = 0;
+
+    for (int r = 0; r < phases; ++r)
+    {
+        if (wrapsOnceAFrame (phaseRows[r], *phaseStates[r], count))
+        {
+            phaseRows[narrow] = phaseRows[r];
+            phaseStates[narrow++] = phaseStates[r];
+        }
+        else
+        {
+            wideRows[wide] = phaseRows[r];
+            wideStates[wide++] = phaseStates[r];
+        }
+    }
+
+    static constexpr float none[maxRows] {};
+    runChainsSideBySide (phaseRows, phaseStates, none, narrow, count,
+                         [] (auto x, auto& state, auto p) { return advancePhases (x, state, p); }, advancePhase);
+    for (int r = 0; r < wide; ++r)
+        for (int i = 0; i < count; ++i)
+            wideRows[r][i] = advancePhase (wideRows[r][i], *wideStates[r], 0.0f);
+
+    runChainsSideBySide (highPassRows, highPassStates, highPassCoeffs, highPasses, count,
+                         [] (auto x, auto& state, auto c) { return highPassSteps (x, state, c); }, highPassStep);
+}
+
+// The values of a chunk before its chains: the noise, the decays that drive the phases, and the chains themselves.
+TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, int count, ChainRows& rows) noexcept
 {
     jassert (count <= chunkLength);
     const auto r = static_cast<float> (1.0 / sampleRate);
     const auto f0 = synthFrequency;
     const auto T = tone;
     auto& e = envelopes;
-    float n[chunkLength], a[chunkLength], b[chunkLength], argA[chunkLength], argB[chunkLength];
-    // The running state in locals, which the arrays cannot alias.
-    auto oscA = phaseA, oscB = phaseB, highPassState = toneState[0];
+    auto* n = chunk.n;
+    auto* a = chunk.a;
+    auto* argA = chunk.argA;
+    auto* argB = chunk.argB;
     const auto stepOf = [r] (float frequency) { return twoPi * frequency * r; };
+    chunk.seed = noise.seed;
 
     switch (lane)
     {
@@ -363,17 +524,11 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         {
             // A sine swept down from above its pitch, with a click of noise.
             const auto sweep = lane == 0 ? 7.8f : 2.8f;
-            const auto click = lane == 0 ? 0.18f : 0.07f;
             fillNoise (noise, n, count);
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
-                a[i] = stepOf (f0 * (1.0f + sweep * a[i]));
-            for (int i = 0; i < count; ++i)
-                argA[i] = oscA = wrapPhase (oscA + a[i]);
-            fillEnvelope (e[1], a, count);
-            fillEnvelope (e[2], b, count);
-            for (int i = 0; i < count; ++i)
-                y[i] = voiceSin (argA[i]) * a[i] + n[i] * b[i] * click;
+                argA[i] = stepOf (f0 * (1.0f + sweep * a[i]));
+            rows.addPhase (argA, phaseA);
             break;
         }
         case 1:
@@ -383,14 +538,78 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
             for (int i = 0; i < count; ++i)
             {
                 const auto f = f0 * (1.0f + 5.2f * a[i]);
-                a[i] = stepOf (f);
-                b[i] = stepOf (1.33f * f);
+                argA[i] = stepOf (f);
+                argB[i] = stepOf (1.33f * f);
             }
+            rows.addPhase (argA, phaseA);
+            rows.addPhase (argB, phaseB);
+            break;
+        }
+        case 2:
+        {
+            fillNoise (noise, n, count);
+            std::fill (argA, argA + count, stepOf (f0));
+            rows.addPhase (argA, phaseA);
+            rows.addHighPass (n, toneState[0], 0.08f + 0.2f * T);
+            break;
+        }
+        case 3:
+        {
+            // Three bursts of high-passed noise 12 ms apart.
+            fillNoise (noise, n, count);
+            rows.addHighPass (n, toneState[0], 0.05f + 0.17f * T);
+            break;
+        }
+        case 4:
+        case 5:
+        {
+            // The square takes the phase before each advance: argA[i], the phase after frame i - 1.
+            fillNoise (noise, n, count);
+            argA[0] = phaseA;
+            std::fill (argA + 1, argA + 1 + count, stepOf (lane == 4 ? f0 : 0.92f * f0));
+            rows.addPhase (argA + 1, phaseA);
+            rows.addHighPass (n, toneState[0], 0.02f + 0.09f * T);
+            break;
+        }
+        case 7:
+        default:
+        {
+            noise.skip (count);
+            std::fill (argA, argA + count, stepOf (f0));
+            std::fill (argB, argB + count, stepOf (f0 * (1.35f + 0.7f * T)));
+            rows.addPhase (argA, phaseA);
+            rows.addPhase (argB, phaseB);
+            break;
+        }
+    }
+}
+
+// The rest of a chunk's raw values, taken over whole arrays, then the hit's gain: into chunk.values.
+TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk, int count) noexcept
+{
+    const auto T = tone;
+    auto& e = envelopes;
+    auto* n = chunk.n;
+    auto* a = chunk.a;
+    auto* b = chunk.b;
+    auto* argA = chunk.argA;
+    auto* argB = chunk.argB;
+    auto* y = chunk.values;
+
+    switch (lane)
+    {
+        case 0:
+        case 6:
+        {
+            const auto click = lane == 0 ? 0.18f : 0.07f;
+            fillEnvelope (e[1], a, count);
+            fillEnvelope (e[2], b, count);
             for (int i = 0; i < count; ++i)
-            {
-                argA[i] = oscA = wrapPhase (oscA + a[i]);
-                argB[i] = oscB = wrapPhase (oscB + b[i]);
-            }
+                y[i] = voiceSin (argA[i]) * a[i] + n[i] * b[i] * click;
+            break;
+        }
+        case 1:
+        {
             fillEnvelope (e[1], a, count);
             fillEnvelope (e[2], b, count);
             for (int i = 0; i < count; ++i)
@@ -401,15 +620,6 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         }
         case 2:
         {
-            const auto c = 0.08f + 0.2f * T;
-            const auto step = stepOf (f0);
-            fillNoise (noise, n, count);
-            for (int i = 0; i < count; ++i)
-            {
-                argA[i] = oscA = wrapPhase (oscA + step);
-                highPassState += (n[i] - highPassState) * c;
-                n[i] -= highPassState;
-            }
             fillEnvelope (e[0], a, count);
             fillEnvelope (e[1], b, count);
             for (int i = 0; i < count; ++i)
@@ -418,14 +628,6 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         }
         case 3:
         {
-            // Three bursts of high-passed noise 12 ms apart.
-            const auto c = 0.05f + 0.17f * T;
-            fillNoise (noise, n, count);
-            for (int i = 0; i < count; ++i)
-            {
-                highPassState += (n[i] - highPassState) * c;
-                n[i] -= highPassState;
-            }
             fillEnvelope (e[1], a, count);
             fillEnvelope (e[2], b, count);
             fillEnvelope (e[3], argA, count);
@@ -439,16 +641,6 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         case 4:
         case 5:
         {
-            const auto c = 0.02f + 0.09f * T;
-            const auto step = stepOf (lane == 4 ? f0 : 0.92f * f0);
-            fillNoise (noise, n, count);
-            for (int i = 0; i < count; ++i)
-            {
-                highPassState += (n[i] - highPassState) * c;
-                n[i] -= highPassState;
-                argA[i] = oscA;
-                oscA = wrapPhase (oscA + step);
-            }
             signsOfSine (argA, b, count);
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
@@ -458,15 +650,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         case 7:
         default:
         {
-            const auto stepA = stepOf (f0);
-            const auto stepB = stepOf (f0 * (1.35f + 0.7f * T));
             const auto index = 0.9f + 1.5f * T;
-            noise.skip (count);
-            for (int i = 0; i < count; ++i)
-            {
-                argA[i] = oscA = wrapPhase (oscA + stepA);
-                argB[i] = oscB = wrapPhase (oscB + stepB);
-            }
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
@@ -476,9 +660,8 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::synthValues (float* y, int count) noe
         }
     }
 
-    phaseA = oscA;
-    phaseB = oscB;
-    toneState[0] = highPassState;
+    for (int i = 0; i < count; ++i)
+        y[i] *= gain;
 }
 
 void DrumVoice::setHitEnd (float endSeconds, float quietSeconds) noexcept
@@ -502,6 +685,16 @@ float DrumVoice::synthEndTime() const noexcept
     }
 }
 
+int DrumVoice::fadeLength() const noexcept
+{
+    return std::max (1, deClickFadeSampleCount (sampleRate));
+}
+
+bool DrumVoice::isPlayingSynth() const noexcept
+{
+    return active && ! (playingSample && sample != nullptr);
+}
+
 void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     if (isIdle() || numSamples <= 0 || buffer.getNumChannels() <= 0 || startSample < 0)
@@ -511,45 +704,127 @@ void DrumVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
     if (numSamples <= 0)
         return;
 
-    const auto fadeLength = std::max (1, deClickFadeSampleCount (sampleRate));
-    output.begin (buffer, startSample, fadeLength);
+    auto* voice = this;
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    renderTogether (&voice, &channels, buffer.getNumChannels(), 1, startSample, numSamples);
+}
+
+void DrumVoice::renderVoices (DrumVoice* const* voices, float* const* const* channels, int numChannels, int count,
+                              int numSamples) noexcept
+{
+    constexpr int maxTogether = 16;
+    DrumVoice* together[maxTogether];
+    float* const* targets[maxTogether];
+    int gathered = 0;
+
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    for (int v = 0; v < count; ++v)
+    {
+        if (voices[v]->isIdle())
+            continue;
+
+        together[gathered] = voices[v];
+        targets[gathered++] = channels[v];
+
+        if (gathered == maxTogether)
+        {
+            renderTogether (together, targets, numChannels, gathered, 0, numSamples);
+            gathered = 0;
+        }
+    }
+
+    if (gathered > 0)
+        renderTogether (together, targets, numChannels, gathered, 0, numSamples);
+}
+
+// Voices that are not idle, each into its channels, which hold [startSample, startSample + numSamples).
+void DrumVoice::renderTogether (DrumVoice* const* voices, float* const* const* channels, int numChannels, int count,
+                                int startSample, int numSamples) noexcept
+{
+    constexpr int maxTogether = 16;
+    jassert (count <= maxTogether);
+    count = std::min (count, maxTogether);
+
+    for (int v = 0; v < count; ++v)
+        voices[v]->output.begin (channels[v], numChannels, startSample, voices[v]->fadeLength());
+
+    SynthChunk chunks[maxTogether];
+    DrumVoice* synths[maxTogether];
 
     for (int done = 0; done < numSamples;)
     {
-        const auto count = std::min (chunkLength, numSamples - done);
+        const auto length = std::min (chunkLength, numSamples - done);
+        int synthCount = 0;
 
-        if (active && ! (playingSample && sample != nullptr))
-            renderSynthChunk (done, count, fadeLength);
-        else
-            renderFrames (done, count, fadeLength);
+        for (int v = 0; v < count; ++v)
+        {
+            if (voices[v]->isPlayingSynth())
+                synths[synthCount++] = voices[v];
+            else
+                voices[v]->renderFrames (done, length, voices[v]->fadeLength());
+        }
 
-        done += count;
+        if (synthCount > 0)
+            renderSynthChunks (synths, chunks, synthCount, done, length);
+
+        done += length;
     }
 
-    output.flush();
+    for (int v = 0; v < count; ++v)
+        voices[v]->output.flush();
 }
 
-// A chunk of a synthesised hit: its values, then where it ends (its end time, or silence), then its placement.
-void DrumVoice::renderSynthChunk (int offset, int count, int fadeLength) noexcept
+void DrumVoice::renderSynthChunks (DrumVoice* const* voices, SynthChunk* chunks, int count, int offset, int length) noexcept
 {
-    float values[chunkLength];
-    const auto seed = noise.seed;
-    synthValues (values, count);
+    ChainRows rows;
+    for (int v = 0; v < count; ++v)
+        voices[v]->beginSynthValues (chunks[v], length, rows);
 
-    for (int i = 0; i < count; ++i)
-        values[i] *= gain;
+    rows.run (length);
+
+    float* peakRows[ChainRows::maxRows];
+    float peakStates[ChainRows::maxRows], releases[ChainRows::maxRows];
+    float* peakStatePointers[ChainRows::maxRows];
+
+    for (int v = 0; v < count; ++v)
+    {
+        auto& voice = *voices[v];
+        auto& chunk = chunks[v];
+        voice.finishSynthValues (chunk, length);
+        std::copy (chunk.values, chunk.values + length, chunk.peaks);
+        peakRows[v] = chunk.peaks;
+        peakStates[v] = voice.silence.getPeak();
+        peakStatePointers[v] = peakStates + v;
+        releases[v] = voice.silence.getRelease();
+    }
+
+    // Every frame's running peak; each voice then looks for its end among its own.
+    runChainsSideBySide (peakRows, peakStatePointers, releases, count, length,
+                         [] (auto x, auto& peak, auto release) { return peakSteps (x, peak, release); }, peakStep);
+
+    for (int v = 0; v < count; ++v)
+        voices[v]->endSynthChunk (chunks[v], offset, length);
+}
+
+// A chunk of a synthesised hit after its values: where it ends (its end time, or silence), then its placement.
+void DrumVoice::endSynthChunk (SynthChunk& chunk, int offset, int count) noexcept
+{
+    auto* values = chunk.values;
+    const auto fade = fadeLength();
 
     // Frame i of the chunk is the hit's (elapsedSamples + 1 + i)-th: the frames before `timed` are inside the end
     // time, and from `quiet` on silence ends the hit.
     auto framesUntil = [this, count] (int64_t frame) { return static_cast<int> (std::clamp<int64_t> (frame - elapsedSamples - 1, 0, count)); };
     const auto timed = framesUntil (endFrame);
-    const auto silent = silence.firstFallenBelow (values, timed, framesUntil (quietFrame), 0.00005f);
+    const auto silent = silence.firstFallenBelowInPeaks (chunk.peaks, timed, framesUntil (quietFrame), 0.00005f);
     const auto noteEnds = silent < count;
     const auto noteFrames = noteEnds ? silent + 1 : count;
 
     const auto attackFrames = std::min (noteFrames, attackRemaining);
     for (int i = 0; i < attackFrames; ++i)
-        values[i] *= nextAttackGain (fadeLength);
+        values[i] *= nextAttackGain (fade);
 
     elapsedSamples += noteFrames;
     elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
@@ -557,7 +832,7 @@ void DrumVoice::renderSynthChunk (int offset, int count, int fadeLength) noexcep
     if (noteEnds)
     {
         // The noise continues from the hit's last frame, as if the frames after it had never been computed.
-        noise.seed = VoiceNoise::advance (seed, noteFrames);
+        noise.seed = VoiceNoise::advance (chunk.seed, noteFrames);
         finishHit();
     }
 

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "engine/LaneVectors.h"
+#include "engine/VoiceKernels.h"
 
 using namespace tolvane;
 
@@ -60,6 +61,51 @@ namespace
         }
     }
 
+    // Adds each source, in order, to a and to b with its own constant gains: the same sums as addRampedToBoth of one
+    // source after another, taken sixteen samples at a time over all the sources, the sums kept in vectors.
+    void addSourcesToBoth (const float* const* sources, const float* gainsA, const float* gainsB, int count,
+                           int numSamples, float* a, float* b) noexcept
+    {
+        int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        for (; i + 16 <= numSamples; i += 16)
+        {
+            __m128 sumA[4], sumB[4];
+            for (size_t k = 0; k < 4; ++k)
+            {
+                sumA[k] = _mm_loadu_ps (a + i + 4 * k);
+                sumB[k] = _mm_loadu_ps (b + i + 4 * k);
+            }
+
+            for (int v = 0; v < count; ++v)
+            {
+                const auto* source = sources[v] + i;
+                const auto gainA = _mm_set1_ps (gainsA[v]), gainB = _mm_set1_ps (gainsB[v]);
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    const auto x = _mm_loadu_ps (source + 4 * k);
+                    sumA[k] = _mm_add_ps (sumA[k], _mm_mul_ps (gainA, x));
+                    sumB[k] = _mm_add_ps (sumB[k], _mm_mul_ps (gainB, x));
+                }
+            }
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                _mm_storeu_ps (a + i + 4 * k, sumA[k]);
+                _mm_storeu_ps (b + i + 4 * k, sumB[k]);
+            }
+        }
+       #endif
+
+        for (; i < numSamples; ++i)
+            for (int v = 0; v < count; ++v)
+            {
+                a[i] += gainsA[v] * sources[v][i];
+                b[i] += gainsB[v] * sources[v][i];
+            }
+    }
+
     // Makes sure a scratch buffer holds the channels and numSamples and clears just that much.
     void prepareScratch (juce::AudioBuffer<float>& scratch, int channels, int numSamples)
     {
@@ -82,19 +128,20 @@ namespace
     {
         BusSpans spans;
         for (int bus = 0; bus < juce::jmin (static_cast<int> (spans.size()), processor.getBusCount (false)); ++bus)
-            if (const auto* b = processor.getBus (false, bus); b != nullptr && b->isEnabled())
+            if (const auto* b = processor.getBus (false, bus); b != nullptr && b->getNumberOfChannels() > 0) // enabled
                 spans[static_cast<size_t> (bus)] = { processor.getChannelIndexInProcessBlockBuffer (false, bus, 0),
                                                      b->getNumberOfChannels() };
         return spans;
     }
 
     //==========================================================================
-    // One lane of the depth stage: one channel of one voice, filtered in place.
+    // One lane of the depth stage: one channel of one voice, filtered in place. Always made whole, so arrays of
+    // them start unset rather than cleared.
     struct DepthLane
     {
-        float* data = nullptr;
-        float coeff = 1.0f, mix = 0.0f, dry = 1.0f;  // coeff within 0.0001..1
-        float* state = nullptr;
+        float* data;
+        float coeff, mix, dry;  // coeff within 0.0001..1
+        float* state;
     };
 
     // A lane's step: the low-passed copy follows x, and the output leans towards it by mix.
@@ -402,7 +449,11 @@ void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<fl
 
     auto sliceOf = [&] (int index) { return juce::AudioBuffer<float> (slices + index * channels, channels, numSamples); };
 
-    auto render = [&] (DrumBank bank)
+    // The sounding drum voices, each into its own cleared slice, rendered together.
+    std::array<DrumVoice*, maxMixedVoices> drums;
+    std::array<float* const*, maxMixedVoices> drumChannels;
+
+    auto gather = [&] (DrumBank bank)
     {
         for (int lane = 0; lane < numLanes; ++lane)
         {
@@ -410,17 +461,23 @@ void TolvaneAudioProcessor::mixVoices (VoiceSetRefs voices, juce::AudioBuffer<fl
             if (voice.isIdle())
                 continue;
 
-            auto slice = sliceOf (voiceCount);
-            slice.clear();
-            voice.render (slice, 0, numSamples);
-            rendered[static_cast<size_t> (voiceCount)] = { slices + voiceCount * channels, channels, bank, voice.getLane() };
+            const auto index = static_cast<size_t> (voiceCount);
+            auto* const* slice = slices + voiceCount * channels;
+            for (int ch = 0; ch < channels; ++ch)
+                std::fill (slice[ch], slice[ch] + numSamples, 0.0f);
+
+            drums[index] = &voice;
+            drumChannels[index] = slice;
+            rendered[index] = { slice, channels, bank, voice.getLane() };
             ++voiceCount;
         }
     };
 
-    render (DrumBank::Core);
+    gather (DrumBank::Core);
     if (audible (span.shadowStart, span.shadowEnd))
-        render (DrumBank::Shadow);
+        gather (DrumBank::Shadow);
+
+    DrumVoice::renderVoices (drums.data(), drumChannels.data(), channels, voiceCount, numSamples);
 
     runDepthStage (voices, rendered.data(), voiceCount, numSamples, span.ppq);
 
@@ -478,6 +535,23 @@ void TolvaneAudioProcessor::mixVoiceSources (VoiceSetRefs voices, juce::AudioBuf
             addRamped (dry, 0, dry.getNumChannels(), span.labStart, source, channels, numSamples, g0, g1);
     };
 
+    // Voices whose main and room gains hold still over the stretch wait in a run, added together once the run ends:
+    // the main bus and the send then take every voice in order, as one voice after another would.
+    const auto& main = buses[0];
+    const bool bothFit = main.count >= channels && main.first + channels <= buffer.getNumChannels()
+                      && roomSend.getNumChannels() >= channels;
+    std::array<const float*, maxMixedVoices> runSources[2];
+    std::array<float, maxMixedVoices> runGains, runSends;
+    int runLength = 0;
+
+    auto addRun = [&]
+    {
+        for (int ch = 0; ch < channels && runLength > 0; ++ch)
+            addSourcesToBoth (runSources[ch].data(), runGains.data(), runSends.data(), runLength, numSamples,
+                              buffer.getWritePointer (main.first + ch, startSample), roomSend.getWritePointer (ch));
+        runLength = 0;
+    };
+
     for (int index = 0; index < drumCount; ++index)
     {
         const auto& voice = drums[index];
@@ -487,18 +561,26 @@ void TolvaneAudioProcessor::mixVoiceSources (VoiceSetRefs voices, juce::AudioBuf
             addToBus (busIndex, source, voice.g0, voice.g1);
 
         const auto s0 = voice.g0 * voice.send, s1 = voice.g1 * voice.send;
-        const auto& main = buses[0];
+        const bool toBoth = voice.send > audibleGain && bothFit && audible (voice.g0, voice.g1) && audible (s0, s1);
 
-        if (voice.send > audibleGain && main.count >= channels && main.first + channels <= buffer.getNumChannels()
-            && roomSend.getNumChannels() >= channels
-            && audible (voice.g0, voice.g1) && audible (s0, s1))
+        if (toBoth && voice.g0 == voice.g1 && s0 == s1 && channels <= 2 && runLength < maxMixedVoices)
         {
+            const auto slot = static_cast<size_t> (runLength++);
+            for (int ch = 0; ch < channels; ++ch)
+                runSources[ch][slot] = source[ch];
+            runGains[slot] = voice.g0;
+            runSends[slot] = s0;
+        }
+        else if (toBoth)
+        {
+            addRun();
             for (int ch = 0; ch < channels; ++ch)
                 addRampedToBoth (source[ch], numSamples, buffer.getWritePointer (main.first + ch, startSample),
                                  voice.g0, voice.g1, roomSend.getWritePointer (ch), s0, s1);
         }
         else
         {
+            addRun();
             addToBus (0, source, voice.g0, voice.g1);
 
             if (voice.send > audibleGain)
@@ -519,6 +601,8 @@ void TolvaneAudioProcessor::mixVoiceSources (VoiceSetRefs voices, juce::AudioBuf
             if (labTargetMatchesLane (target, voice.lane))
                 addToLab (target, source, voice.g0, voice.g1);
     }
+
+    addRun();
 
     if (bass != nullptr)
     {

@@ -32,6 +32,11 @@ public:
     // Feeds values[0..count) in turn and returns the first index, from `from` on, after which the peak is below the
     // threshold (the feeding stops there), or count.
     int firstFallenBelow (const float* values, int count, int from, float threshold) noexcept;
+    // The same over running peaks worked out beforehand (peaks[i], the peak once values[0..i] are fed): the peak
+    // stays at the value where the feeding would have stopped.
+    int firstFallenBelowInPeaks (const float* peaks, int count, int from, float threshold) noexcept;
+    float getPeak() const noexcept { return peak; }
+    float getRelease() const noexcept { return release; }
 
 private:
     float peak = 0.0f, release = 0.9989f;
@@ -50,8 +55,13 @@ public:
 
     void begin (juce::AudioBuffer<float>& buffer, int startSample, int fade) noexcept
     {
-        left = buffer.getWritePointer (0, startSample);
-        right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+        begin (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), startSample, fade);
+    }
+
+    void begin (float* const* channels, int numChannels, int startSample, int fade) noexcept
+    {
+        left = channels[0] + startSample;
+        right = numChannels > 1 ? channels[1] + startSample : nullptr;
         fadeLength = std::max (1, fade);
     }
 
@@ -132,6 +142,10 @@ public:
     void startSynth (int lane, const LaneSnapshot& snapshot, float velocity, PanMode panMode,
                      BinauralHrtfProfile hrtfProfile);
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    // Renders each voice into its own channels (numChannels of them, each holding numSamples), as render would
+    // into a buffer of them, with the frame-serial parts of their synthesised sounds running side by side.
+    static void renderVoices (DrumVoice* const* voices, float* const* const* channels, int numChannels, int count,
+                              int numSamples) noexcept;
     void stopWithTailOff() noexcept;
 
     void setNoiseSeed (juce::int64 seed) noexcept { noise.seed = seed; }
@@ -160,8 +174,20 @@ private:
     void advanceElapsed() noexcept;
     void endHitWithTail (float outLeft, float outRight) noexcept;
     void startEnvelopes() noexcept;
-    void synthValues (float* y, int count) noexcept;
-    void renderSynthChunk (int offset, int count, int fadeLength) noexcept;
+    int fadeLength() const noexcept;
+    bool isPlayingSynth() const noexcept;
+
+    // A chunk of synthesised frames of several voices: each voice's values up to its frame-serial chains, the chains
+    // of all of them side by side, the rest of each voice's values, their silence detectors side by side, then each
+    // voice's end and placement.
+    struct SynthChunk;
+    struct ChainRows;
+    static void renderTogether (DrumVoice* const* voices, float* const* const* channels, int numChannels, int count,
+                                int startSample, int numSamples) noexcept;
+    static void renderSynthChunks (DrumVoice* const* voices, SynthChunk* chunks, int count, int offset, int length) noexcept;
+    void beginSynthValues (SynthChunk& chunk, int count, ChainRows& rows) noexcept;
+    void finishSynthValues (SynthChunk& chunk, int count) noexcept;
+    void endSynthChunk (SynthChunk& chunk, int offset, int count) noexcept;
     void renderFrames (int offset, int count, int fadeLength) noexcept;
 
     // Frames rendered at a time by the synthesised sounds.

@@ -299,3 +299,78 @@ TEST (VoiceMath, ChunkedNoiseDecaysAndEndsMatchTheSerialForms)
         }
     EXPECT_EQ (firstFrameAfter (std::numeric_limits<float>::quiet_NaN(), 48000.0), std::numeric_limits<int64_t>::max());
 }
+
+// Voices rendered together, their frame-serial chains side by side, give each voice exactly what it gives alone: all
+// eight synthesised lanes twice over, a pitch high enough to wrap its phase more than once a frame, a sample hit, hits
+// that end by time and by silence, retriggers, and stretches of every length up to two chunks.
+TEST (DrumVoice, VoicesRenderedTogetherMatchEachAlone)
+{
+    constexpr int voiceCount = 17;
+    constexpr double rate = 48000.0;
+    std::array<DrumVoice, voiceCount> together, alone;
+
+    auto start = [&] (int v, float velocity)
+    {
+        const auto lane = v % 8;
+        const auto tune = v == 8 ? 125.0f : static_cast<float> ((v * 5) % 13 - 6);
+        const auto snapshot = snapshotWith (0.4f + 0.03f * static_cast<float> (v), 0.08f + 0.11f * static_cast<float> (v % 9),
+                                            static_cast<float> ((v * 3) % 8) / 7.0f, tune, -0.8f + 0.1f * static_cast<float> (v));
+        for (auto* voices : { &together, &alone })
+        {
+            auto& voice = (*voices)[static_cast<size_t> (v)];
+            if (v == voiceCount - 1)
+                voice.startSample (lane, snapshot, velocity, constantSample (2, 3000, 0.3f), PanMode::Stereo, {});
+            else
+                voice.startSynth (lane, snapshot, velocity, PanMode::Stereo, {});
+        }
+    };
+
+    for (size_t v = 0; v < voiceCount; ++v)
+    {
+        for (auto* voices : { &together, &alone })
+        {
+            (*voices)[v].setNoiseSeed (0x5EED0000 + static_cast<juce::int64> (v));
+            (*voices)[v].prepare (rate);
+        }
+        start (static_cast<int> (v), 0.9f);
+    }
+
+    const int lengths[] { 64, 17, 5, 3, 128, 64, 1, 100, 64, 31 };
+    std::array<juce::AudioBuffer<float>, voiceCount> batch, single;
+    int rendered = 0;
+
+    for (int pass = 0; rendered < static_cast<int> (0.9 * rate); ++pass)
+    {
+        const auto length = lengths[pass % 10];
+        std::array<DrumVoice*, voiceCount> voices;
+        std::array<float* const*, voiceCount> channels;
+
+        for (size_t v = 0; v < voiceCount; ++v)
+        {
+            batch[v].setSize (2, length);
+            batch[v].clear();
+            single[v].setSize (2, length);
+            single[v].clear();
+            voices[v] = &together[v];
+            channels[v] = batch[v].getArrayOfWritePointers();
+            alone[v].render (single[v], 0, length);
+        }
+
+        DrumVoice::renderVoices (voices.data(), channels.data(), 2, voiceCount, length);
+
+        for (size_t v = 0; v < voiceCount; ++v)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (batch[v].getSample (ch, i), single[v].getSample (ch, i)) << v << " " << ch << " " << rendered + i;
+
+        rendered += length;
+        if (pass % 37 == 36)
+            for (int v = 0; v < voiceCount; v += 3)
+                start (v, 0.5f);
+    }
+
+    int sounding = 0;
+    for (const auto& voice : together)
+        sounding += voice.isIdle() ? 0 : 1;
+    EXPECT_LT (sounding, voiceCount); // some hits ended on their own along the way
+}
