@@ -55,11 +55,15 @@ void editorFullRepaintAtDefaultSizeLabThreeEffects (benchmark::State& state)
         editor.timerCallback();
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    // A window paints into an image it already has: its pages are touched here, outside the timing (a fresh
+    // image's pages are only mapped in as the first paint writes them).
+    image.clear (image.getBounds(), juce::Colours::black);
     // As in the window, each paint follows a refresh tick; the ticks are untimed and reported on their own
     // (tick_ms, tick_slowest_ms). The first two paints of a fresh editor are the cold ones: the first draws the
     // window directly, the second keeps it as a still (with the clouds' kept layers). They are timed with the
-    // rest and reported on their own (cold_ms, the slower of the two); median_ms and slowest_ms are of the
-    // paints after them, among which are those that take up new portal images.
+    // rest and reported on their own (cold_ms, the slower of the two; cold_first_ms and cold_second_ms each);
+    // median_ms and slowest_ms are of the paints after them, among which are those that take up new portal
+    // images.
     const auto msSince = [] (std::chrono::steady_clock::time_point start)
     { return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count(); };
     std::vector<double> paints, ticks;
@@ -83,6 +87,8 @@ void editorFullRepaintAtDefaultSizeLabThreeEffects (benchmark::State& state)
     state.counters["tick_slowest_ms"] = sortedTicks.empty() ? 0.0 : sortedTicks.back();
     const auto coldPaints = std::min<size_t> (2, paints.size());
     state.counters["cold_ms"] = paints.empty() ? 0.0 : *std::max_element (paints.begin(), paints.begin() + (long) coldPaints);
+    state.counters["cold_first_ms"] = paints.empty() ? 0.0 : paints[0];
+    state.counters["cold_second_ms"] = paints.size() < 2 ? 0.0 : paints[1];
     std::vector<double> warm (paints.begin() + (long) coldPaints, paints.end());
     std::sort (warm.begin(), warm.end());
     state.counters["median_ms"] = warm.empty() ? 0.0 : warm[warm.size() / 2];

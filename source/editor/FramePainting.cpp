@@ -398,8 +398,13 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
         }
 
         const auto bounds = state.localBounds;
-        still = juce::Image (juce::Image::RGB, juce::roundToInt ((float) bounds.getWidth() * scale),
-                             juce::roundToInt ((float) bounds.getHeight() * scale), false);
+        const auto width = juce::roundToInt ((float) bounds.getWidth() * scale);
+        const auto height = juce::roundToInt ((float) bounds.getHeight() * scale);
+        // A still of the same size is painted over where it lies (the backdrop covers every pixel of it): a
+        // fresh image of a few megabytes would have each of its pages faulted in as it is first drawn.
+        if (! (still.isValid() && still.getWidth() == width && still.getHeight() == height && scale == stillScale
+               && still.getReferenceCount() == 1))
+            still = juce::Image (juce::Image::RGB, width, height, false);
         juce::Graphics stillGraphics (still);
         stillGraphics.addTransform (juce::AffineTransform::scale (scale));
         stillGraphics.setOrigin (-bounds.getPosition());

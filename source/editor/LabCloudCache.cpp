@@ -1,6 +1,19 @@
 #include "editor/LabCloudLayers.h"
 
+#include <cstring>
+
 // A LAB cloud's layers kept between paints, drawn over a crop of the editor's still.
+
+namespace
+{
+// Whether image is an opaque image of the size that nothing else holds, so it may be drawn over in place
+// rather than made afresh (whose pages would each fault in as they are first drawn).
+bool reusable (const juce::Image& image, int width, int height)
+{
+    return image.isValid() && image.getFormat() == juce::Image::RGB && image.getWidth() == width
+           && image.getHeight() == height && image.getReferenceCount() == 1;
+}
+} // namespace
 
 void LabCloudCache::paint (juce::Graphics& g, const Beneath& beneath, juce::Rectangle<float> area,
                            TolvaneAudioProcessor::LabEffectType type, float amount, float motion, float mix,
@@ -48,7 +61,9 @@ void LabCloudCache::paint (juce::Graphics& g, const Beneath& beneath, juce::Rect
     if (! s.base.isValid() || s.generation != beneath.generation || s.area != area || s.extent != extent
         || s.type != type || s.strength != look.strength || s.energy != look.energy || s.activity != look.activity)
     {
-        s.base = juce::Image (juce::Image::RGB, extent.getWidth(), extent.getHeight(), false);
+        // The still covers every pixel of the base.
+        if (! reusable (s.base, extent.getWidth(), extent.getHeight()))
+            s.base = juce::Image (juce::Image::RGB, extent.getWidth(), extent.getHeight(), false);
         juce::Graphics bg (s.base);
         bg.setOrigin (-extent.getPosition());
         bg.drawImageAt (*beneath.still, beneath.origin.x, beneath.origin.y);
@@ -67,7 +82,17 @@ void LabCloudCache::paint (juce::Graphics& g, const Beneath& beneath, juce::Rect
     if (! s.layerValid || s.portal.getPixelData() != portal.getPixelData() || s.amount != look.amount
         || s.motion != look.motion || s.mix != look.mix || s.peak != look.peak)
     {
-        s.layer = s.base.createCopy();
+        if (reusable (s.layer, s.base.getWidth(), s.base.getHeight()))
+        {
+            const juce::Image::BitmapData from (s.base, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (s.layer, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < from.height; ++y)
+                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (from.width * from.pixelStride));
+        }
+        else
+        {
+            s.layer = s.base.createCopy();
+        }
         juce::Graphics lg (s.layer);
         lg.setOrigin (-extent.getPosition());
         drawPortal (lg, geo, look, portal, slot);
