@@ -195,6 +195,7 @@ namespace
     void addFirstPartition (const float* history, const float* left, const float* right, const float* pairs, int taps,
                             int count, float* outLeft, float* outRight) noexcept
     {
+        juce::ignoreUnused (pairs); // read only by the AVX-512 sums
         alignas (32) float newestFirstLeft[8], newestFirstRight[8];
         const auto padded = static_cast<size_t> ((taps + 7) / 8 * 8);
 
