@@ -66,7 +66,7 @@ StagedExportFile::~StagedExportFile()
 
 bool StagedExportFile::open (const juce::String& openError, juce::String& error)
 {
-    if (! target.getParentDirectory().createDirectory())
+    if (! makeFolder (target.getParentDirectory()))
     {
         error = "Could not create export folder.";
         return false;

@@ -271,7 +271,7 @@ bool TolvaneAudioProcessor::saveCurrentPreset (const juce::String& name, juce::S
     }
 
     const auto folder = getUserPresetFolder();
-    if (! folder.isDirectory() && ! folder.createDirectory())
+    if (! makeFolder (folder))
     {
         error = "Could not create the preset folder.";
         return false;

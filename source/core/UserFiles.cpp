@@ -414,6 +414,16 @@ bool claimNewFolder (const juce::File& folder)
     return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0;
 }
 
+bool makeFolder (const juce::File& folder)
+{
+    // A parent made by another process between the check and mkdir fails that try; the next one goes on from it.
+    for (int attempt = 0; attempt < 8; ++attempt)
+        if (folder.isDirectory() || folder.createDirectory().wasOk())
+            return true;
+
+    return folder.isDirectory();
+}
+
 void removeStaleSaveLeftovers (const juce::File& folder)
 {
     if (! folder.isDirectory())

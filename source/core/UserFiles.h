@@ -66,6 +66,10 @@ bool claimNewFile (const juce::File& file);
 // Makes the folder only when nothing has its name yet; false when it exists or cannot be made.
 bool claimNewFolder (const juce::File& folder);
 
+// Makes the folder and its parents, or finds it made; another process making the same path at the same moment is
+// not a failure.
+bool makeFolder (const juce::File& folder);
+
 // Hidden files a save left behind when it was cut off (a crash mid-save) in the folder, older than a minute,
 // are removed.
 void removeStaleSaveLeftovers (const juce::File& folder);
