@@ -54,17 +54,17 @@ namespace
         bool chokeOnly = false;
     };
 
-    // Tasks of a window: the bass first (the longest), then the drum voices, Core then Shadow.
+    // Voices of a window: the bass first (the longest), then the drum voices, Core then Shadow. A window's render
+    // tasks are the bass and the drum voices of each bank, rendered together as playback renders them.
     constexpr int bassTask = 0;
     constexpr int voiceTaskCount = 1 + numBanks * numLanes;
+    constexpr int renderTaskCount = 1 + numBanks;
     constexpr int windowLength = 8192;
     // The depth stage runs on groups of four voices of a bank: eight lanes side by side.
     constexpr int depthGroupLanes = 4;
     constexpr int depthGroupsPerBank = (numLanes + depthGroupLanes - 1) / depthGroupLanes;
     constexpr int maxDepthChannels = 2;
 
-    DrumBank bankOfTask (int task) noexcept { return task - 1 < numLanes ? DrumBank::Core : DrumBank::Shadow; }
-    int laneOfTask (int task) noexcept { return (task - 1) % numLanes; }
     int taskOf (DrumBank bank, int lane) noexcept { return 1 + bankIndex (bank) * numLanes + lane; }
 
     // A run of segments whose voices render together, and what they leave for the mix: each voice's audio and, per
@@ -221,58 +221,98 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
 
     auto voicesOf = [&] (size_t w) -> WindowVoices& { return windowVoices[w % windowVoices.size()]; };
 
-    // One voice through the segments of a window: its hits at each segment's start, then its audio. Its send is
-    // negative where it was idle, 0 until the depth stage sets it.
-    auto renderVoice = [&] (size_t w, int task)
+    // Each voice's channel pointers into its slice of the segment being rendered.
+    std::vector<float*> slicePointers (static_cast<size_t> (voiceTaskCount * channels));
+
+    // The bass, or the drum voices of one bank, through the segments of a window: the hits at each segment's start,
+    // then the audio. A voice's send is negative where it was idle, 0 until the depth stage sets it.
+    auto renderTask = [&] (size_t w, int task)
     {
         const juce::ScopedNoDenormals workerNoDenormals;
         const auto& window = windows[w];
         auto& out = voicesOf (w);
         const bool isBass = task == bassTask;
-        const auto bank = bankOfTask (task);
-        const auto lane = laneOfTask (task);
-        auto& audio = out.audio[static_cast<size_t> (task)];
+        const auto bank = task == 1 ? DrumBank::Core : DrumBank::Shadow;
+        // A silent Shadow bank is not played, as in playback.
+        const bool bankSounds = ! isShadowBank (bank) || shadowSounds;
+
+        std::array<DrumVoice*, numLanes> drums;
+        std::array<float* const*, numLanes> targets;
 
         for (auto s = window.first; s < window.end; ++s)
         {
             const auto& segment = segments[s];
+            auto& sends = out.sends[s - window.first];
+
             for (auto a = s == 0 ? size_t { 0 } : segments[s - 1].actionsEnd; a < segment.actionsEnd; ++a)
             {
                 const auto& action = actions[a];
-                if (action.chokeOnly)
+                if (isBass)
                 {
-                    if (! isBass && action.drum.bank == bank && (action.drum.chokedLanes >> lane & 1u) != 0)
-                        voices.drum (bank, lane).stopWithTailOff();
-                }
-                else if (isBass)
-                {
+                    if (action.chokeOnly)
+                        continue;
                     if (action.isBass)
                         action.bass.applyTo (voices.bass);
                     else
                         action.drum.applyToBass (voices.bass);
                 }
-                else if (! action.isBass)
+                else if (action.isBass || action.drum.bank != bank)
                 {
-                    action.drum.applyToDrum (voices.drum (bank, lane), bank, lane);
+                    continue;
+                }
+                else if (action.chokeOnly)
+                {
+                    for (int lane = 0; lane < numLanes; ++lane)
+                        if ((action.drum.chokedLanes >> lane & 1u) != 0)
+                            voices.drum (bank, lane).stopWithTailOff();
+                }
+                else
+                {
+                    for (int lane = 0; lane < numLanes; ++lane)
+                        action.drum.applyToDrum (voices.drum (bank, lane), bank, lane);
                 }
             }
 
-            auto& send = out.sends[s - window.first][static_cast<size_t> (task)];
-            send = -1.0f;
+            // A voice's cleared slice of the segment; it sounds from here on.
+            auto sliceOf = [&] (int voiceTask)
+            {
+                auto& audio = out.audio[static_cast<size_t> (voiceTask)];
+                auto* pointers = slicePointers.data() + voiceTask * channels;
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    pointers[ch] = audio.getWritePointer (ch, segment.offset);
+                    std::fill (pointers[ch], pointers[ch] + segment.length, 0.0f);
+                }
+                sends[static_cast<size_t> (voiceTask)] = 0.0f;
+                return pointers;
+            };
 
-            const bool sounds = isBass ? ! voices.bass.isIdle()
-                                       // A silent Shadow bank is not played, as in playback.
-                                       : (! isShadowBank (bank) || shadowSounds) && ! voices.drum (bank, lane).isIdle();
-            if (! sounds)
-                continue;
-
-            juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), channels, segment.offset, segment.length);
-            slice.clear();
             if (isBass)
+            {
+                sends[static_cast<size_t> (bassTask)] = -1.0f;
+                if (voices.bass.isIdle())
+                    continue;
+
+                juce::AudioBuffer<float> slice (sliceOf (bassTask), channels, segment.length);
                 voices.bass.render (slice, 0, segment.length);
-            else
-                voices.drum (bank, lane).render (slice, 0, segment.length);
-            send = 0.0f;
+                continue;
+            }
+
+            int count = 0;
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                const auto voiceTask = taskOf (bank, lane);
+                sends[static_cast<size_t> (voiceTask)] = -1.0f;
+                auto& voice = voices.drum (bank, lane);
+                if (! bankSounds || voice.isIdle())
+                    continue;
+
+                const auto index = static_cast<size_t> (count++);
+                drums[index] = &voice;
+                targets[index] = sliceOf (voiceTask);
+            }
+
+            DrumVoice::renderVoices (drums.data(), targets.data(), channels, count, segment.length);
         }
     };
 
@@ -419,14 +459,14 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
 
         for (size_t j = 0; j < windowCount + 3; ++j)
         {
-            const auto renders = j < windowCount ? voiceTaskCount : 0;
+            const auto renders = j < windowCount ? renderTaskCount : 0;
             const auto depths = inRange (j, 1) ? 2 * depthGroupsPerBank : 0;
             const auto masters = inRange (j, 3) ? 1 : 0;
 
             workers.start (renders + depths + masters, [&, j, renders, depths] (int task)
             {
                 if (task < renders)
-                    renderVoice (j, task);
+                    renderTask (j, task);
                 else if (task < renders + depths)
                     runDepth (j - 1, task - renders);
                 else

@@ -493,13 +493,15 @@ void DrumVoice::ChainRows::run (int count) noexcept
 
     static constexpr float none[maxRows] {};
     runChainsSideBySide (phaseRows, phaseStates, none, narrow, count,
-                         [] (auto x, auto& state, auto p) { return advancePhases (x, state, p); }, advancePhase);
+                         [] (auto x, auto& state, auto p) { return advancePhases (x, state, p); },
+                         [] (float x, float& state, float p) { return advancePhase (x, state, p); });
     for (int r = 0; r < wide; ++r)
         for (int i = 0; i < count; ++i)
             wideRows[r][i] = advancePhase (wideRows[r][i], *wideStates[r], 0.0f);
 
     runChainsSideBySide (highPassRows, highPassStates, highPassCoeffs, highPasses, count,
-                         [] (auto x, auto& state, auto c) { return highPassSteps (x, state, c); }, highPassStep);
+                         [] (auto x, auto& state, auto c) { return highPassSteps (x, state, c); },
+                         [] (float x, float& state, float c) { return highPassStep (x, state, c); });
 }
 
 // The values of a chunk before its chains: the noise, the decays that drive the phases, and the chains themselves.
@@ -802,7 +804,8 @@ void DrumVoice::renderSynthChunks (DrumVoice* const* voices, SynthChunk* chunks,
 
     // Every frame's running peak; each voice then looks for its end among its own.
     runChainsSideBySide (peakRows, peakStatePointers, releases, count, length,
-                         [] (auto x, auto& peak, auto release) { return peakSteps (x, peak, release); }, peakStep);
+                         [] (auto x, auto& peak, auto release) { return peakSteps (x, peak, release); },
+                         [] (float x, float& peak, float release) { return peakStep (x, peak, release); });
 
     for (int v = 0; v < count; ++v)
         voices[v]->endSynthChunk (chunks[v], offset, length);
