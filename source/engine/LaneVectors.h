@@ -9,6 +9,16 @@
  #include <xmmintrin.h>
 #endif
 
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) \
+    && ! defined(__SANITIZE_THREAD__)
+ #include <immintrin.h>
+ #define TOLVANE_WIDE_KERNELS 1
+ #define TOLVANE_WIDE_BEGIN _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+ #define TOLVANE_WIDE_END _Pragma ("GCC pop_options")
+#else
+ #define TOLVANE_WIDE_KERNELS 0
+#endif
+
 namespace tolvane
 {
 
@@ -50,6 +60,78 @@ int runRowsSideBySide (float* const* rows, int count, Step&& step) noexcept
 
     return i;
 }
+#endif
+
+// Kernels on eight-float vectors, for processors that have them: built for AVX2 alongside the baseline and chosen
+// at run time by wideVectorsAvailable(). Code that uses them sits between TOLVANE_WIDE_BEGIN and TOLVANE_WIDE_END.
+// They do the same operations on each value as the four-wide code, without fused multiply-adds, so the results are
+// the same to the bit. Not under ThreadSanitizer, as with the voices' clones.
+#if TOLVANE_WIDE_KERNELS
+inline const bool wideVectorsPresent = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+inline bool wideVectorsAvailable() noexcept { return wideVectorsPresent; }
+
+TOLVANE_WIDE_BEGIN
+// Eight vectors of eight floats transposed in place.
+inline void transposeEight (__m256 (&v)[8]) noexcept
+{
+    const auto t0 = _mm256_unpacklo_ps (v[0], v[1]), t1 = _mm256_unpackhi_ps (v[0], v[1]);
+    const auto t2 = _mm256_unpacklo_ps (v[2], v[3]), t3 = _mm256_unpackhi_ps (v[2], v[3]);
+    const auto t4 = _mm256_unpacklo_ps (v[4], v[5]), t5 = _mm256_unpackhi_ps (v[4], v[5]);
+    const auto t6 = _mm256_unpacklo_ps (v[6], v[7]), t7 = _mm256_unpackhi_ps (v[6], v[7]);
+    const auto u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const auto u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const auto u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const auto u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    v[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    v[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    v[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    v[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    v[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    v[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    v[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    v[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+// runRowsSideBySide on 8 x groups rows, eight samples of eight rows to a step's vector.
+template <size_t groups, typename Step>
+int runRowsSideBySideWide (float* const* rows, int count, Step&& step) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256 v[groups][8];
+
+        for (size_t g = 0; g < groups; ++g)
+        {
+            for (size_t k = 0; k < 8; ++k)
+                v[g][k] = _mm256_loadu_ps (rows[8 * g + k] + i);
+
+            transposeEight (v[g]);
+        }
+
+        for (size_t k = 0; k < 8; ++k)
+            for (size_t g = 0; g < groups; ++g)
+                v[g][k] = step (g, v[g][k], i + static_cast<int> (k));
+
+        for (size_t g = 0; g < groups; ++g)
+        {
+            transposeEight (v[g]);
+
+            for (size_t k = 0; k < 8; ++k)
+                _mm256_storeu_ps (rows[8 * g + k] + i, v[g][k]);
+        }
+    }
+
+    return i;
+}
+TOLVANE_WIDE_END
+#else
+inline bool wideVectorsAvailable() noexcept { return false; }
 #endif
 
 // Recursive filters of one kind, one per row, run in place side by side: a row's value x becomes

@@ -188,14 +188,51 @@ void RoomReverb::processMonoFrame (float& sample) noexcept
 }
 
 //============================================================================== a stretch at a time
+namespace
+{
+   #if TOLVANE_WIDE_KERNELS
+    TOLVANE_WIDE_BEGIN
+    // dampedFeed on 8 x groups combs at once, eight to a vector, over as many samples as come in whole eights;
+    // returns how many.
+    template <size_t groups>
+    int runCombFeedsWide (float* const* rows, float* lastValues, const float* input, int count, float damp,
+                          float gain) noexcept
+    {
+        const auto keep = _mm256_set1_ps (1.0f - damp), dampV = _mm256_set1_ps (damp), gainV = _mm256_set1_ps (gain);
+        const auto tenth = _mm256_set1_ps (0.1f);
+        __m256 last[groups];
+
+        for (size_t g = 0; g < groups; ++g)
+            last[g] = _mm256_loadu_ps (lastValues + 8 * g);
+
+        const auto done = runRowsSideBySideWide<groups> (rows, count, [&] (size_t g, __m256 delayed, int i)
+        {
+            auto l = _mm256_add_ps (_mm256_mul_ps (delayed, keep), _mm256_mul_ps (last[g], dampV));
+            l = _mm256_sub_ps (_mm256_add_ps (l, tenth), tenth);
+            last[g] = l;
+            const auto feed = _mm256_add_ps (_mm256_set1_ps (input[i]), _mm256_mul_ps (l, gainV));
+            return _mm256_sub_ps (_mm256_add_ps (feed, tenth), tenth);
+        });
+
+        for (size_t g = 0; g < groups; ++g)
+            _mm256_storeu_ps (lastValues + 8 * g, last[g]);
+
+        return done;
+    }
+    TOLVANE_WIDE_END
+   #endif
+}
+
 // Runs the first combCount combs on a stretch no longer than any delay. Each comb's delayed values are added to
-// sums[0] (the left channel's combs) or sums[1] (the right's), in comb order; the damping filters then run four
-// combs side by side, and their feeds go back into the delays.
+// sums[0] (the left channel's combs) or sums[1] (the right's), in comb order; the damping filters then run the
+// combs side by side, and their feeds go back into the delays. A comb whose stretch does not reach the end of its
+// delay runs in the delay itself; one that wraps runs on a copy.
 template <size_t combCount>
 void RoomReverb::runCombs (const float* input, float* const* sums, int count) noexcept
 {
     static_assert (combCount % 4 == 0);
     alignas (16) float taps[combCount][maxStretch];
+    float* rows[combCount];
     jassert (count <= stretchLimit);
 
     // Calls visit (first delay index, first stretch index, length) for the stretch's part before and after the wrap.
@@ -206,61 +243,76 @@ void RoomReverb::runCombs (const float* input, float* const* sums, int count) no
         visit (0, first, count - first);
     };
 
+    auto wraps = [count] (const DelayLine& line) { return line.index + count > line.size(); };
+
     for (size_t c = 0; c < combCount; ++c)
     {
-        const auto& line = combs[c];
-        eachSegment (line, [&] (int from, int to, int length)
+        auto& line = combs[c];
+        if (wraps (line))
         {
-            std::copy (line.data.data() + from, line.data.data() + from + length, taps[c] + to);
-        });
+            rows[c] = taps[c];
+            eachSegment (line, [&] (int from, int to, int length)
+            {
+                std::copy (line.data.data() + from, line.data.data() + from + length, taps[c] + to);
+            });
+        }
+        else
+        {
+            rows[c] = line.data.data() + line.index;
+        }
 
         auto* sum = sums[c / numCombs];
+        const auto* row = rows[c];
         for (int i = 0; i < count; ++i)
-            sum[i] += taps[c][i];
+            sum[i] += row[i];
     }
 
     const auto damp = damping.getNextValue();
     const auto gain = feedback.getNextValue();
     int done = 0;
 
-   #if JUCE_USE_SSE_INTRINSICS
-    // dampedFeed, all combs at once, four to a vector.
-    constexpr size_t groups = combCount / 4;
-    const auto keep = _mm_set1_ps (1.0f - damp), dampV = _mm_set1_ps (damp), gainV = _mm_set1_ps (gain);
-    const auto tenth = _mm_set1_ps (0.1f);
-    float* rows[combCount];
-    __m128 last[groups];
-
-    for (size_t c = 0; c < combCount; ++c)
-        rows[c] = taps[c];
-
-    for (size_t g = 0; g < groups; ++g)
-        last[g] = _mm_loadu_ps (combLast.data() + 4 * g);
-
-    done = runRowsSideBySide<groups> (rows, count, [&] (size_t g, __m128 delayed, int i)
-    {
-        auto l = _mm_add_ps (_mm_mul_ps (delayed, keep), _mm_mul_ps (last[g], dampV));
-        l = _mm_sub_ps (_mm_add_ps (l, tenth), tenth);
-        last[g] = l;
-        const auto feed = _mm_add_ps (_mm_set1_ps (input[i]), _mm_mul_ps (l, gainV));
-        return _mm_sub_ps (_mm_add_ps (feed, tenth), tenth);
-    });
-
-    for (size_t g = 0; g < groups; ++g)
-        _mm_storeu_ps (combLast.data() + 4 * g, last[g]);
+   #if TOLVANE_WIDE_KERNELS
+    if (combCount % 8 == 0 && wideVectorsAvailable())
+        done = runCombFeedsWide<combCount / 8> (rows, combLast.data(), input, count, damp, gain);
+    else
    #endif
+    {
+       #if JUCE_USE_SSE_INTRINSICS
+        // dampedFeed, all combs at once, four to a vector.
+        constexpr size_t groups = combCount / 4;
+        const auto keep = _mm_set1_ps (1.0f - damp), dampV = _mm_set1_ps (damp), gainV = _mm_set1_ps (gain);
+        const auto tenth = _mm_set1_ps (0.1f);
+        __m128 last[groups];
+
+        for (size_t g = 0; g < groups; ++g)
+            last[g] = _mm_loadu_ps (combLast.data() + 4 * g);
+
+        done = runRowsSideBySide<groups> (rows, count, [&] (size_t g, __m128 delayed, int i)
+        {
+            auto l = _mm_add_ps (_mm_mul_ps (delayed, keep), _mm_mul_ps (last[g], dampV));
+            l = _mm_sub_ps (_mm_add_ps (l, tenth), tenth);
+            last[g] = l;
+            const auto feed = _mm_add_ps (_mm_set1_ps (input[i]), _mm_mul_ps (l, gainV));
+            return _mm_sub_ps (_mm_add_ps (feed, tenth), tenth);
+        });
+
+        for (size_t g = 0; g < groups; ++g)
+            _mm_storeu_ps (combLast.data() + 4 * g, last[g]);
+       #endif
+    }
 
     for (size_t c = 0; c < combCount; ++c)
         for (int i = done; i < count; ++i)
-            taps[c][i] = dampedFeed (taps[c][i], combLast[c], input[i], damp, gain);
+            rows[c][i] = dampedFeed (rows[c][i], combLast[c], input[i], damp, gain);
 
     for (size_t c = 0; c < combCount; ++c)
     {
         auto& line = combs[c];
-        eachSegment (line, [&] (int from, int to, int length)
-        {
-            std::copy (taps[c] + to, taps[c] + to + length, line.data.data() + from);
-        });
+        if (rows[c] == taps[c])
+            eachSegment (line, [&] (int from, int to, int length)
+            {
+                std::copy (taps[c] + to, taps[c] + to + length, line.data.data() + from);
+            });
         line.advance (count);
     }
 }

@@ -61,12 +61,57 @@ namespace
         }
     }
 
+   #if TOLVANE_WIDE_KERNELS
+    TOLVANE_WIDE_BEGIN
+    // addSourcesToBoth's vectors for as many samples as come in whole 32s, eight to a vector; returns how many.
+    int addSourcesToBothWide (const float* const* sources, const float* gainsA, const float* gainsB, int count,
+                              int numSamples, float* a, float* b) noexcept
+    {
+        int i = 0;
+        for (; i + 32 <= numSamples; i += 32)
+        {
+            __m256 sumA[4], sumB[4];
+            for (size_t k = 0; k < 4; ++k)
+            {
+                sumA[k] = _mm256_loadu_ps (a + i + 8 * k);
+                sumB[k] = _mm256_loadu_ps (b + i + 8 * k);
+            }
+
+            for (int v = 0; v < count; ++v)
+            {
+                const auto* source = sources[v] + i;
+                const auto gainA = _mm256_set1_ps (gainsA[v]), gainB = _mm256_set1_ps (gainsB[v]);
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    const auto x = _mm256_loadu_ps (source + 8 * k);
+                    sumA[k] = _mm256_add_ps (sumA[k], _mm256_mul_ps (gainA, x));
+                    sumB[k] = _mm256_add_ps (sumB[k], _mm256_mul_ps (gainB, x));
+                }
+            }
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                _mm256_storeu_ps (a + i + 8 * k, sumA[k]);
+                _mm256_storeu_ps (b + i + 8 * k, sumB[k]);
+            }
+        }
+
+        return i;
+    }
+    TOLVANE_WIDE_END
+   #endif
+
     // Adds each source, in order, to a and to b with its own constant gains: the same sums as addRampedToBoth of one
-    // source after another, taken sixteen samples at a time over all the sources, the sums kept in vectors.
+    // source after another, taken 32 or sixteen samples at a time over all the sources, the sums kept in vectors.
     void addSourcesToBoth (const float* const* sources, const float* gainsA, const float* gainsB, int count,
                            int numSamples, float* a, float* b) noexcept
     {
         int i = 0;
+
+       #if TOLVANE_WIDE_KERNELS
+        if (wideVectorsAvailable())
+            i = addSourcesToBothWide (sources, gainsA, gainsB, count, numSamples, a, b);
+       #endif
 
        #if JUCE_USE_SSE_INTRINSICS
         for (; i + 16 <= numSamples; i += 16)
@@ -204,10 +249,77 @@ namespace
     }
    #endif
 
-    // Lanes filtered in place, four at a time.
+   #if TOLVANE_WIDE_KERNELS
+    TOLVANE_WIDE_BEGIN
+    // runDepthLaneGroups on 8 x groups lanes, eight to a vector.
+    template <size_t groups>
+    void runDepthLaneGroupsWide (const DepthLane* lanes, int numSamples) noexcept
+    {
+        __m256 coeff[groups], mix[groups], dry[groups], state[groups];
+        float* rows[8 * groups];
+
+        for (size_t g = 0; g < groups; ++g)
+        {
+            alignas (32) float c[8], m[8], d[8], s[8];
+            for (size_t k = 0; k < 8; ++k)
+            {
+                const auto& l = lanes[8 * g + k];
+                c[k] = l.coeff;
+                m[k] = l.mix;
+                d[k] = l.dry;
+                s[k] = *l.state;
+                rows[8 * g + k] = l.data;
+            }
+            coeff[g] = _mm256_load_ps (c);
+            mix[g] = _mm256_load_ps (m);
+            dry[g] = _mm256_load_ps (d);
+            state[g] = _mm256_load_ps (s);
+        }
+
+        const auto done = runRowsSideBySideWide<groups> (rows, numSamples, [&] (size_t g, __m256 x, int)
+        {
+            state[g] = _mm256_add_ps (state[g], _mm256_mul_ps (_mm256_sub_ps (x, state[g]), coeff[g]));
+            return _mm256_mul_ps (_mm256_add_ps (x, _mm256_mul_ps (mix[g], _mm256_sub_ps (state[g], x))), dry[g]);
+        });
+
+        for (size_t g = 0; g < groups; ++g)
+        {
+            alignas (32) float states[8];
+            _mm256_store_ps (states, state[g]);
+            for (size_t k = 0; k < 8; ++k)
+                *lanes[8 * g + k].state = states[k];
+
+            runDepthLanesScalar (lanes + 8 * g, 4, numSamples, done);
+            runDepthLanesScalar (lanes + 8 * g + 4, 4, numSamples, done);
+        }
+    }
+
+    // As many lanes as come in whole eights, up to 32 at once; returns how many were done.
+    int runDepthLanesWide (const DepthLane* lanes, int count, int numSamples) noexcept
+    {
+        int k = 0;
+        for (; k + 32 <= count; k += 32)
+            runDepthLaneGroupsWide<4> (lanes + k, numSamples);
+
+        switch ((count - k) / 8)
+        {
+            case 3:  runDepthLaneGroupsWide<3> (lanes + k, numSamples); return k + 24;
+            case 2:  runDepthLaneGroupsWide<2> (lanes + k, numSamples); return k + 16;
+            case 1:  runDepthLaneGroupsWide<1> (lanes + k, numSamples); return k + 8;
+            default: return k;
+        }
+    }
+    TOLVANE_WIDE_END
+   #endif
+
+    // Lanes filtered in place, eight or four at a time.
     void runDepthLaneVectors (const DepthLane* lanes, int count, int numSamples) noexcept
     {
         int k = 0;
+       #if TOLVANE_WIDE_KERNELS
+        if (wideVectorsAvailable())
+            k = runDepthLanesWide (lanes, count, numSamples);
+       #endif
        #if JUCE_USE_SSE_INTRINSICS
         // Sixteen lanes (eight stereo voices) at once: the longer each step's chains side by side, the more of
         // their latency overlaps.
@@ -222,19 +334,20 @@ namespace
             runDepthLanesScalar (lanes + k, std::min (4, count - k), numSamples);
     }
 
-    // The depth stage of many voices at once. A lane count that is not a multiple of four is made one with spare
-    // lanes of their own, a stretch of up to 64 samples at a time, so that every lane runs in vectors beside the
-    // others (a lane's values are the same whichever way it runs).
+    // The depth stage of many voices at once. A lane count that is not a multiple of the vector width is made one
+    // with spare lanes of their own, a stretch of up to 64 samples at a time, so that every lane runs in vectors
+    // beside the others (a lane's values are the same whichever way it runs).
     void runDepthLanes (const DepthLane* lanes, int count, int numSamples) noexcept
     {
        #if JUCE_USE_SSE_INTRINSICS
         constexpr int maxPadded = 40, piece = 64;
-        if (count % 4 != 0 && count + 3 <= maxPadded)
+        const auto width = wideVectorsAvailable() ? 8 : 4;
+        if (count % width != 0 && count + width - 1 <= maxPadded)
         {
-            const auto padded = count + 4 - count % 4;
+            const auto padded = count + width - count % width;
             std::array<DepthLane, maxPadded> all;
-            float spareRows[3][piece] {};
-            float spareStates[3] {};
+            float spareRows[7][piece] {};
+            float spareStates[7] {};
 
             for (int offset = 0; offset < numSamples; offset += piece)
             {
