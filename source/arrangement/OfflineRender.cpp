@@ -54,18 +54,26 @@ namespace
         bool chokeOnly = false;
     };
 
-    // Voices of a window: the bass first (the longest), then the drum voices, Core then Shadow. A window's render
-    // tasks are the bass and the drum voices of each bank, rendered together as playback renders them.
+    // Voices of a window: the bass first (the longest), then the drum voices, Core then Shadow.
     constexpr int bassTask = 0;
-    constexpr int voiceTaskCount = 1 + numBanks * numLanes;
-    constexpr int renderTaskCount = 1 + numBanks;
+    constexpr int drumVoiceCount = numBanks * numLanes;
+    constexpr int voiceTaskCount = 1 + drumVoiceCount;
     constexpr int windowLength = 8192;
-    // The depth stage runs on groups of four voices of a bank: eight lanes side by side.
-    constexpr int depthGroupLanes = 4;
-    constexpr int depthGroupsPerBank = (numLanes + depthGroupLanes - 1) / depthGroupLanes;
     constexpr int maxDepthChannels = 2;
 
     int taskOf (DrumBank bank, int lane) noexcept { return 1 + bankIndex (bank) * numLanes + lane; }
+    DrumBank bankOfDrum (int drum) noexcept { return drum < numLanes ? DrumBank::Core : DrumBank::Shadow; }
+
+    // The drum voices [first, end) of `part` of `parts` equal parts, Core lanes then Shadow lanes.
+    struct DrumRange
+    {
+        int first = 0, end = 0;
+    };
+
+    DrumRange drumPart (int part, int parts) noexcept
+    {
+        return { part * drumVoiceCount / parts, (part + 1) * drumVoiceCount / parts };
+    }
 
     // A run of segments whose voices render together, and what they leave for the mix: each voice's audio and, per
     // segment, its room send (negative where the voice was idle).
@@ -221,23 +229,28 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
 
     auto voicesOf = [&] (size_t w) -> WindowVoices& { return windowVoices[w % windowVoices.size()]; };
 
+    // On one core every drum voice renders in one task, their chains of dependent steps side by side in the widest
+    // groups; with threads beside this one the banks render apart, in parallel. The depth stage runs per bank.
+    const auto threadCount = RenderWorkers::suggestedThreadCount();
+    const auto drumTasks = threadCount >= 2 ? numBanks : 1;
+    const auto depthTasks = numBanks;
+
     // Each voice's channel pointers into its slice of the segment being rendered.
     std::vector<float*> slicePointers (static_cast<size_t> (voiceTaskCount * channels));
 
-    // The bass, or the drum voices of one bank, through the segments of a window: the hits at each segment's start,
-    // then the audio. A voice's send is negative where it was idle, 0 until the depth stage sets it.
+    // The bass, or a part of the drum voices, through the segments of a window: the hits at each segment's start,
+    // then the audio, the drum voices rendered together as playback renders them. A voice's send is negative where
+    // it was idle, 0 until the depth stage sets it.
     auto renderTask = [&] (size_t w, int task)
     {
         const juce::ScopedNoDenormals workerNoDenormals;
         const auto& window = windows[w];
         auto& out = voicesOf (w);
         const bool isBass = task == bassTask;
-        const auto bank = task == 1 ? DrumBank::Core : DrumBank::Shadow;
-        // A silent Shadow bank is not played, as in playback.
-        const bool bankSounds = ! isShadowBank (bank) || shadowSounds;
+        const auto range = isBass ? DrumRange {} : drumPart (task - 1, drumTasks);
 
-        std::array<DrumVoice*, numLanes> drums;
-        std::array<float* const*, numLanes> targets;
+        std::array<DrumVoice*, drumVoiceCount> drums;
+        std::array<float* const*, drumVoiceCount> targets;
 
         for (auto s = window.first; s < window.end; ++s)
         {
@@ -255,21 +268,20 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
                         action.bass.applyTo (voices.bass);
                     else
                         action.drum.applyToBass (voices.bass);
-                }
-                else if (action.isBass || action.drum.bank != bank)
-                {
                     continue;
                 }
-                else if (action.chokeOnly)
+
+                if (action.isBass)
+                    continue;
+
+                for (int drum = range.first; drum < range.end; ++drum)
                 {
-                    for (int lane = 0; lane < numLanes; ++lane)
-                        if ((action.drum.chokedLanes >> lane & 1u) != 0)
-                            voices.drum (bank, lane).stopWithTailOff();
-                }
-                else
-                {
-                    for (int lane = 0; lane < numLanes; ++lane)
+                    const auto bank = bankOfDrum (drum);
+                    const auto lane = drum % numLanes;
+                    if (! action.chokeOnly)
                         action.drum.applyToDrum (voices.drum (bank, lane), bank, lane);
+                    else if (action.drum.bank == bank && (action.drum.chokedLanes >> lane & 1u) != 0)
+                        voices.drum (bank, lane).stopWithTailOff();
                 }
             }
 
@@ -299,12 +311,14 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
             }
 
             int count = 0;
-            for (int lane = 0; lane < numLanes; ++lane)
+            for (int drum = range.first; drum < range.end; ++drum)
             {
-                const auto voiceTask = taskOf (bank, lane);
+                const auto bank = bankOfDrum (drum);
+                const auto voiceTask = taskOf (bank, drum % numLanes);
                 sends[static_cast<size_t> (voiceTask)] = -1.0f;
-                auto& voice = voices.drum (bank, lane);
-                if (! bankSounds || voice.isIdle())
+                auto& voice = voices.drum (bank, drum % numLanes);
+                // A silent Shadow bank is not played, as in playback.
+                if ((isShadowBank (bank) && ! shadowSounds) || voice.isIdle())
                     continue;
 
                 const auto index = static_cast<size_t> (count++);
@@ -316,27 +330,28 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         }
     };
 
-    // The depth stage of a group of drum voices of one bank through a window, side by side, segment by segment.
-    auto runDepth = [&] (size_t w, int group)
+    // The depth stage of a part of the drum voices through a window, side by side, segment by segment.
+    auto runDepth = [&] (size_t w, int part)
     {
         const juce::ScopedNoDenormals workerNoDenormals;
         const auto& window = windows[w];
         auto& out = voicesOf (w);
-        const auto bank = group < depthGroupsPerBank ? DrumBank::Core : DrumBank::Shadow;
-        const auto firstLane = (group % depthGroupsPerBank) * depthGroupLanes;
-        std::array<std::array<float*, maxDepthChannels>, depthGroupLanes> pointers {};
-        std::array<DepthStageVoice, depthGroupLanes> drums;
+        const auto range = drumPart (part, depthTasks);
+        std::array<std::array<float*, maxDepthChannels>, drumVoiceCount> pointers {};
+        std::array<DepthStageVoice, drumVoiceCount> drums;
         const auto depthChannels = std::min (channels, maxDepthChannels);
 
         for (auto s = window.first; s < window.end; ++s)
         {
             const auto& segment = segments[s];
             auto& sends = out.sends[s - window.first];
-            std::array<int, depthGroupLanes> tasks {};
+            std::array<int, drumVoiceCount> tasks {};
             int count = 0;
 
-            for (int lane = firstLane; lane < std::min (numLanes, firstLane + depthGroupLanes); ++lane)
+            for (int drum = range.first; drum < range.end; ++drum)
             {
+                const auto bank = bankOfDrum (drum);
+                const auto lane = drum % numLanes;
                 const auto task = taskOf (bank, lane);
                 if (sends[static_cast<size_t> (task)] < 0.0f)
                     continue;
@@ -453,14 +468,14 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     // Job j renders window j, runs the depth stage of window j - 1 and the master stage of window j - 3, while this
     // thread mixes window j - 2; each stage of a window follows the one before it in an earlier job.
     {
-        RenderWorkers workers (RenderWorkers::suggestedThreadCount());
+        RenderWorkers workers (threadCount);
         const auto windowCount = windows.size();
         auto inRange = [&] (size_t j, size_t back) { return j >= back && j - back < windowCount; };
 
         for (size_t j = 0; j < windowCount + 3; ++j)
         {
-            const auto renders = j < windowCount ? renderTaskCount : 0;
-            const auto depths = inRange (j, 1) ? 2 * depthGroupsPerBank : 0;
+            const auto renders = j < windowCount ? 1 + drumTasks : 0;
+            const auto depths = inRange (j, 1) ? depthTasks : 0;
             const auto masters = inRange (j, 3) ? 1 : 0;
 
             workers.start (renders + depths + masters, [&, j, renders, depths] (int task)

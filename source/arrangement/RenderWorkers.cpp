@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+ #include <sched.h>
+#endif
+
 namespace tolvane
 {
 RenderWorkers::RenderWorkers (int threadCount)
@@ -22,9 +26,18 @@ RenderWorkers::~RenderWorkers()
         t.join();
 }
 
+// The cores this process may run on (a process pinned to fewer cores than the machine has gets fewer threads, as
+// more would only take turns), less the caller's.
 int RenderWorkers::suggestedThreadCount() noexcept
 {
-    return std::clamp (static_cast<int> (std::thread::hardware_concurrency()) - 1, 0, 6);
+    auto cores = static_cast<int> (std::thread::hardware_concurrency());
+   #if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+        cores = CPU_COUNT (&allowed);
+   #endif
+    return std::clamp (cores - 1, 0, 6);
 }
 
 void RenderWorkers::start (int taskCount, std::function<void (int)> task)

@@ -446,11 +446,14 @@ namespace
     }
 
    #if JUCE_USE_SSE_INTRINSICS
+    // p, or p - 2 pi where p reaches 2 pi: both worked out beside the comparison, so the chain from one frame to
+    // the next is an addition, a comparison and a selection.
     __m128 advancePhases (__m128 increment, __m128& phase, __m128) noexcept
     {
         const auto turn = _mm_set1_ps (twoPi);
         const auto p = _mm_add_ps (phase, increment);
-        phase = _mm_sub_ps (p, _mm_and_ps (_mm_cmpge_ps (p, turn), turn));
+        const auto wraps = _mm_cmpge_ps (p, turn);
+        phase = _mm_or_ps (_mm_and_ps (wraps, _mm_sub_ps (p, turn)), _mm_andnot_ps (wraps, p));
         return phase;
     }
 
