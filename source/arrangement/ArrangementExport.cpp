@@ -167,7 +167,7 @@ bool TolvaneAudioProcessor::exportFullArrangementWav (juce::File& outFile, juce:
         return false;
 
     const auto folder = getExportFolder();
-    if (! folder.createDirectory())
+    if (! makeFolder (folder))
     {
         error = folderError;
         return false;
@@ -222,7 +222,7 @@ bool TolvaneAudioProcessor::exportArrangementStemWavs (juce::StringArray& outPat
 
     const auto folder = getExportFolder();
     juce::File stemFolder;
-    if (! folder.createDirectory() || ! claimExportName (folder, "Tolvane Meridune Stems " + exportTimestamp(), {}, true, stemFolder))
+    if (! makeFolder (folder) || ! claimExportName (folder, "Tolvane Meridune Stems " + exportTimestamp(), {}, true, stemFolder))
     {
         error = folderError;
         return false;
@@ -281,7 +281,7 @@ bool TolvaneAudioProcessor::exportArrangementMidiFile (juce::File& outFile, juce
     }
 
     const auto folder = getExportFolder();
-    if (! folder.createDirectory())
+    if (! makeFolder (folder))
     {
         error = folderError;
         return false;
