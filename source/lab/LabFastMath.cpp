@@ -25,51 +25,64 @@ namespace
 
     inline float floored (float value, float floor) noexcept { return value > floor ? value : floor; }
 
-    template <int stride>
+    // Up to two rows side by side: their carries from block to block are independent chains, so each one's
+    // latency hides the other's.
+    template <int stride, int numRows>
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
-    inline void onePoleBlocks (const float* x, float* y, int count, float alpha, const float* decay, float floor) noexcept
+    inline void onePoleBlocks (const OnePoleRow* rows, int count) noexcept
     {
-        auto previous = x[0];
-        y[0] = floored (previous, floor);
-
-        // weights[j][i]: the share of a block's input j in its output i, alpha (1 - alpha)^(i - j) for i >= j.
-        Lanes weights[blockWidth], carry;
-        for (int i = 0; i < blockWidth; ++i)
+        // weights[r][j][i]: the share of a block's input j in its output i, alpha (1 - alpha)^(i - j) for i >= j.
+        constexpr auto rowCount = static_cast<std::size_t> (numRows);
+        Lanes weights[rowCount][blockWidth], carry[rowCount];
+        float previous[rowCount];
+        for (int r = 0; r < numRows; ++r)
         {
-            carry[i] = decay[i];
-            for (int j = 0; j < blockWidth; ++j)
-                weights[j][i] = i < j ? 0.0f : (i == j ? alpha : alpha * decay[i - j - 1]);
+            const auto& row = rows[r];
+            previous[r] = row.x[0];
+            row.y[0] = floored (previous[r], row.floor);
+            for (int i = 0; i < blockWidth; ++i)
+            {
+                carry[r][i] = row.decay[i];
+                for (int j = 0; j < blockWidth; ++j)
+                    weights[r][j][i] = i < j ? 0.0f : (i == j ? row.alpha : row.alpha * row.decay[i - j - 1]);
+            }
         }
 
         int k = 1;
         for (; k + blockWidth <= count; k += blockWidth)
         {
-            Lanes terms[blockWidth];
-            for (int j = 0; j < blockWidth; ++j)
-                terms[j] = weights[j] * x[(k + j) * stride];
-            // (summed as a tree, off the chain from block to block)
-            const auto inputs = ((terms[0] + terms[1]) + (terms[2] + terms[3])) + ((terms[4] + terms[5]) + (terms[6] + terms[7]));
-            const auto out = inputs + carry * previous;
-            previous = out[blockWidth - 1];
-            Lanes kept;
-            for (int i = 0; i < blockWidth; ++i)
-                kept[i] = floored (out[i], floor);
-            if constexpr (stride > 0)
+            for (int r = 0; r < numRows; ++r)
             {
-                std::memcpy (y + k, &kept, sizeof (kept));
-            }
-            else
-            {
-                const Lanes reversed = __builtin_shufflevector (kept, kept, 7, 6, 5, 4, 3, 2, 1, 0);
-                std::memcpy (y - (k + blockWidth - 1), &reversed, sizeof (reversed));
+                const auto* x = rows[r].x;
+                Lanes terms[blockWidth];
+                for (int j = 0; j < blockWidth; ++j)
+                    terms[j] = weights[r][j] * x[(k + j) * stride];
+                // (summed as a tree, off the chain from block to block)
+                const auto inputs = ((terms[0] + terms[1]) + (terms[2] + terms[3])) + ((terms[4] + terms[5]) + (terms[6] + terms[7]));
+                const auto out = inputs + carry[r] * previous[r];
+                previous[r] = out[blockWidth - 1];
+                const auto floor = rows[r].floor;
+                const Lanes kept = out > floor ? out : floor; // (a value that is not a number takes the floor)
+                if constexpr (stride > 0)
+                {
+                    std::memcpy (rows[r].y + k, &kept, sizeof (kept));
+                }
+                else
+                {
+                    const Lanes reversed = __builtin_shufflevector (kept, kept, 7, 6, 5, 4, 3, 2, 1, 0);
+                    std::memcpy (rows[r].y - (k + blockWidth - 1), &reversed, sizeof (reversed));
+                }
             }
         }
-        for (; k < count; ++k)
+        for (int r = 0; r < numRows; ++r)
         {
-            previous += (x[k * stride] - previous) * alpha;
-            y[k * stride] = floored (previous, floor);
+            for (int i = k; i < count; ++i)
+            {
+                previous[r] += (rows[r].x[i * stride] - previous[r]) * rows[r].alpha;
+                rows[r].y[i * stride] = floored (previous[r], rows[r].floor);
+            }
         }
     }
 }
@@ -77,12 +90,29 @@ namespace
 TOLVANE_LAB_WIDE_VECTORS void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay,
                                               float floor) noexcept
 {
-    if (count <= 0)
+    const OnePoleRow row { x, y, alpha, decay, floor };
+    onePoleAcross (&row, 1, count, stride);
+}
+
+TOLVANE_LAB_WIDE_VECTORS void onePoleAcross (const OnePoleRow* rows, int numRows, int count, int stride) noexcept
+{
+    if (count <= 0 || numRows <= 0)
         return;
-    if (stride < 0)
-        onePoleBlocks<-1> (x, y, count, alpha, decay, floor);
+    if (numRows >= 2)
+    {
+        if (stride < 0)
+            onePoleBlocks<-1, 2> (rows, count);
+        else
+            onePoleBlocks<1, 2> (rows, count);
+    }
+    else if (stride < 0)
+    {
+        onePoleBlocks<-1, 1> (rows, count);
+    }
     else
-        onePoleBlocks<1> (x, y, count, alpha, decay, floor);
+    {
+        onePoleBlocks<1, 1> (rows, count);
+    }
 }
 
 } // namespace tolvane::fastmath

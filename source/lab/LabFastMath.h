@@ -172,4 +172,17 @@ void fillOnePoleDecay (float alpha, float* decay, int length) noexcept;
 void onePoleAcross (const float* x, float* y, int count, int stride, float alpha, const float* decay,
                     float floor = std::numeric_limits<float>::lowest()) noexcept;
 
+// The same pass over one or two rows (of the same count and stride) side by side: their carries from block to
+// block are independent chains, so each one's latency hides the other's. Each row reads from x and writes to y
+// with the given stride from the pointers given.
+struct OnePoleRow
+{
+    const float* x;
+    float* y;
+    float alpha;
+    const float* decay;
+    float floor;
+};
+void onePoleAcross (const OnePoleRow* rows, int numRows, int count, int stride) noexcept;
+
 } // namespace tolvane::fastmath

@@ -119,22 +119,135 @@ namespace
     double& fittedChannels (std::vector<double>& storage) noexcept { return storage[continuationScratch + 2 * modelDoubles]; }
 }
 
-struct LabSpectralFilter::BlockValues
+namespace
 {
-    int N = 512, hop = 128, bins = 257, bands = 6;
-    float amount = 0.0f, resolution = 0.0f, detail = 0.0f, intensity = 0.0f, whiten = 0.0f, motion = 0.0f,
-          transientGuard = 0.0f;
-    float inputGain = 1.0f, sourceGain = 1.0f, outputGain = 1.0f, drive = 1.0f;
-    float attackCoef = 1.0f, releaseCoef = 1.0f;
-    bool freezeActive = false, saturateSource = false;
-    float saturationDrive = 1.0f, saturationBlend = 0.0f, clipDrive = 1.0f, clipNormal = 1.0f;
-    float phaseSpread = 0.0f, tilt = 0.0f, contrast = 1.0f, level = 1.0f;
-    int spread = 1;
-    uint32_t seed = 0;
-    int order = 9;
+    // Per call: values derived from the parameters.
+    struct BlockValues
+    {
+        int N = 512, hop = 128, bins = 257, bands = 6;
+        float amount = 0.0f, resolution = 0.0f, detail = 0.0f, intensity = 0.0f, whiten = 0.0f, motion = 0.0f,
+              transientGuard = 0.0f;
+        float inputGain = 1.0f, sourceGain = 1.0f, outputGain = 1.0f, drive = 1.0f;
+        float attackCoef = 1.0f, releaseCoef = 1.0f;
+        bool freezeActive = false, saturateSource = false;
+        float saturationDrive = 1.0f, saturationBlend = 0.0f, clipDrive = 1.0f, clipNormal = 1.0f;
+        float phaseSpread = 0.0f, tilt = 0.0f, contrast = 1.0f, level = 1.0f;
+        int spread = 1;
+        uint32_t seed = 0;
+        int order = 9;
+    };
+
+    // How far the input rows' start slides on before their history is moved back to the front.
+    constexpr int slideRoom = 4096;
+}
+
+
+struct LabSpectralFilter::Engine
+{
+    struct ChannelState
+    {
+        // From base on: the last N samples (history), then the chunk, then the input's predicted continuation.
+        std::vector<float> inputWork, sourceWork, outputAccum, windowAccum;
+        std::vector<float> shapedSource; // sourceWork through the source saturation, sample by sample
+        std::vector<float> sourceFrame, fallbackFrame;
+        std::vector<float> inputMagnitude, sourceMagnitude, inputEnvelope, sourceEnvelope, gain, frozenGain;
+        std::vector<float> scatteredGain; // each bin's gain after the scatter
+        int scatteredFrom = -1;           // 0 from gain, 1 from frozenGain, -1 to be gathered again
+        uint32_t scatteredTables = 0;     // the tableVersion it was gathered with
+        std::vector<float> smoothForward, smoothForwardSecond, bandValues, smoothDecay, binScratch;
+        std::vector<float> inputSpectrum, sourceSpectrum, workSpectrum; // interleaved complex, 2 N floats
+        int base = 0; // where the input rows (inputWork, sourceWork, shapedSource) start
+        float fallbackPhase = 0.0f, peakFollower = 0.0f, rmsFollower = 0.0f;
+        uint32_t noiseState = 0x13579BDFu;
+        bool frozen = false;
+        bool lastFrameUsedFallback = true;
+        bool shapedValid = false; // shapedSource's first N samples were saturated with shapedDrive, shapedBlend
+        float shapedDrive = 0.0f, shapedBlend = 0.0f;
+    };
+
+    struct MetricSums
+    {
+        float strength = 0.0f, movement = 0.0f, guard = 0.0f;
+        int frames = 0, gridFrames = 0;
+    };
+
+    void prepare (double newSampleRate, int maximumBlockSize, int newNumChannels);
+    void reset();
+    void process (juce::AudioBuffer<float>& buffer, int numSamples, const juce::AudioBuffer<float>* shapeSource,
+                  const Parameters& p, Metrics* metrics);
+
+    void updateWindowForSize (int n);
+    void ensurePreparedStorage();
+    void prepareBinTables (const BlockValues& v);
+    void processChunk (juce::AudioBuffer<float>& buffer, int offset, int n, const juce::AudioBuffer<float>* shapeSource,
+                       const BlockValues& v, MetricSums& sums);
+    void shapeSourceSamples (ChannelState& s, int from, int to, const BlockValues& v) const noexcept;
+    void gridFrame (ChannelState& s, int start, bool hasSource, const BlockValues& v, int accumulateFrom, int accumulateTo, MetricSums& sums);
+    void previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo, MetricSums& sums);
+    float frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept;
+    void shapeSpectrum (ChannelState& s, float strength, float guard, float inMean, const BlockValues& v);
+    void resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo);
+    void buildSpectralEnvelopes (ChannelState& s, const float* const magnitudes[2], const float details[2], float* const outs[2]) const;
+    void buildFallbackShape (ChannelState& s, const float* input, int n, float motion, float intensity, uint32_t seed, float gainValue, float* out) const;
+    void transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const;
+    void predictContinuations (int numChannelsToPredict, int available, int count) noexcept;
+
+    double sampleRate = 44100.0;
+    int maxBlockSize = 512;
+    int numChannels = 2;
+    int fftSize = 512;
+    int samplesToNextFrame = 128; // new input still needed before the next grid frame is complete
+    float lastChange = 0.0f;
+    std::array<float, maxFftSize> window {};
+    std::array<ChannelState, 2> channels;
+    // Per-bin tables, rebuilt only when the values they derive from change.
+    struct TableKey
+    {
+        uint32_t seed = 0;
+        int bins = -1, spread = 0, bands = 0;
+        float angleScale = 0.0f, tilt = 0.0f;
+        bool operator== (const TableKey& o) const noexcept
+        {
+            return seed == o.seed && bins == o.bins && spread == o.spread && bands == o.bands && angleScale == o.angleScale && tilt == o.tilt;
+        }
+    };
+    TableKey tableKey;
+    uint32_t tableVersion = 0; // counts the rebuilds of the tables
+    std::vector<int> scatterIndex;        // the bin whose gain each bin takes
+    std::vector<float> rotationRe, rotationIm; // the seeded phase tilt of each bin
+    std::vector<float> tiltFactor;        // the tilt of each bin's target gain
+    std::vector<int> binBand, binNextBand; // the two bands that the envelope interpolates each bin from
+    std::vector<float> envelopeFraction;  // each bin's distance from the first of them
+    std::vector<int> bandLo, bandHi;      // the bins [lo, hi) that each band's mean covers
+    std::vector<double> bandWeight;       // 1 / (hi - lo)
+    std::vector<double> predictionHistory;
+    bool prepared = false;
 };
 
-LabSpectralFilter::LabSpectralFilter() = default;
+LabSpectralFilter::LabSpectralFilter() : engine (std::make_unique<Engine>()) {}
+LabSpectralFilter::~LabSpectralFilter() = default;
+
+void LabSpectralFilter::prepare (double newSampleRate, int maximumBlockSize, int newNumChannels)
+{
+    engine->prepare (newSampleRate, maximumBlockSize, newNumChannels);
+}
+
+void LabSpectralFilter::reset() { engine->reset(); }
+
+void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* shapeSource,
+                                 const Parameters& p, Metrics* metrics)
+{
+    engine->process (buffer, buffer.getNumSamples(), shapeSource, p, metrics);
+}
+
+void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, int numSamples, const juce::AudioBuffer<float>* shapeSource,
+                                 const Parameters& p, Metrics* metrics)
+{
+    engine->process (buffer, numSamples, shapeSource, p, metrics);
+}
+
+int LabSpectralFilter::getFftSize() const noexcept { return engine->fftSize; }
+double LabSpectralFilter::getSampleRate() const noexcept { return engine->sampleRate; }
 
 int LabSpectralFilter::sanitizeFftSize (int n) noexcept
 {
@@ -154,7 +267,7 @@ float LabSpectralFilter::softClip (float x, float drive) noexcept
     return std::tanh (x * d) / std::tanh (d);
 }
 
-void LabSpectralFilter::prepare (double newSampleRate, int maximumBlockSize, int newNumChannels)
+void LabSpectralFilter::Engine::prepare (double newSampleRate, int maximumBlockSize, int newNumChannels)
 {
     sampleRate = std::max (1.0, newSampleRate);
     maxBlockSize = std::max (32, maximumBlockSize);
@@ -168,7 +281,7 @@ void LabSpectralFilter::prepare (double newSampleRate, int maximumBlockSize, int
     reset();
 }
 
-void LabSpectralFilter::ensurePreparedStorage()
+void LabSpectralFilter::Engine::ensurePreparedStorage()
 {
     // History, this block and the predicted continuation of a frame reaching past the block end.
     const auto work = static_cast<size_t> (maxBlockSize + maxFftSize + maxFftSize / 2);
@@ -176,13 +289,17 @@ void LabSpectralFilter::ensurePreparedStorage()
     {
         for (auto* row : { &s.sourceFrame, &s.fallbackFrame })
             row->assign (maxFftSize, 0.0f);
-        for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
+        for (auto* row : { &s.outputAccum, &s.windowAccum })
             row->assign (work, 0.0f);
-        for (auto* row : { &s.inputMagnitude, &s.sourceMagnitude, &s.smoothForward, &s.bandValues, &s.binScratch })
+        for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource })
+            row->assign (work + static_cast<size_t> (slideRoom), 0.0f);
+        s.base = 0;
+        for (auto* row : { &s.inputMagnitude, &s.sourceMagnitude, &s.smoothForward, &s.smoothForwardSecond, &s.bandValues, &s.binScratch })
             row->assign (maxBins, 0.0f);
-        s.smoothDecay.assign (static_cast<size_t> (fastmath::onePoleDecayLength (maxBins)), 0.0f);
-        for (auto* row : { &s.inputEnvelope, &s.sourceEnvelope, &s.gain, &s.frozenGain })
+        s.smoothDecay.assign (static_cast<size_t> (2 * fastmath::onePoleDecayLength (maxBins)), 0.0f);
+        for (auto* row : { &s.inputEnvelope, &s.sourceEnvelope, &s.gain, &s.frozenGain, &s.scatteredGain })
             row->assign (maxBins, 1.0f);
+        s.scatteredFrom = -1;
         for (auto* row : { &s.inputSpectrum, &s.sourceSpectrum, &s.workSpectrum })
             row->assign (spectrumRowFloats, 0.0f);
     }
@@ -190,18 +307,23 @@ void LabSpectralFilter::ensurePreparedStorage()
     rotationRe.assign (maxBins, 1.0f);
     rotationIm.assign (maxBins, 0.0f);
     tiltFactor.assign (maxBins, 1.0f);
-    bandFirstBin.assign (maxBins + 1, 0);
+    binBand.assign (maxBins, 0);
+    binNextBand.assign (maxBins, 0);
+    bandLo.assign (maxBands, 0);
+    bandHi.assign (maxBands, 1);
+    bandWeight.assign (maxBands, 1.0);
     envelopeFraction.assign (maxBins, 0.0f);
     tableKey = {};
     predictionHistory.assign (predictionStorage, 0.0);
 }
 
-void LabSpectralFilter::reset()
+void LabSpectralFilter::Engine::reset()
 {
     for (auto& s : channels)
     {
         for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource, &s.outputAccum, &s.windowAccum })
             std::fill (row->begin(), row->end(), 0.0f);
+        s.base = 0;
         s.shapedValid = false;
         // (a flat input envelope, and the flattening that goes with it)
         for (auto* row : { &s.inputEnvelope, &s.binScratch, &s.gain, &s.frozenGain })
@@ -209,6 +331,7 @@ void LabSpectralFilter::reset()
         s.fallbackPhase = s.peakFollower = s.rmsFollower = 0.0f;
         s.noiseState = 0x13579BDFu;
         s.frozen = false;
+        s.scatteredFrom = -1;
         s.lastFrameUsedFallback = true;
     }
     samplesToNextFrame = std::max (1, fftSize / 4);
@@ -217,7 +340,7 @@ void LabSpectralFilter::reset()
         fittedChannels (predictionHistory) = 0.0;
 }
 
-void LabSpectralFilter::updateWindowForSize (int n)
+void LabSpectralFilter::Engine::updateWindowForSize (int n)
 {
     fftSize = sanitizeFftSize (n);
     const auto denominator = static_cast<double> (std::max (1, fftSize - 1));
@@ -227,13 +350,7 @@ void LabSpectralFilter::updateWindowForSize (int n)
             : 0.0f;
 }
 
-void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* shapeSource,
-                                 const Parameters& p, Metrics* metrics)
-{
-    process (buffer, buffer.getNumSamples(), shapeSource, p, metrics);
-}
-
-void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, int numSamples, const juce::AudioBuffer<float>* shapeSource,
+void LabSpectralFilter::Engine::process (juce::AudioBuffer<float>& buffer, int numSamples, const juce::AudioBuffer<float>* shapeSource,
                                  const Parameters& p, Metrics* metrics)
 {
     const auto n = std::min (numSamples, buffer.getNumSamples());
@@ -312,7 +429,7 @@ void LabSpectralFilter::process (juce::AudioBuffer<float>& buffer, int numSample
     }
 }
 
-void LabSpectralFilter::prepareBinTables (const BlockValues& v)
+void LabSpectralFilter::Engine::prepareBinTables (const BlockValues& v)
 {
     TableKey key;
     key.seed = v.seed;
@@ -325,9 +442,9 @@ void LabSpectralFilter::prepareBinTables (const BlockValues& v)
         return;
 
     tableKey = key;
+    ++tableVersion;
     const auto bins = v.bins;
     const auto bands = key.bands;
-    int band = 0;
     for (int k = 0; k < bins; ++k)
     {
         const auto index = static_cast<size_t> (k);
@@ -343,15 +460,21 @@ void LabSpectralFilter::prepareBinTables (const BlockValues& v)
 
         const auto x = pos * static_cast<float> (bands - 1);
         const auto below = juce::jlimit (0, bands - 1, static_cast<int> (std::floor (x)));
-        while (band <= below)
-            bandFirstBin[static_cast<size_t> (band++)] = k;
+        binBand[index] = below;
+        binNextBand[index] = std::min (below + 1, bands - 1);
         envelopeFraction[index] = juce::jlimit (0.0f, 1.0f, x - static_cast<float> (below));
     }
-    while (band <= bands)
-        bandFirstBin[static_cast<size_t> (band++)] = bins;
+    for (int b = 0; b < std::min (bands, maxBands); ++b)
+    {
+        const auto lo = juce::jlimit (0, bins - 1, juce::roundToInt (static_cast<float> (b) / static_cast<float> (bands) * static_cast<float> (bins)));
+        bandLo[static_cast<size_t> (b)] = lo;
+        const auto hi = juce::jlimit (lo + 1, bins, juce::roundToInt (static_cast<float> (b + 1) / static_cast<float> (bands) * static_cast<float> (bins)));
+        bandHi[static_cast<size_t> (b)] = hi;
+        bandWeight[static_cast<size_t> (b)] = 1.0 / static_cast<double> (hi - lo);
+    }
 }
 
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer<float>& buffer, int offset, int n, const juce::AudioBuffer<float>* shapeSource,
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::processChunk (juce::AudioBuffer<float>& buffer, int offset, int n, const juce::AudioBuffer<float>* shapeSource,
                                       const BlockValues& v, MetricSums& sums)
 {
     const auto N = v.N;
@@ -377,8 +500,8 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer
 
         for (int i = 0; i < n; ++i)
         {
-            s.inputWork[static_cast<size_t> (N + i)] = data[i] * v.inputGain;
-            s.sourceWork[static_cast<size_t> (N + i)] = source != nullptr ? source[i] * v.sourceGain : 0.0f;
+            s.inputWork[static_cast<size_t> (s.base + N + i)] = data[i] * v.inputGain;
+            s.sourceWork[static_cast<size_t> (s.base + N + i)] = source != nullptr ? source[i] * v.sourceGain : 0.0f;
         }
 
         // The source saturation is a function of each sample alone, so each sample goes through it once.
@@ -415,11 +538,16 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::processChunk (juce::AudioBuffer
             data[i] = fastmath::tanhFast (y * v.clipDrive) / v.clipNormal;
         }
 
-        // The chunk's last N samples are the next chunk's history.
-        std::copy (s.inputWork.begin() + n, s.inputWork.begin() + n + N, s.inputWork.begin());
-        std::copy (s.sourceWork.begin() + n, s.sourceWork.begin() + n + N, s.sourceWork.begin());
-        if (shaped)
-            std::copy (s.shapedSource.begin() + n, s.shapedSource.begin() + n + N, s.shapedSource.begin());
+        // The chunk's last N samples are the next chunk's history: the rows' start slides on past this chunk,
+        // and only when the next chunk might not fit are the history's samples moved back to the front.
+        s.base += n;
+        if (s.base > slideRoom)
+        {
+            for (auto* row : { &s.inputWork, &s.sourceWork, &s.shapedSource })
+                if (row != &s.shapedSource || shaped)
+                    std::copy (row->data() + s.base, row->data() + s.base + N, row->data());
+            s.base = 0;
+        }
         s.shapedValid = shaped;
         s.shapedDrive = v.saturationDrive;
         s.shapedBlend = v.saturationBlend;
@@ -451,13 +579,13 @@ namespace
     }
 }
 
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::shapeSourceSamples (ChannelState& s, int from, int to, const BlockValues& v) const noexcept
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::shapeSourceSamples (ChannelState& s, int from, int to, const BlockValues& v) const noexcept
 {
     for (int i = from; i < to; ++i)
-        s.shapedSource[static_cast<size_t> (i)] = saturateSourceSample (s.sourceWork[static_cast<size_t> (i)], v.saturationDrive, v.saturationBlend);
+        s.shapedSource[static_cast<size_t> (s.base + i)] = saturateSourceSample (s.sourceWork[static_cast<size_t> (s.base + i)], v.saturationDrive, v.saturationBlend);
 }
 
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const
 {
     const auto N = v.N;
     const auto row = layoutOf (spectrum);
@@ -473,7 +601,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::transformFrame (const float* fr
     }
 }
 
-float LabSpectralFilter::frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept
+float LabSpectralFilter::Engine::frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept
 {
     const auto rise = clampUnit (2.8f * std::max (0.0f, peak - 0.9f * s.peakFollower)
                                  + 7.5f * std::max (0.0f, rms - 0.94f * s.rmsFollower));
@@ -481,20 +609,20 @@ float LabSpectralFilter::frameGuard (const ChannelState& s, float peak, float rm
 }
 
 // A frame on the hop grid: analyses input and source, moves the bin gains and the followers, resynthesises.
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int start, bool hasSource, const BlockValues& v, int accumulateFrom,
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::gridFrame (ChannelState& s, int start, bool hasSource, const BlockValues& v, int accumulateFrom,
                                    int accumulateTo, MetricSums& sums)
 {
     const auto N = v.N;
     const auto bins = v.bins;
-    const auto* input = s.inputWork.data() + start;
-    const auto* rawSource = s.sourceWork.data() + start;
+    const auto* input = s.inputWork.data() + s.base + start;
+    const auto* rawSource = s.sourceWork.data() + s.base + start;
     const auto levels = measureFrame<true> (input, rawSource, N);
     const auto peak = levels.peak;
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
 
     const bool fallback = ! hasSource || levels.otherSum < 0.02f;
     s.lastFrameUsedFallback = fallback;
-    const float* sourceFrame = v.saturateSource ? s.shapedSource.data() + start : rawSource;
+    const float* sourceFrame = v.saturateSource ? s.shapedSource.data() + s.base + start : rawSource;
     if (fallback)
     {
         buildFallbackShape (s, input, N, v.motion, v.intensity, v.seed, 1.0f, s.fallbackFrame.data());
@@ -510,8 +638,10 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int
     transformFrame (input, s.inputSpectrum, s.inputMagnitude.data(), v);
     transformFrame (sourceFrame, s.sourceSpectrum, s.sourceMagnitude.data(), v);
 
-    buildSpectralEnvelope (s, s.inputMagnitude.data(), juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), s.inputEnvelope.data());
-    buildSpectralEnvelope (s, s.sourceMagnitude.data(), v.detail, s.sourceEnvelope.data());
+    const float* const magnitudes[2] { s.inputMagnitude.data(), s.sourceMagnitude.data() };
+    const float details[2] { juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), v.detail };
+    float* const envelopes[2] { s.inputEnvelope.data(), s.sourceEnvelope.data() };
+    buildSpectralEnvelopes (s, magnitudes, details, envelopes);
     const auto inMean = std::max (0.00001f, fastmath::sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
     const auto srcMean = std::max (0.00001f, fastmath::sumOf (s.sourceEnvelope.data(), bins) / static_cast<float> (bins));
 
@@ -542,6 +672,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int
     }
     const auto movement = fastmath::sumOf (moves, bins);
 
+    s.scatteredFrom = -1; // the gains moved
     if (v.freezeActive)
     {
         if (! s.frozen)
@@ -576,12 +707,12 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::gridFrame (ChannelState& s, int
 // A frame off the grid (the block's last N samples, or one reaching past the block end over the predicted
 // continuation): shaped with the current gains, followers and input envelope (the last grid frame's), which it
 // leaves as they are.
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo,
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo,
                                       MetricSums& sums)
 {
     const auto N = v.N;
     const auto bins = v.bins;
-    const auto* input = s.inputWork.data() + start;
+    const auto* input = s.inputWork.data() + s.base + start;
     const auto levels = measureFrame<false> (input, nullptr, N);
     const auto peak = levels.peak;
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
@@ -601,7 +732,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::previewFrame (ChannelState& s, 
     ++sums.frames;
 }
 
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::shapeSpectrum (ChannelState& s, float strength, float guard, float inMean, const BlockValues& v)
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::shapeSpectrum (ChannelState& s, float strength, float guard, float inMean, const BlockValues& v)
 {
     const auto N = v.N;
     const auto bins = v.bins;
@@ -613,9 +744,17 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::shapeSpectrum (ChannelState& s,
     const auto* inputBins = layoutOf (s.inputSpectrum).bins;
 
     const auto* flattening = s.binScratch.data(); // the last grid frame's
-    auto* scattered = s.smoothForward.data();
-    for (int k = 0; k < bins; ++k)
-        scattered[k] = gains[static_cast<size_t> (scatterIndex[static_cast<size_t> (k)])];
+    // Each bin's scattered gain, gathered again only when the gains, the row they come from or the tables changed
+    // (so the frames off the grid reuse their grid frame's).
+    auto* scattered = s.scatteredGain.data();
+    const auto source = useFrozen ? 1 : 0;
+    if (s.scatteredFrom != source || s.scatteredTables != tableVersion)
+    {
+        for (int k = 0; k < bins; ++k)
+            scattered[k] = gains[static_cast<size_t> (scatterIndex[static_cast<size_t> (k)])];
+        s.scatteredFrom = source;
+        s.scatteredTables = tableVersion;
+    }
 
     for (int k = 0; k < bins; ++k)
     {
@@ -641,7 +780,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::shapeSpectrum (ChannelState& s,
     out[2 * (N / 2) + 1] = 0.0f;
 }
 
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo)
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo)
 {
     const auto N = fftSize;
     const auto row = layoutOf (s.workSpectrum);
@@ -659,58 +798,75 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::resynthesise (ChannelState& s, 
     }
 }
 
-// The bins and bands are those of the current tables (prepareBinTables).
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::buildSpectralEnvelope (ChannelState& s, const float* magnitudes, float detail, float* out) const
+// The bins and bands are those of the current tables (prepareBinTables). Two envelopes are built side by side.
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::buildSpectralEnvelopes (ChannelState& s, const float* const magnitudes[2],
+                                                                         const float details[2], float* const outs[2]) const
 {
     const auto bins = tableKey.bins;
     const auto bands = std::min (tableKey.bands, maxBands);
     if (bins <= 0)
         return;
 
-    // Each band's geometric mean, from the mean of its values' logarithms; the logarithms run over all bins and
-    // the exponentials over all bands at once.
-    auto* values = s.bandValues.data();
-    double logs[maxBins];
-    for (int k = 0; k < bins; ++k)
-        logs[k] = fastmath::logPositive (0.00001f + magnitudes[k]);
-    double logSums[maxBands];
-    double counts[maxBands];
-    for (int b = 0; b < bands; ++b)
+    fastmath::OnePoleRow forwardRows[2], backwardRows[2];
+    int passes[2];
+    for (int e = 0; e < 2; ++e)
     {
-        const auto lo = juce::jlimit (0, bins - 1, juce::roundToInt (static_cast<float> (b) / static_cast<float> (bands) * static_cast<float> (bins)));
-        const auto hi = juce::jlimit (lo + 1, bins, juce::roundToInt (static_cast<float> (b + 1) / static_cast<float> (bands) * static_cast<float> (bins)));
-        double sum = 0.0;
-        for (int k = lo; k < hi; ++k)
-            sum += logs[k];
-        logSums[b] = sum;
-        counts[b] = static_cast<double> (hi - lo);
-    }
-    for (int b = 0; b < bands; ++b)
-        values[b] = fastmath::expToFloat (logSums[b] / counts[b]);
+        const auto* magnitude = magnitudes[e];
+        auto* out = outs[e];
 
-    for (int b = 0; b < bands; ++b)
-    {
-        const auto value = values[b];
-        const auto step = values[std::min (b + 1, bands - 1)] - value;
+        // Each band's geometric mean, from the mean of its values' logarithms; the logarithms run over all bins
+        // and the exponentials over all bands at once.
+        auto* values = s.bandValues.data() + e * maxBands;
+        double logs[maxBins];
+        for (int k = 0; k < bins; ++k)
+            logs[k] = fastmath::logPositive (0.00001f + magnitude[k]);
+        double logMeans[maxBands];
+        for (int b = 0; b < bands; ++b)
+        {
+            const auto lo = bandLo[static_cast<size_t> (b)], hi = bandHi[static_cast<size_t> (b)];
+            double sum = 0.0;
+            for (int k = lo; k < hi; ++k)
+                sum += logs[k];
+            logMeans[b] = sum * bandWeight[static_cast<size_t> (b)];
+        }
+        for (int b = 0; b < bands; ++b)
+            values[b] = fastmath::expToFloat (logMeans[b]);
+
         const auto* fraction = envelopeFraction.data();
-        for (int k = bandFirstBin[static_cast<size_t> (b)]; k < bandFirstBin[static_cast<size_t> (b + 1)]; ++k)
-            out[k] = value + fraction[k] * step;
+        const auto* below = binBand.data();
+        const auto* above = binNextBand.data();
+        for (int k = 0; k < bins; ++k)
+        {
+            const auto value = values[below[k]];
+            out[k] = value + fraction[k] * (values[above[k]] - value);
+        }
+
+        const auto alpha = 0.12f + 0.74f * clampUnit (details[e]);
+        passes[e] = juce::jlimit (1, 5, juce::roundToInt (1.0f + 4.0f * (1.0f - clampUnit (details[e]))));
+        auto* decay = s.smoothDecay.data() + e * fastmath::onePoleDecayLength (bins);
+        fastmath::fillOnePoleDecay (alpha, decay, fastmath::onePoleDecayLength (bins));
+        auto* forward = (e == 0 ? s.smoothForward : s.smoothForwardSecond).data();
+        // Forward into the scratch row as it is; backward into the envelope, each value at least 0.00001.
+        forwardRows[e] = { out, forward, alpha, decay, std::numeric_limits<float>::lowest() };
+        backwardRows[e] = { forward + bins - 1, out + bins - 1, alpha, decay, 0.00001f };
     }
 
-    const auto alpha = 0.12f + 0.74f * clampUnit (detail);
-    const auto passes = juce::jlimit (1, 5, juce::roundToInt (1.0f + 4.0f * (1.0f - clampUnit (detail))));
-    auto* forward = s.smoothForward.data();
-    auto* decay = s.smoothDecay.data();
-    fastmath::fillOnePoleDecay (alpha, decay, fastmath::onePoleDecayLength (bins));
-    for (int pass = 0; pass < passes; ++pass)
+    // Smoothing passes: those that both envelopes run go side by side, the rest one by one.
+    const auto shared = std::min (passes[0], passes[1]);
+    for (int pass = 0; pass < shared; ++pass)
     {
-        fastmath::onePoleAcross (out, forward, bins, 1, alpha, decay);
-        // (each value stored at least 0.00001)
-        fastmath::onePoleAcross (forward + bins - 1, out + bins - 1, bins, -1, alpha, decay, 0.00001f);
+        fastmath::onePoleAcross (forwardRows, 2, bins, 1);
+        fastmath::onePoleAcross (backwardRows, 2, bins, -1);
+    }
+    const auto longer = passes[0] > passes[1] ? 0 : 1;
+    for (int pass = shared; pass < passes[longer]; ++pass)
+    {
+        fastmath::onePoleAcross (forwardRows + longer, 1, bins, 1);
+        fastmath::onePoleAcross (backwardRows + longer, 1, bins, -1);
     }
 }
 
-void LabSpectralFilter::buildFallbackShape (ChannelState& s, const float* input, int n, float motion, float intensity, uint32_t seed,
+void LabSpectralFilter::Engine::buildFallbackShape (ChannelState& s, const float* input, int n, float motion, float intensity, uint32_t seed,
                                             float gainValue, float* out) const
 {
     motion = clampUnit (motion);
@@ -752,7 +908,7 @@ void LabSpectralFilter::buildFallbackShape (ChannelState& s, const float* input,
 
 // The input rows of the channels go on past the chunk over their predicted continuation of |count| samples; the
 // models are fitted again first when count is negative or a channel has none since the last reset.
-void LabSpectralFilter::predictContinuations (int numChannelsToPredict, int available, int count) noexcept
+void LabSpectralFilter::Engine::predictContinuations (int numChannelsToPredict, int available, int count) noexcept
 {
     std::array<linearprediction::Model, 2> models;
     std::array<float*, 2> rows {};
@@ -761,7 +917,8 @@ void LabSpectralFilter::predictContinuations (int numChannelsToPredict, int avai
     const bool fit = refit || fittedChannels (predictionHistory) < numChannelsToPredict;
     for (int c = 0; c < numChannelsToPredict; ++c)
     {
-        auto* row = channels[static_cast<size_t> (c)].inputWork.data();
+        auto& s = channels[static_cast<size_t> (c)];
+        auto* row = s.inputWork.data() + s.base;
         auto& model = models[static_cast<size_t> (c)];
         if (fit)
             storeModel (predictionHistory, c, linearprediction::fitInFloat (row, available));
