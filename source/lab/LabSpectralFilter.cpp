@@ -4,6 +4,10 @@
 #include "lab/LabLinearPrediction.h"
 #include "lab/LabRealFft.h"
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace tolvane
 {
 namespace
@@ -31,6 +35,29 @@ namespace
     float hashToUnit (uint32_t x) noexcept
     {
         return static_cast<float> (avalancheHash (x) & 0xFFFFFFu) / 16777215.0f;
+    }
+
+    // The moduli of count interleaved complex values. (The square roots are written out four to a vector: left to
+    // the compiler they stay one at a time, each behind a check for a negative argument.)
+    inline void binMagnitudes (const float* bins, float* magnitude, int count) noexcept
+    {
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k + 4 <= count; k += 4)
+        {
+            const auto a = _mm_loadu_ps (bins + 2 * k);     // re0 im0 re1 im1
+            const auto b = _mm_loadu_ps (bins + 2 * k + 4); // re2 im2 re3 im3
+            const auto re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+            const auto im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            _mm_storeu_ps (magnitude + k, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
+        }
+#endif
+        for (; k < count; ++k)
+        {
+            const auto re = bins[2 * k];
+            const auto im = bins[2 * k + 1];
+            magnitude[k] = std::sqrt (re * re + im * im);
+        }
     }
 
     // Peak and sum of squares of a frame, and the sum of magnitudes of another, in eight interleaved partial sums
@@ -592,13 +619,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::transformFrame (const f
     for (int i = 0; i < N; ++i)
         row.frame[i] = frame[i] * window[static_cast<size_t> (i)];
     labfft::forward (v.order, row.frame, row.bins, row.scratch);
-    const auto* data = row.bins;
-    for (int k = 0; k < v.bins; ++k)
-    {
-        const auto re = data[2 * k];
-        const auto im = data[2 * k + 1];
-        magnitude[k] = std::sqrt (re * re + im * im);
-    }
+    binMagnitudes (row.bins, magnitude, v.bins);
 }
 
 float LabSpectralFilter::Engine::frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept
