@@ -67,24 +67,36 @@ namespace
         float peak = 0.0f, sumSquares = 0.0f, otherSum = 0.0f;
     };
 
+    typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
+    typedef uint32_t LaneBits __attribute__ ((vector_size (8 * sizeof (uint32_t))));
+
     template <bool withOther>
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
     inline FrameLevels measureFrame (const float* x, const float* other, int n) noexcept
     {
-        float peak[8] {}, squares[8] {}, magnitudes[8] {};
+        // (written on vectors: left to the compiler, the frames off the grid measured one sample at a time)
+        Lanes peakLanes {}, squareLanes {}, magnitudeLanes {};
+        const LaneBits noSign = 0x7fffffffu - LaneBits {};
         for (int i = 0; i < n; i += 8)
         {
-            for (int j = 0; j < 8; ++j)
+            Lanes value;
+            std::memcpy (&value, x + i, sizeof (value));
+            const auto magnitude = (Lanes) ((LaneBits) value & noSign);
+            peakLanes = peakLanes < magnitude ? magnitude : peakLanes;
+            squareLanes += value * value;
+            if constexpr (withOther)
             {
-                const auto value = x[i + j];
-                peak[j] = std::max (peak[j], std::abs (value));
-                squares[j] += value * value;
-                if constexpr (withOther)
-                    magnitudes[j] += std::abs (other[i + j]);
+                Lanes otherValue;
+                std::memcpy (&otherValue, other + i, sizeof (otherValue));
+                magnitudeLanes += (Lanes) ((LaneBits) otherValue & noSign);
             }
         }
+        float peak[8], squares[8], magnitudes[8];
+        std::memcpy (peak, &peakLanes, sizeof (peak));
+        std::memcpy (squares, &squareLanes, sizeof (squares));
+        std::memcpy (magnitudes, &magnitudeLanes, sizeof (magnitudes));
         FrameLevels levels;
         for (int j = 0; j < 4; ++j)
         {
