@@ -687,9 +687,10 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::gridFrame (ChannelState
     const auto ceiling = 6.5f + 4.5f * v.amount;
     const auto rate = 0.62f + 0.54f * v.motion;
     auto* targets = s.binScratch.data();
+    const auto toSourceMean = 1.0f / srcMean;
     for (int k = 0; k < bins; ++k)
     {
-        const auto target = s.sourceEnvelope[static_cast<size_t> (k)] / srcMean * tiltFactor[static_cast<size_t> (k)];
+        const auto target = s.sourceEnvelope[static_cast<size_t> (k)] * toSourceMean * tiltFactor[static_cast<size_t> (k)];
         targets[k] = juce::jlimit (0.08f, ceiling, fastmath::powFloat (std::max (target, 0.00001f), exponent));
     }
     auto* gains = s.gain.data();
@@ -719,11 +720,12 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::gridFrame (ChannelState
         s.frozen = false;
     }
 
-    // How far each bin's input envelope is flattened; it stays in binScratch for the frames off the grid that
-    // follow (they shape with this frame's input envelope).
+    // How far each bin's input envelope is flattened, as the reciprocal that the magnitudes are multiplied by; it
+    // stays in binScratch for the frames off the grid that follow (they shape with this frame's input envelope).
     auto* flattening = s.binScratch.data();
+    const auto toMean = 1.0f / inMean;
     for (int k = 0; k < bins; ++k)
-        flattening[k] = fastmath::powFloat (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] / inMean), 0.92f);
+        flattening[k] = 1.0f / fastmath::powFloat (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] * toMean), 0.92f);
 
     shapeSpectrum (s, strength, guard, inMean, v);
     resynthesise (s, start, accumulateFrom, accumulateTo);
@@ -776,7 +778,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::shapeSpectrum (ChannelS
     auto* out = layoutOf (s.workSpectrum).bins;
     const auto* inputBins = layoutOf (s.inputSpectrum).bins;
 
-    const auto* flattening = s.binScratch.data(); // the last grid frame's
+    const auto* flattening = s.binScratch.data(); // the last grid frame's (reciprocals)
     // Each bin's scattered gain, gathered again only when the gains, the row they come from or the tables changed
     // (so the frames off the grid reuse their grid frame's).
     auto* scattered = s.scatteredGain.data();
@@ -792,7 +794,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::shapeSpectrum (ChannelS
     for (int k = 0; k < bins; ++k)
     {
         const auto m0 = s.inputMagnitude[static_cast<size_t> (k)];
-        const auto flat = m0 / flattening[k];
+        const auto flat = m0 * flattening[k];
         const auto whitened = m0 + v.whiten * (std::min (std::max (flat, 0.0f), m0 * clampScale + 0.22f * inMean) - m0);
         const auto gs = scattered[k];
         auto m = m0 + strength * (whitened * gs - m0);
@@ -801,9 +803,9 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::shapeSpectrum (ChannelS
 
         // The unit phasor of the bin, 1 for a silent one (written as arithmetic so that the loop vectorises).
         const auto audible = m0 > 0.00001f ? 1.0f : 0.0f;
-        const auto divisor = m0 > 0.00001f ? m0 : 1.0f;
-        const auto ure = inputBins[2 * k] / divisor * audible + (1.0f - audible);
-        const auto uim = inputBins[2 * k + 1] / divisor * audible;
+        const auto scale = audible / (m0 > 0.00001f ? m0 : 1.0f);
+        const auto ure = inputBins[2 * k] * scale + (1.0f - audible);
+        const auto uim = inputBins[2 * k + 1] * scale;
         const auto cr = rotationRe[static_cast<size_t> (k)];
         const auto ci = rotationIm[static_cast<size_t> (k)];
         out[2 * k] = (ure * cr - uim * ci) * m;
