@@ -17,9 +17,9 @@ void fillOnePoleDecay (float alpha, float* decay, int length) noexcept
 
 namespace
 {
-    // Blocks of eight values after x[0]: within a block each output is the block's inputs weighted by their decay
-    // plus the decayed output before the block, so the eight outputs of a block are worked side by side and only
-    // one value carries from block to block.
+    // Blocks of eight values after x[0]: within a block the inputs' decayed sums are formed in three steps of
+    // shifting the block by 1, 2 and 4 places and adding it decayed (a scan), then the decayed output before the
+    // block is added, so only one value carries from block to block.
     typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
     constexpr int blockWidth = 8;
 
@@ -33,9 +33,8 @@ namespace
 #endif
     inline void onePoleBlocks (const OnePoleRow* rows, int count) noexcept
     {
-        // weights[r][j][i]: the share of a block's input j in its output i, alpha (1 - alpha)^(i - j) for i >= j.
         constexpr auto rowCount = static_cast<std::size_t> (numRows);
-        Lanes weights[rowCount][blockWidth], carry[rowCount];
+        Lanes carry[rowCount]; // (1 - alpha)^(i + 1): the share of the output before a block in its output i
         float previous[rowCount];
         for (int r = 0; r < numRows; ++r)
         {
@@ -43,36 +42,45 @@ namespace
             previous[r] = row.x[0];
             row.y[0] = floored (previous[r], row.floor);
             for (int i = 0; i < blockWidth; ++i)
-            {
                 carry[r][i] = row.decay[i];
-                for (int j = 0; j < blockWidth; ++j)
-                    weights[r][j][i] = i < j ? 0.0f : (i == j ? row.alpha : row.alpha * row.decay[i - j - 1]);
-            }
         }
 
+        const Lanes zero {};
         int k = 1;
         for (; k + blockWidth <= count; k += blockWidth)
         {
             for (int r = 0; r < numRows; ++r)
             {
-                const auto* x = rows[r].x;
-                Lanes terms[blockWidth];
-                for (int j = 0; j < blockWidth; ++j)
-                    terms[j] = weights[r][j] * x[(k + j) * stride];
-                // (summed as a tree, off the chain from block to block)
-                const auto inputs = ((terms[0] + terms[1]) + (terms[2] + terms[3])) + ((terms[4] + terms[5]) + (terms[6] + terms[7]));
-                const auto out = inputs + carry[r] * previous[r];
-                previous[r] = out[blockWidth - 1];
-                const auto floor = rows[r].floor;
-                const Lanes kept = out > floor ? out : floor; // (a value that is not a number takes the floor)
+                const auto& row = rows[r];
+                Lanes in;
                 if constexpr (stride > 0)
                 {
-                    std::memcpy (rows[r].y + k, &kept, sizeof (kept));
+                    std::memcpy (&in, row.x + k, sizeof (in));
+                }
+                else
+                {
+                    Lanes stored;
+                    std::memcpy (&stored, row.x - (k + blockWidth - 1), sizeof (stored));
+                    in = __builtin_shufflevector (stored, stored, 7, 6, 5, 4, 3, 2, 1, 0);
+                }
+                // (off the chain from block to block)
+                auto sums = in * row.alpha;
+                sums += row.decay[0] * __builtin_shufflevector (sums, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+                sums += row.decay[1] * __builtin_shufflevector (sums, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+                sums += row.decay[3] * __builtin_shufflevector (sums, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+                const auto out = sums + carry[r] * previous[r];
+                // (the same sum for the last value, worked apart, so that the chain from block to block is one
+                // scalar multiply and add)
+                previous[r] = sums[blockWidth - 1] + carry[r][blockWidth - 1] * previous[r];
+                const Lanes kept = out > row.floor ? out : row.floor; // (a value that is not a number takes the floor)
+                if constexpr (stride > 0)
+                {
+                    std::memcpy (row.y + k, &kept, sizeof (kept));
                 }
                 else
                 {
                     const Lanes reversed = __builtin_shufflevector (kept, kept, 7, 6, 5, 4, 3, 2, 1, 0);
-                    std::memcpy (rows[r].y - (k + blockWidth - 1), &reversed, sizeof (reversed));
+                    std::memcpy (row.y - (k + blockWidth - 1), &reversed, sizeof (reversed));
                 }
             }
         }
