@@ -725,7 +725,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::gridFrame (ChannelState
     auto* flattening = s.binScratch.data();
     const auto toMean = 1.0f / inMean;
     for (int k = 0; k < bins; ++k)
-        flattening[k] = 1.0f / fastmath::powFloat (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] * toMean), 0.92f);
+        flattening[k] = fastmath::powFloat (std::max (0.16f, s.inputEnvelope[static_cast<size_t> (k)] * toMean), -0.92f);
 
     shapeSpectrum (s, strength, guard, inMean, v);
     resynthesise (s, start, accumulateFrom, accumulateTo);
