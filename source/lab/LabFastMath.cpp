@@ -34,11 +34,21 @@ namespace
     inline void onePoleBlocks (const OnePoleRow* rows, int count) noexcept
     {
         constexpr auto rowCount = static_cast<std::size_t> (numRows);
+        // (everything a block reads of its row is held here, so that the stores do not make the loop read it again)
         Lanes carry[rowCount]; // (1 - alpha)^(i + 1): the share of the output before a block in its output i
-        float previous[rowCount];
+        float previous[rowCount], alpha[rowCount], decay1[rowCount], decay2[rowCount], decay4[rowCount], floor[rowCount];
+        const float* x[rowCount];
+        float* y[rowCount];
         for (int r = 0; r < numRows; ++r)
         {
             const auto& row = rows[r];
+            x[r] = row.x;
+            y[r] = row.y;
+            alpha[r] = row.alpha;
+            decay1[r] = row.decay[0];
+            decay2[r] = row.decay[1];
+            decay4[r] = row.decay[3];
+            floor[r] = row.floor;
             previous[r] = row.x[0];
             row.y[0] = floored (previous[r], row.floor);
             for (int i = 0; i < blockWidth; ++i)
@@ -51,36 +61,35 @@ namespace
         {
             for (int r = 0; r < numRows; ++r)
             {
-                const auto& row = rows[r];
                 Lanes in;
                 if constexpr (stride > 0)
                 {
-                    std::memcpy (&in, row.x + k, sizeof (in));
+                    std::memcpy (&in, x[r] + k, sizeof (in));
                 }
                 else
                 {
                     Lanes stored;
-                    std::memcpy (&stored, row.x - (k + blockWidth - 1), sizeof (stored));
+                    std::memcpy (&stored, x[r] - (k + blockWidth - 1), sizeof (stored));
                     in = __builtin_shufflevector (stored, stored, 7, 6, 5, 4, 3, 2, 1, 0);
                 }
                 // (off the chain from block to block)
-                auto sums = in * row.alpha;
-                sums += row.decay[0] * __builtin_shufflevector (sums, zero, 8, 0, 1, 2, 3, 4, 5, 6);
-                sums += row.decay[1] * __builtin_shufflevector (sums, zero, 8, 8, 0, 1, 2, 3, 4, 5);
-                sums += row.decay[3] * __builtin_shufflevector (sums, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+                auto sums = in * alpha[r];
+                sums += decay1[r] * __builtin_shufflevector (sums, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+                sums += decay2[r] * __builtin_shufflevector (sums, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+                sums += decay4[r] * __builtin_shufflevector (sums, zero, 8, 8, 8, 8, 0, 1, 2, 3);
                 const auto out = sums + carry[r] * previous[r];
                 // (the same sum for the last value, worked apart, so that the chain from block to block is one
                 // scalar multiply and add)
                 previous[r] = sums[blockWidth - 1] + carry[r][blockWidth - 1] * previous[r];
-                const Lanes kept = out > row.floor ? out : row.floor; // (a value that is not a number takes the floor)
+                const Lanes kept = out > floor[r] ? out : floor[r]; // (a value that is not a number takes the floor)
                 if constexpr (stride > 0)
                 {
-                    std::memcpy (row.y + k, &kept, sizeof (kept));
+                    std::memcpy (y[r] + k, &kept, sizeof (kept));
                 }
                 else
                 {
                     const Lanes reversed = __builtin_shufflevector (kept, kept, 7, 6, 5, 4, 3, 2, 1, 0);
-                    std::memcpy (row.y - (k + blockWidth - 1), &reversed, sizeof (reversed));
+                    std::memcpy (y[r] - (k + blockWidth - 1), &reversed, sizeof (reversed));
                 }
             }
         }
