@@ -221,13 +221,23 @@ struct LabSpectralFilter::Engine
     void processChunk (juce::AudioBuffer<float>& buffer, int offset, int n, const juce::AudioBuffer<float>* shapeSource,
                        const BlockValues& v, MetricSums& sums);
     void shapeSourceSamples (ChannelState& s, int from, int to, const BlockValues& v) const noexcept;
-    void gridFrame (ChannelState& s, int start, bool hasSource, const BlockValues& v, int accumulateFrom, int accumulateTo, MetricSums& sums);
+    // A synthetic voice to be made: the channel it belongs to, the input it follows and where its shape goes.
+    struct FallbackVoice
+    {
+        ChannelState* state = nullptr;
+        const float* input = nullptr;
+        float* out = nullptr;
+    };
+
+    FrameLevels measureGridFrame (const ChannelState& s, int start) const noexcept;
+    void gridFrame (ChannelState& s, int start, const FrameLevels& levels, bool fallback, const BlockValues& v, int accumulateFrom,
+                    int accumulateTo, MetricSums& sums);
     void previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo, MetricSums& sums);
     float frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept;
     void shapeSpectrum (ChannelState& s, float strength, float guard, float inMean, const BlockValues& v);
     void resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo);
     void buildSpectralEnvelopes (ChannelState& s, const float* const magnitudes[2], const float details[2], float* const outs[2]) const;
-    void buildFallbackShape (ChannelState& s, const float* input, int n, float motion, float intensity, uint32_t seed, float gainValue, float* out) const;
+    void buildFallbackShapes (const FallbackVoice* voices, int count, int n, float motion, float intensity, uint32_t seed, float gainValue) const;
     void transformFrame (const float* frame, std::vector<float>& spectrum, float* magnitude, const BlockValues& v) const;
     void predictContinuations (int numChannelsToPredict, int available, int count) noexcept;
 
@@ -559,13 +569,36 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::processChunk (juce::Aud
     for (int c = 0; c < C; ++c)
     {
         auto& s = channels[static_cast<size_t> (c)];
-        auto* data = buffer.getWritePointer (c, offset);
-        const bool shaped = sourceUsable && v.saturateSource;
         std::fill (s.outputAccum.begin() + N, s.outputAccum.begin() + L, 0.0f);
         std::fill (s.windowAccum.begin() + N, s.windowAccum.begin() + L, 0.0f);
+    }
 
-        for (int e = firstEnd; e <= n; e += v.hop)
-            gridFrame (s, e, sourceUsable, v, N, L, sums);
+    // Each grid frame for the channels together: the synthetic shapes of those that take one are made side by
+    // side (their followers are chains from sample to sample, each hiding the other's latency).
+    for (int e = firstEnd; e <= n; e += v.hop)
+    {
+        FrameLevels levels[2];
+        bool fallback[2] {};
+        FallbackVoice voices[2];
+        int numVoices = 0;
+        for (int c = 0; c < C; ++c)
+        {
+            auto& s = channels[static_cast<size_t> (c)];
+            levels[c] = measureGridFrame (s, e);
+            fallback[c] = ! sourceUsable || levels[c].otherSum < 0.02f;
+            if (fallback[c])
+                voices[numVoices++] = { &s, s.inputWork.data() + s.base + e, s.fallbackFrame.data() };
+        }
+        buildFallbackShapes (voices, numVoices, N, v.motion, v.intensity, v.seed, 1.0f);
+        for (int c = 0; c < C; ++c)
+            gridFrame (channels[static_cast<size_t> (c)], e, levels[c], fallback[c], v, N, L, sums);
+    }
+
+    for (int c = 0; c < C; ++c)
+    {
+        auto& s = channels[static_cast<size_t> (c)];
+        auto* data = buffer.getWritePointer (c, offset);
+        const bool shaped = sourceUsable && v.saturateSource;
         if (finalFrame)
             previewFrame (s, n, v, N, L, sums);
         previewFrame (s, tailStart, v, N, L, sums);
@@ -641,24 +674,28 @@ float LabSpectralFilter::Engine::frameGuard (const ChannelState& s, float peak, 
     return v.transientGuard * rise;
 }
 
-// A frame on the hop grid: analyses input and source, moves the bin gains and the followers, resynthesises.
-TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::gridFrame (ChannelState& s, int start, bool hasSource, const BlockValues& v, int accumulateFrom,
-                                   int accumulateTo, MetricSums& sums)
+// The levels of the grid frame's input and its source (which take it to the synthetic shape when silent).
+TOLVANE_LAB_WIDE_VECTORS FrameLevels LabSpectralFilter::Engine::measureGridFrame (const ChannelState& s, int start) const noexcept
+{
+    return measureFrame<true> (s.inputWork.data() + s.base + start, s.sourceWork.data() + s.base + start, fftSize);
+}
+
+// A frame on the hop grid: analyses input and source, moves the bin gains and the followers, resynthesises. With
+// the synthetic shape it finds that already in fallbackFrame.
+TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::gridFrame (ChannelState& s, int start, const FrameLevels& levels, bool fallback,
+                                                                    const BlockValues& v, int accumulateFrom, int accumulateTo, MetricSums& sums)
 {
     const auto N = v.N;
     const auto bins = v.bins;
     const auto* input = s.inputWork.data() + s.base + start;
     const auto* rawSource = s.sourceWork.data() + s.base + start;
-    const auto levels = measureFrame<true> (input, rawSource, N);
     const auto peak = levels.peak;
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
 
-    const bool fallback = ! hasSource || levels.otherSum < 0.02f;
     s.lastFrameUsedFallback = fallback;
     const float* sourceFrame = v.saturateSource ? s.shapedSource.data() + s.base + start : rawSource;
     if (fallback)
     {
-        buildFallbackShape (s, input, N, v.motion, v.intensity, v.seed, 1.0f, s.fallbackFrame.data());
         sourceFrame = s.fallbackFrame.data();
         if (v.saturateSource)
         {
@@ -901,9 +938,50 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::buildSpectralEnvelopes 
     }
 }
 
-void LabSpectralFilter::Engine::buildFallbackShape (ChannelState& s, const float* input, int n, float motion, float intensity, uint32_t seed,
-                                            float gainValue, float* out) const
+namespace
 {
+    // The follower, noise and phase of up to count synthetic voices, sample by sample and side by side.
+    template <int count>
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    inline void runFallbackVoices (const float* const* inputs, float* const* noise, float* const* levels, float* const* phases,
+                                   uint32_t* noiseStates, float* fallbackPhases, int n, float phaseScale, float levelScale,
+                                   float pitchFollow, float gainValue) noexcept
+    {
+        const auto twoPi = juce::MathConstants<float>::twoPi;
+        float e[static_cast<size_t> (count)] {};
+        for (int i = 0; i < n; ++i)
+        {
+            for (int v = 0; v < count; ++v)
+            {
+                e[v] += (std::abs (inputs[v][i]) - e[v]) * 0.07f;
+                auto x = noiseStates[v];
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                noiseStates[v] = x;
+                noise[v][i] = static_cast<float> (x >> 8) / 8388607.5f - 1.0f;
+                levels[v][i] = (0.2f + e[v] * levelScale) * gainValue;
+                const auto p = fallbackPhases[v];
+                phases[v][i] = p;
+                auto next = p + phaseScale * (1.0f + e[v] * pitchFollow);
+                // (below two turns the one turn comes off exactly, as the remainder would take it)
+                if (next >= 2.0f * twoPi)
+                    next = std::fmod (next, twoPi);
+                else
+                    next = next >= twoPi ? next - twoPi : next;
+                fallbackPhases[v] = next;
+            }
+        }
+    }
+}
+
+void LabSpectralFilter::Engine::buildFallbackShapes (const FallbackVoice* voices, int count, int n, float motion, float intensity,
+                                                     uint32_t seed, float gainValue) const
+{
+    if (count < 1)
+        return;
     motion = clampUnit (motion);
     intensity = clampUnit (intensity);
     const auto harmonic = 0.16f + 0.38f * hashToUnit (seed ^ 0x5F3759DFu);
@@ -911,34 +989,37 @@ void LabSpectralFilter::Engine::buildFallbackShape (ChannelState& s, const float
     const auto pitchScale = 0.82f + 0.44f * hashToUnit (seed ^ 0x6C8E9CF5u);
     const auto toneMix = juce::jlimit (0.18f, 0.92f, 0.74f - 0.4f * motion + toneOffset);
     const auto baseHz = pitchScale * (70.0f + 520.0f * motion + 860.0f * intensity);
-    const auto twoPi = juce::MathConstants<float>::twoPi;
-    const auto phaseScale = twoPi * baseHz / static_cast<float> (sampleRate);
+    const auto phaseScale = juce::MathConstants<float>::twoPi * baseHz / static_cast<float> (sampleRate);
     const auto levelScale = 0.95f + 0.45f * motion;
     const auto pitchFollow = 0.45f + 0.65f * intensity;
 
     // The follower, the noise and the phase run sample by sample; the tones and the mix then run over the frame
     // at once (the phases wait in sourceFrame, the levels in a row of their own).
-    auto* phases = s.sourceFrame.data();
-    float levels[maxFftSize];
-    float e = 0.0f;
-    for (int i = 0; i < n; ++i)
+    float levelRows[2][maxFftSize];
+    const float* inputs[2] {};
+    float* noise[2] {};
+    float* levels[2] { levelRows[0], levelRows[1] };
+    float* phases[2] {};
+    uint32_t noiseStates[2] {};
+    float fallbackPhases[2] {};
+    for (int v = 0; v < count; ++v)
     {
-        e += (std::abs (input[i]) - e) * 0.07f;
-        auto x = s.noiseState;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s.noiseState = x;
-        out[i] = static_cast<float> (x >> 8) / 8388607.5f - 1.0f;
-        levels[i] = (0.2f + e * levelScale) * gainValue;
-        const auto p = s.fallbackPhase;
-        phases[i] = p;
-        auto next = p + phaseScale * (1.0f + e * pitchFollow);
-        if (next >= twoPi)
-            next = std::fmod (next, twoPi);
-        s.fallbackPhase = next;
+        inputs[v] = voices[v].input;
+        noise[v] = voices[v].out;
+        phases[v] = voices[v].state->sourceFrame.data();
+        noiseStates[v] = voices[v].state->noiseState;
+        fallbackPhases[v] = voices[v].state->fallbackPhase;
     }
-    shapeFallbackTones (phases, levels, harmonic, toneMix, out, n);
+    if (count >= 2)
+        runFallbackVoices<2> (inputs, noise, levels, phases, noiseStates, fallbackPhases, n, phaseScale, levelScale, pitchFollow, gainValue);
+    else
+        runFallbackVoices<1> (inputs, noise, levels, phases, noiseStates, fallbackPhases, n, phaseScale, levelScale, pitchFollow, gainValue);
+    for (int v = 0; v < count; ++v)
+    {
+        voices[v].state->noiseState = noiseStates[v];
+        voices[v].state->fallbackPhase = fallbackPhases[v];
+        shapeFallbackTones (phases[v], levels[v], harmonic, toneMix, noise[v], n);
+    }
 }
 
 // The input rows of the channels go on past the chunk over their predicted continuation of |count| samples; the
