@@ -471,6 +471,53 @@ namespace
         return peak;
     }
    #endif
+
+   #if TOLVANE_WIDE_KERNELS
+    TOLVANE_WIDE_BEGIN
+    __m256 advancePhasesWide (__m256 increment, __m256& phase) noexcept
+    {
+        const auto turn = _mm256_set1_ps (twoPi);
+        const auto p = _mm256_add_ps (phase, increment);
+        phase = _mm256_sub_ps (p, _mm256_and_ps (_mm256_cmp_ps (p, turn, _CMP_GE_OQ), turn));
+        return phase;
+    }
+
+    __m256 highPassStepsWide (__m256 x, __m256& state, __m256 coeff) noexcept
+    {
+        state = _mm256_add_ps (state, _mm256_mul_ps (_mm256_sub_ps (x, state), coeff));
+        return _mm256_sub_ps (x, state);
+    }
+
+    // The phase rows and the noise high-pass rows of a chunk, side by side on eight-wide vectors.
+    void runPhasesAndHighPassesWide (float* const* phaseRows, float* const* phaseStates, int phases,
+                                     float* const* highPassRows, float* const* highPassStates,
+                                     const float* highPassCoeffs, int highPasses, int count) noexcept
+    {
+        static constexpr float none[36] {};
+        runChainsSideBySideWide (chainKind (phaseRows, phaseStates, none, phases,
+                                            [&] (__m256 x, __m256& state, __m256) { return advancePhasesWide (x, state); },
+                                            [&] (float x, float& state, float p) { return advancePhase (x, state, p); }),
+                                 chainKind (highPassRows, highPassStates, highPassCoeffs, highPasses,
+                                            [&] (__m256 x, __m256& state, __m256 c) { return highPassStepsWide (x, state, c); },
+                                            [&] (float x, float& state, float c) { return highPassStep (x, state, c); }),
+                                 count);
+    }
+
+    // Every frame's running peak of each row (std::max (|x|, peak x release), NaN included), eight rows at once.
+    void runPeaksWide (float* const* rows, float* const* peaks, const float* releases, int rowCount, int count) noexcept
+    {
+        auto step = [&] (__m256 x, __m256& peak, __m256 release)
+        {
+            const auto magnitude = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x);
+            peak = _mm256_max_ps (_mm256_mul_ps (peak, release), magnitude);
+            return peak;
+        };
+        auto scalarStep = [&] (float x, float& peak, float release) { return peakStep (x, peak, release); };
+        runChainsSideBySideWide (chainKind (rows, peaks, releases, rowCount, step, scalarStep),
+                                 chainKind (rows, peaks, releases, 0, step, scalarStep), count);
+    }
+    TOLVANE_WIDE_END
+   #endif
 }
 
 void DrumVoice::ChainRows::run (int count) noexcept
@@ -494,14 +541,23 @@ void DrumVoice::ChainRows::run (int count) noexcept
         }
     }
 
-    static constexpr float none[maxRows] {};
-    runChainsSideBySide (phaseRows, phaseStates, none, narrow, count,
-                         [] (auto x, auto& state, auto p) { return advancePhases (x, state, p); },
-                         [] (float x, float& state, float p) { return advancePhase (x, state, p); });
     for (int r = 0; r < wide; ++r)
         for (int i = 0; i < count; ++i)
             wideRows[r][i] = advancePhase (wideRows[r][i], *wideStates[r], 0.0f);
 
+   #if TOLVANE_WIDE_KERNELS
+    if (wideVectorsAvailable())
+    {
+        runPhasesAndHighPassesWide (phaseRows, phaseStates, narrow, highPassRows, highPassStates, highPassCoeffs,
+                                    highPasses, count);
+        return;
+    }
+   #endif
+
+    static constexpr float none[maxRows] {};
+    runChainsSideBySide (phaseRows, phaseStates, none, narrow, count,
+                         [] (auto x, auto& state, auto p) { return advancePhases (x, state, p); },
+                         [] (float x, float& state, float p) { return advancePhase (x, state, p); });
     runChainsSideBySide (highPassRows, highPassStates, highPassCoeffs, highPasses, count,
                          [] (auto x, auto& state, auto c) { return highPassSteps (x, state, c); },
                          [] (float x, float& state, float c) { return highPassStep (x, state, c); });
@@ -806,9 +862,14 @@ void DrumVoice::renderSynthChunks (DrumVoice* const* voices, SynthChunk* chunks,
     }
 
     // Every frame's running peak; each voice then looks for its end among its own.
-    runChainsSideBySide (peakRows, peakStatePointers, releases, count, length,
-                         [] (auto x, auto& peak, auto release) { return peakSteps (x, peak, release); },
-                         [] (float x, float& peak, float release) { return peakStep (x, peak, release); });
+   #if TOLVANE_WIDE_KERNELS
+    if (wideVectorsAvailable())
+        runPeaksWide (peakRows, peakStatePointers, releases, count, length);
+    else
+   #endif
+        runChainsSideBySide (peakRows, peakStatePointers, releases, count, length,
+                             [] (auto x, auto& peak, auto release) { return peakSteps (x, peak, release); },
+                             [] (float x, float& peak, float release) { return peakStep (x, peak, release); });
 
     for (int v = 0; v < count; ++v)
         voices[v]->endSynthChunk (chunks[v], offset, length);

@@ -237,4 +237,130 @@ void runChainsSideBySide (float* const* rows, float* const* states, const float*
    #endif
 }
 
+#if TOLVANE_WIDE_KERNELS
+TOLVANE_WIDE_BEGIN
+// Rows of one kind for runChainsSideBySideWide, as runChainsSideBySide takes them; vectorStep works on eight rows at
+// once exactly as scalarStep on one.
+template <typename VectorStep, typename ScalarStep>
+struct ChainKind
+{
+    float* const* rows;
+    float* const* states;
+    const float* parameters;
+    int count;
+    VectorStep vectorStep;
+    ScalarStep scalarStep;
+};
+
+template <typename VectorStep, typename ScalarStep>
+ChainKind<VectorStep, ScalarStep> chainKind (float* const* rows, float* const* states, const float* parameters,
+                                             int count, VectorStep vectorStep, ScalarStep scalarStep) noexcept
+{
+    return { rows, states, parameters, count, vectorStep, scalarStep };
+}
+
+// runChainsSideBySide on eight-float vectors, for rows of two kinds at once (either may have none): each kind's rows
+// are padded to whole vectors with spare rows, and up to four vectors run side by side whatever their kinds, so
+// that the chains of both kinds overlap. Samples past the last whole eight run the scalar steps.
+template <typename KindA, typename KindB>
+void runChainsSideBySideWide (const KindA& a, const KindB& b, int numSamples) noexcept
+{
+    constexpr int maxLength = 64, maxRows = 36, maxPadded = maxRows + 7;
+    jassert (numSamples <= maxLength && a.count <= maxRows && b.count <= maxRows);
+    numSamples = std::min (numSamples, maxLength);
+
+    float spareRows[14][maxLength];
+    float spareStates[14] {};
+    float* rows[2 * maxPadded];
+    float* states[2 * maxPadded];
+    float parameters[2 * maxPadded];
+    int total = 0, spares = 0;
+
+    auto gather = [&] (const auto& kind)
+    {
+        const auto count = std::clamp (kind.count, 0, maxRows);
+        const auto padded = (count + 7) / 8 * 8;
+        for (int r = 0; r < padded; ++r, ++total)
+        {
+            if (r < count)
+            {
+                rows[total] = kind.rows[r];
+                states[total] = kind.states[r];
+                parameters[total] = kind.parameters[r];
+                continue;
+            }
+
+            rows[total] = spareRows[spares];
+            std::fill (rows[total], rows[total] + numSamples, 0.0f);
+            states[total] = spareStates + spares;
+            parameters[total] = kind.parameters[0];
+            ++spares;
+        }
+        return padded / 8;
+    };
+
+    const auto groupsA = gather (a);
+    const auto groups = groupsA + gather (b);
+    int done = 0;
+
+    auto runGroups = [&] (auto groupCount, int firstGroup)
+    {
+        constexpr size_t n = decltype (groupCount)::value;
+        __m256 state[n], parameter[n];
+        for (size_t g = 0; g < n; ++g)
+        {
+            alignas (32) float values[8];
+            const auto first = 8 * (static_cast<size_t> (firstGroup) + g);
+            for (size_t k = 0; k < 8; ++k)
+                values[k] = *states[first + k];
+            state[g] = _mm256_load_ps (values);
+            parameter[g] = _mm256_loadu_ps (parameters + first);
+        }
+
+        done = runRowsSideBySideWide<n> (rows + 8 * firstGroup, numSamples, [&] (size_t g, __m256 x, int)
+        {
+            return static_cast<int> (g) + firstGroup < groupsA ? a.vectorStep (x, state[g], parameter[g])
+                                                               : b.vectorStep (x, state[g], parameter[g]);
+        });
+
+        for (size_t g = 0; g < n; ++g)
+        {
+            alignas (32) float values[8];
+            _mm256_store_ps (values, state[g]);
+            const auto first = 8 * (static_cast<size_t> (firstGroup) + g);
+            for (size_t k = 0; k < 8; ++k)
+                *states[first + k] = values[k];
+        }
+    };
+
+    for (int first = 0; first < groups; first += 4)
+    {
+        switch (std::min (4, groups - first))
+        {
+            case 4:  runGroups (std::integral_constant<size_t, 4>(), first); break;
+            case 3:  runGroups (std::integral_constant<size_t, 3>(), first); break;
+            case 2:  runGroups (std::integral_constant<size_t, 2>(), first); break;
+            default: runGroups (std::integral_constant<size_t, 1>(), first); break;
+        }
+    }
+
+    // The samples past the last whole eight, row by row.
+    auto scalarRows = [&] (const auto& kind)
+    {
+        for (int r = 0; r < std::clamp (kind.count, 0, maxRows); ++r)
+        {
+            auto* row = kind.rows[r];
+            auto state = *kind.states[r];
+            for (int i = done; i < numSamples; ++i)
+                row[i] = kind.scalarStep (row[i], state, kind.parameters[r]);
+            *kind.states[r] = state;
+        }
+    };
+
+    scalarRows (a);
+    scalarRows (b);
+}
+TOLVANE_WIDE_END
+#endif
+
 } // namespace tolvane
