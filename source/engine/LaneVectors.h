@@ -97,33 +97,30 @@ inline void transposeEight (__m256 (&v)[8]) noexcept
     v[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-// runRowsSideBySide on 8 x groups rows, eight samples of eight rows to a step's vector.
+// runRowsSideBySide on 8 x groups rows, eight samples of eight rows to a step's vector. A group's eight samples run
+// one after another before the next group's: the groups' chains still overlap in the processor, and a group's
+// vectors fit in its registers.
 template <size_t groups, typename Step>
 int runRowsSideBySideWide (float* const* rows, int count, Step&& step) noexcept
 {
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        __m256 v[groups][8];
-
         for (size_t g = 0; g < groups; ++g)
         {
+            __m256 v[8];
             for (size_t k = 0; k < 8; ++k)
-                v[g][k] = _mm256_loadu_ps (rows[8 * g + k] + i);
+                v[k] = _mm256_loadu_ps (rows[8 * g + k] + i);
 
-            transposeEight (v[g]);
-        }
-
-        for (size_t k = 0; k < 8; ++k)
-            for (size_t g = 0; g < groups; ++g)
-                v[g][k] = step (g, v[g][k], i + static_cast<int> (k));
-
-        for (size_t g = 0; g < groups; ++g)
-        {
-            transposeEight (v[g]);
+            transposeEight (v);
 
             for (size_t k = 0; k < 8; ++k)
-                _mm256_storeu_ps (rows[8 * g + k] + i, v[g][k]);
+                v[k] = step (g, v[k], i + static_cast<int> (k));
+
+            transposeEight (v);
+
+            for (size_t k = 0; k < 8; ++k)
+                _mm256_storeu_ps (rows[8 * g + k] + i, v[k]);
         }
     }
 

@@ -2,9 +2,6 @@
 
 #include "engine/VoiceMath.h"
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 // Marks a voice's render function whose loops run on wider vectors where the processor has them: GCC builds it
 // twice (AVX2 and the baseline) and picks one when the program loads. Neither build fuses multiplies and adds, so
@@ -20,31 +17,33 @@ namespace tolvane
 {
 namespace
 {
-    // ExpEnvelope::fill, a decay as eight interleaved products, two to a vector, each multiplied by decay^8 (so the
-    // chain of dependent multiplications is half as long as with four): the values differ from fill's by double
-    // rounding, a few 1e-16, and as floats almost never.
+    // ExpEnvelope::fill, a decay as eight interleaved products, four to a vector (two vectors of SSE2 where wider
+    // ones are missing), each multiplied by decay^8 (so the chain of dependent multiplications is half as long as
+    // with four): the values differ from fill's by double rounding, a few 1e-16, and as floats almost never.
     forcedinline void fillEnvelope (ExpEnvelope& e, float* out, int count) noexcept
     {
-       #if defined(__SSE2__)
+       #if defined(__SSE2__) && defined(__GNUC__)
         if (e.index >= e.peak)
         {
+            typedef double Doubles __attribute__ ((vector_size (32)));
+            typedef float Floats __attribute__ ((vector_size (16)));
             const auto d = e.decay, d2 = d * d, d4 = d2 * d2, d8 = d4 * d4;
             const auto x = e.value, x4 = x * d4;
-            __m128d v[4] { _mm_setr_pd (x, x * d), _mm_setr_pd (x * d2, x * d2 * d),
-                           _mm_setr_pd (x4, x4 * d), _mm_setr_pd (x4 * d2, x4 * d2 * d) };
-            const auto step = _mm_set1_pd (d8);
+            Doubles low { x, x * d, x * d2, x * d2 * d }, high { x4, x4 * d, x4 * d2, x4 * d2 * d };
+            const Doubles step { d8, d8, d8, d8 };
             int i = 0;
             for (; i + 8 <= count; i += 8)
             {
-                _mm_storeu_ps (out + i, _mm_movelh_ps (_mm_cvtpd_ps (v[0]), _mm_cvtpd_ps (v[1])));
-                _mm_storeu_ps (out + i + 4, _mm_movelh_ps (_mm_cvtpd_ps (v[2]), _mm_cvtpd_ps (v[3])));
-                for (auto& pair : v)
-                    pair = _mm_mul_pd (pair, step);
+                const auto first = __builtin_convertvector (low, Floats), second = __builtin_convertvector (high, Floats);
+                std::memcpy (out + i, &first, sizeof (first));
+                std::memcpy (out + i + 4, &second, sizeof (second));
+                low *= step;
+                high *= step;
             }
 
-            alignas (16) double rest[8];
-            for (size_t k = 0; k < 4; ++k)
-                _mm_store_pd (rest + 2 * k, v[k]);
+            double rest[8];
+            std::memcpy (rest, &low, sizeof (low));
+            std::memcpy (rest + 4, &high, sizeof (high));
 
             const auto left = count - i;
             for (int k = 0; k < left; ++k)

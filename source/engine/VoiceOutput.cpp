@@ -209,6 +209,22 @@ void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool not
         // Stereo: the note's frames, then the running tail.
         const auto gainLeft = placement.leftGain, gainRight = placement.rightGain;
 
+        // The note goes on through the whole stretch with no tail running: its frames are added straight away.
+        if (notes == count && tailRemaining <= 0 && ! noteEnds && right != nullptr)
+        {
+            auto* l = left + first;
+            auto* r = right + first;
+            for (int i = 0; i < count; ++i)
+            {
+                l[i] += values[i] * gainLeft;
+                r[i] += values[i] * gainRight;
+            }
+
+            lastLeft = values[count - 1] * gainLeft;
+            lastRight = values[count - 1] * gainRight;
+            return;
+        }
+
         for (int i = 0; i < notes; ++i)
         {
             outLeft[i] = values[i] * gainLeft;

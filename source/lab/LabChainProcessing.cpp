@@ -117,11 +117,19 @@ float TolvaneAudioProcessor::labWetBase (float mix) noexcept
 
 void TolvaneAudioProcessor::decayLabVisualState (int slot) noexcept
 {
+    // Only the audio thread writes these and the editor only shows them: no ordering is needed, and a value that
+    // has reached zero stays as it is.
+    auto decay = [] (std::atomic<float>& value, float factor)
+    {
+        if (const auto v = value.load (std::memory_order_relaxed); v != 0.0f)
+            value.store (v * factor, std::memory_order_relaxed);
+    };
+
     auto& visual = labVisualStates[static_cast<size_t> (slot)];
-    visual.peak.store (visual.peak.load() * 0.88f);
-    visual.energy.store (visual.energy.load() * 0.84f);
-    visual.activity.store (visual.activity.load() * 0.80f);
-    visual.movement.store (visual.movement.load() * 0.90f);
+    decay (visual.peak, 0.88f);
+    decay (visual.energy, 0.84f);
+    decay (visual.activity, 0.80f);
+    decay (visual.movement, 0.90f);
 }
 
 void TolvaneAudioProcessor::resetLabSlotRuntimes() noexcept
