@@ -2,7 +2,6 @@
 
 #include "engine/VoiceMath.h"
 
-
 // Marks a voice's render function whose loops run on wider vectors where the processor has them: GCC builds it
 // twice (AVX2 and the baseline) and picks one when the program loads. Neither build fuses multiplies and adds, so
 // both give the same results, bit for bit. Not under ThreadSanitizer: its instrumented resolver runs at load,
