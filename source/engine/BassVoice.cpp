@@ -28,6 +28,22 @@ namespace
     {
         return std::max (0.05f, juce::jmap (endTime, 0.2f, 10.0f, fast, slow));
     }
+
+    // The duck one frame on: its level rises by `rise` towards the target (which then falls back to zero), or falls
+    // by `fall`.
+    inline void stepDuck (float& level, float& target, float rise, float fall) noexcept
+    {
+        if (target > level)
+        {
+            level = std::min (target, level + rise);
+            if (target - level <= 0.0001f)
+                target = 0.0f;
+        }
+        else
+        {
+            level = std::max (0.0f, level - fall);
+        }
+    }
 }
 
 float shapeBassStartOffset (float s) noexcept
@@ -458,17 +474,7 @@ void BassVoice::advanceGlide() noexcept
 void BassVoice::advanceDuck() noexcept
 {
     const auto r = static_cast<float> (1.0 / sampleRate);
-
-    if (duckTarget > duckLevel)
-    {
-        duckLevel = std::min (duckTarget, duckLevel + r / std::max (0.001f, duckAttack));
-        if (duckTarget - duckLevel <= 0.0001f)
-            duckTarget = 0.0f;
-    }
-    else
-    {
-        duckLevel = std::max (0.0f, duckLevel - r / std::max (0.05f, duckRelease));
-    }
+    stepDuck (duckLevel, duckTarget, r / std::max (0.001f, duckAttack), r / std::max (0.05f, duckRelease));
 }
 
 void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -525,11 +531,16 @@ TOLVANE_VOICE_WIDE_VECTORS void BassVoice::renderSynthChunk (int offset, int cou
     fillEnvelope (pitchSweep, phases, frames);
     fillEnvelope (toneDecay, levels, frames);
 
+    // The duck's steps, worked out once for the chunk.
+    const auto r = static_cast<float> (1.0 / sampleRate);
+    const auto duckRise = r / std::max (0.001f, duckAttack), duckFall = r / std::max (0.05f, duckRelease);
+    auto level = duckLevel, target = duckTarget;
+
     for (int i = 0; i < frames; ++i)
     {
         const auto a = nextAttackGain();
         advanceGlide();
-        const auto duck = 1.0f - juce::jlimit (0.0f, 1.0f, duckLevel * duckAmount);
+        const auto duck = 1.0f - juce::jlimit (0.0f, 1.0f, level * duckAmount);
 
         // The note starts a little sharp and settles exactly on its frequency.
         const auto f = static_cast<double> (currentFrequency) * (1.0 + 0.16 * static_cast<double> (phases[i]));
@@ -539,8 +550,11 @@ TOLVANE_VOICE_WIDE_VECTORS void BassVoice::renderSynthChunk (int offset, int cou
 
         phases[i] = static_cast<float> (phase);
         levels[i] = gain * levels[i] * a * duck;
-        advanceDuck();
+        stepDuck (level, target, duckRise, duckFall);
     }
+
+    duckLevel = level;
+    duckTarget = target;
 
     elapsedSamples += frames;
     elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);

@@ -97,34 +97,52 @@ inline void transposeEight (__m256 (&v)[8]) noexcept
     v[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-// runRowsSideBySide on 8 x groups rows, eight samples of eight rows to a step's vector. A group's eight samples run
-// one after another before the next group's: the groups' chains still overlap in the processor, and a group's
-// vectors fit in its registers.
+// runRowsSideBySide on 8 x groups rows, eight rows to a step's vector, up to 64 samples at a time: each group's rows
+// are transposed into vectors of one sample each, then the steps run sample after sample, the groups' steps of one
+// sample side by side, and the results are transposed back.
 template <size_t groups, typename Step>
 int runRowsSideBySideWide (float* const* rows, int count, Step&& step) noexcept
 {
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
+    constexpr int piece = 64;
+    alignas (32) __m256 samples[groups][piece];
+    const auto whole = count / 8 * 8;
+
+    for (int start = 0; start < whole; start += piece)
     {
+        const auto length = std::min (piece, whole - start);
+
         for (size_t g = 0; g < groups; ++g)
-        {
-            __m256 v[8];
-            for (size_t k = 0; k < 8; ++k)
-                v[k] = _mm256_loadu_ps (rows[8 * g + k] + i);
+            for (int i = 0; i < length; i += 8)
+            {
+                __m256 v[8];
+                for (size_t k = 0; k < 8; ++k)
+                    v[k] = _mm256_loadu_ps (rows[8 * g + k] + start + i);
 
-            transposeEight (v);
+                transposeEight (v);
 
-            for (size_t k = 0; k < 8; ++k)
-                v[k] = step (g, v[k], i + static_cast<int> (k));
+                for (size_t k = 0; k < 8; ++k)
+                    samples[g][static_cast<size_t> (i) + k] = v[k];
+            }
 
-            transposeEight (v);
+        for (int i = 0; i < length; ++i)
+            for (size_t g = 0; g < groups; ++g)
+                samples[g][i] = step (g, samples[g][i], start + i);
 
-            for (size_t k = 0; k < 8; ++k)
-                _mm256_storeu_ps (rows[8 * g + k] + i, v[k]);
-        }
+        for (size_t g = 0; g < groups; ++g)
+            for (int i = 0; i < length; i += 8)
+            {
+                __m256 v[8];
+                for (size_t k = 0; k < 8; ++k)
+                    v[k] = samples[g][static_cast<size_t> (i) + k];
+
+                transposeEight (v);
+
+                for (size_t k = 0; k < 8; ++k)
+                    _mm256_storeu_ps (rows[8 * g + k] + start + i, v[k]);
+            }
     }
 
-    return i;
+    return whole;
 }
 TOLVANE_WIDE_END
 #else

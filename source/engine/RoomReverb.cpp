@@ -324,7 +324,8 @@ void RoomReverb::runAllPasses (int channel, float* samples, int count) noexcept
         auto& line = allPasses[static_cast<size_t> (channel * numAllPasses + j)];
         const auto first = std::min (count, line.size() - line.index);
 
-        auto run = [] (float* delay, float* x, int length)
+        // The delay and the stretch never overlap, so the loop runs in vectors.
+        auto run = [] (float* __restrict delay, float* __restrict x, int length)
         {
             for (int i = 0; i < length; ++i)
             {
