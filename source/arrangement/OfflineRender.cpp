@@ -58,7 +58,7 @@ namespace
     constexpr int bassTask = 0;
     constexpr int drumVoiceCount = numBanks * numLanes;
     constexpr int voiceTaskCount = 1 + drumVoiceCount;
-    constexpr int windowLength = 8192;
+    constexpr int windowLength = 8192, oneCoreWindowLength = 1024;
     constexpr int maxDepthChannels = 2;
 
     int taskOf (DrumBank bank, int lane) noexcept { return 1 + bankIndex (bank) * numLanes + lane; }
@@ -143,6 +143,7 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     // The segments, in pieces of at most one block, none crossing sample 0, and the hits before each.
     std::vector<RenderSegment> segments;
     std::vector<RenderAction> actions;
+    actions.reserve (events.size()); // hit plans are large: the list never grows and moves them
     auto addSpan = [&] (int64_t start, int64_t count)
     {
         while (count > 0)
@@ -189,7 +190,9 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     if (cursor < total)
         addSpan (cursor, total - cursor);
 
-    const auto capacity = std::max (windowLength, blockLength);
+    // Threads share out long windows; on one core a short window's voices are still in the cache when it is mixed.
+    const auto threadCount = RenderWorkers::suggestedThreadCount();
+    const auto capacity = std::max (threadCount > 0 ? windowLength : oneCoreWindowLength, blockLength);
     std::vector<RenderWindow> windows;
     for (size_t s = 0, filled = 0; s < segments.size(); ++s)
     {
@@ -231,7 +234,6 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
 
     // On one core every drum voice renders in one task, their chains of dependent steps side by side in the widest
     // groups; with threads beside this one the banks render apart, in parallel. The depth stage runs per bank.
-    const auto threadCount = RenderWorkers::suggestedThreadCount();
     const auto drumTasks = threadCount >= 2 ? numBanks : 1;
     const auto depthTasks = numBanks;
 
