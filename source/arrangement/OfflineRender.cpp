@@ -60,6 +60,7 @@ namespace
     constexpr int voiceTaskCount = 1 + drumVoiceCount;
     constexpr int windowLength = 8192, oneCoreWindowLength = 1024;
     constexpr int maxDepthChannels = 2;
+    constexpr int maxDrumTasks = 8;
 
     int taskOf (DrumBank bank, int lane) noexcept { return 1 + bankIndex (bank) * numLanes + lane; }
     DrumBank bankOfDrum (int drum) noexcept { return drum < numLanes ? DrumBank::Core : DrumBank::Shadow; }
@@ -233,8 +234,9 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     auto voicesOf = [&] (size_t w) -> WindowVoices& { return windowVoices[w % windowVoices.size()]; };
 
     // On one core every drum voice renders in one task, their chains of dependent steps side by side in the widest
-    // groups; with threads beside this one the banks render apart, in parallel. The depth stage runs per bank.
-    const auto drumTasks = threadCount >= 2 ? numBanks : 1;
+    // groups; with threads beside this one the voices render in a part per thread (binaural voices cost the most),
+    // each part's voices together. The depth stage runs per bank.
+    const auto drumTasks = std::clamp (threadCount + 1, 1, maxDrumTasks);
     const auto depthTasks = numBanks;
 
     // Each voice's channel pointers into its slice of the segment being rendered.
