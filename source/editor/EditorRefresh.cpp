@@ -142,6 +142,21 @@ void TolvaneAudioProcessorEditor::timerCallback()
     applyPageEntryState();
     updateSliderValueOverlays();
     hashVisualState (t);
+
+    // Once nothing the still picture shows moves, the picture the last paint drew directly is kept here,
+    // between paints, with the LAB clouds' kept layers over it: the next paint only copies them.
+    const bool resting = ! pageEntryAnimating && tabSelectorX == tabSelectorTargetX && tabSelectorWidth == tabSelectorTargetWidth
+                         && (beatboxTrayReveal == 0.0f || beatboxTrayReveal == 1.0f);
+    if (paintCache.prepare (resting) && currentPage == LAB)
+        if (const auto* painted = paintCache.getLastState();
+            painted != nullptr && painted->page == LAB && paintCache.getPaintedStill() != nullptr)
+        {
+            // The clouds' layers are made as a paint makes them, into a picture of which nothing is drawn.
+            juce::Image none (juce::Image::RGB, 1, 1, false);
+            juce::Graphics g (none);
+            g.reduceClipRegion (juce::Rectangle<int>());
+            paintLabLive (g, *painted);
+        }
 }
 
 // The framework finds a colour slot by a pooled name on every set; a slot that already holds the colour this

@@ -378,44 +378,50 @@ void paintEditorWindow (juce::Graphics& g, const EditorPaintState& state)
     paintWindow (p, state);
 }
 
+void EditorPaintCache::makeStill (const EditorPaintState& state, float scale)
+{
+    const auto bounds = state.localBounds;
+    const auto width = juce::roundToInt ((float) bounds.getWidth() * scale);
+    const auto height = juce::roundToInt ((float) bounds.getHeight() * scale);
+    // A still of the same size is painted over where it lies (the backdrop covers every pixel of it): a
+    // fresh image of a few megabytes would have each of its pages faulted in as it is first drawn.
+    if (! (still.isValid() && still.getWidth() == width && still.getHeight() == height && scale == stillScale
+           && still.getReferenceCount() == 1))
+        still = juce::Image (juce::Image::RGB, width, height, false);
+    juce::Graphics stillGraphics (still);
+    stillGraphics.addTransform (juce::AffineTransform::scale (scale));
+    stillGraphics.setOrigin (-bounds.getPosition());
+    FramePainter p (stillGraphics, true, state.timeSeconds);
+    paintWindow (p, state);
+    grains = std::move (p.grains);
+    covers = std::move (p.covers);
+    grainLayer.build (still, scale, bounds.getPosition(), grains, covers);
+    stillState = state;
+    stillScale = scale;
+    ++stillGeneration;
+}
+
 void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
 {
     const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto stillMatches = still.isValid() && scale == stillScale && sameStill (state, stillState);
+    // A picture that changes from one paint to the next (a slide, a resize) is painted directly; one that
+    // holds still for a second paint is kept.
+    const auto settled = hasLastState && sameStill (state, lastState);
+    lastState = state;
+    lastScale = scale;
+    hasLastState = true;
+    lastPaintResting = resting;
     stillPainted = false;
 
     if (! stillMatches)
     {
-        // A picture that changes from one paint to the next (a slide, a resize) is painted directly; one that
-        // holds still for a second paint is kept.
-        const auto settled = hasLastState && sameStill (state, lastState);
-        lastState = state;
-        hasLastState = true;
         if (! settled)
         {
             paintEditorWindow (g, state);
             return;
         }
-
-        const auto bounds = state.localBounds;
-        const auto width = juce::roundToInt ((float) bounds.getWidth() * scale);
-        const auto height = juce::roundToInt ((float) bounds.getHeight() * scale);
-        // A still of the same size is painted over where it lies (the backdrop covers every pixel of it): a
-        // fresh image of a few megabytes would have each of its pages faulted in as it is first drawn.
-        if (! (still.isValid() && still.getWidth() == width && still.getHeight() == height && scale == stillScale
-               && still.getReferenceCount() == 1))
-            still = juce::Image (juce::Image::RGB, width, height, false);
-        juce::Graphics stillGraphics (still);
-        stillGraphics.addTransform (juce::AffineTransform::scale (scale));
-        stillGraphics.setOrigin (-bounds.getPosition());
-        FramePainter p (stillGraphics, true, state.timeSeconds);
-        paintWindow (p, state);
-        grains = std::move (p.grains);
-        covers = std::move (p.covers);
-        grainLayer.build (still, scale, bounds.getPosition(), grains, covers);
-        stillState = state;
-        stillScale = scale;
-        ++stillGeneration;
+        makeStill (state, scale);
     }
     stillPainted = scale == 1.0f;
 
@@ -428,11 +434,31 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
                                            .translated ((float) state.localBounds.getX(), (float) state.localBounds.getY()));
 }
 
+bool EditorPaintCache::prepare (bool restingNow)
+{
+    // Only a paint that came after the picture stopped moving, with nothing moving since, shows what the next
+    // paint will.
+    resting = restingNow;
+    lastPaintResting = lastPaintResting && restingNow;
+    if (! lastPaintResting || ! hasLastState
+        || (still.isValid() && lastScale == stillScale && sameStill (lastState, stillState)))
+        return false;
+    // A card still sliding in has its grain drawn into the still at the moment of the paint.
+    for (const auto reveal : lastState.labCardReveal)
+        if (reveal < 1.0f)
+            return false;
+
+    makeStill (lastState, lastScale);
+    stillPainted = lastScale == 1.0f;
+    return true;
+}
+
 void EditorPaintCache::clear()
 {
     still = {};
     stillPainted = false;
     hasLastState = false;
+    lastPaintResting = false;
     grains.clear();
     covers.clear();
     grainLayer.clear();

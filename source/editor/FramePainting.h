@@ -52,19 +52,30 @@ public:
     void paint (juce::Graphics& g, const EditorPaintState& state);
     void clear();
 
+    // Called by each refresh with whether anything the still shows is moving. Once a paint that drew the
+    // window directly came while nothing moved, the still of what it painted is made here, ahead of the next
+    // paint, which then only copies it: true when it was made.
+    bool prepare (bool resting);
+
     using Grain = PanelGrain;
 
-    // The still the last paint copied, at one pixel per point with the window's origin at its top left, and a
-    // number that changes whenever it is painted anew (between, only grain outside the covers twinkles in it);
-    // null when that paint drew the window directly or at another scale.
+    // The still the last paint copied, or the one made since for what it painted, at one pixel per point with
+    // the window's origin at its top left, and a number that changes whenever it is painted anew (between,
+    // only grain outside the covers twinkles in it); null when that paint drew the window directly or at
+    // another scale, and nothing was made since.
     const juce::Image* getPaintedStill() const noexcept { return stillPainted ? &still : nullptr; }
     juce::uint32 getStillGeneration() const noexcept { return stillGeneration; }
+    // What the last paint painted; none before the first.
+    const EditorPaintState* getLastState() const noexcept { return hasLastState ? &lastState : nullptr; }
 
 private:
+    void makeStill (const EditorPaintState& state, float scale);
+
     juce::Image still;
-    float stillScale = 0.0f;
+    float stillScale = 0.0f, lastScale = 0.0f;
     EditorPaintState stillState, lastState;
     bool hasLastState = false, stillPainted = false;
+    bool resting = false, lastPaintResting = false;
     juce::uint32 stillGeneration = 0;
     std::vector<Grain> grains;
     std::vector<juce::Rectangle<float>> covers;

@@ -178,3 +178,51 @@ TEST (EditorPainting, PaintCacheKeepsThePicture)
         }
     }
 }
+
+// Once the refresh reports nothing moving, the still of a paint that came at rest is made between paints; the
+// next paint of the same picture only copies it and shows what a cache that kept it on that paint shows.
+TEST (EditorPainting, PaintCacheKeepsTheStillAheadOfThePaintOnceAtRest)
+{
+    auto state = paintState (1120, 740, labPage, false, true);
+    state.labEnabled = true;
+    state.labCardTypes = { 5, 0, 17 };
+    state.labCardActive = { true, false, true };
+    const auto paint = [&state] (EditorPaintCache& cache)
+    { return rendertest::render (1120, 740, [&] (juce::Graphics& g) { cache.paint (g, state); }); };
+
+    EditorPaintCache cache, reference;
+    EXPECT_FALSE (cache.prepare (true)) << "nothing painted yet";
+    cache.prepare (false);
+    paint (cache);
+    EXPECT_FALSE (cache.prepare (true)) << "that paint came while the picture moved";
+    EXPECT_EQ (cache.getPaintedStill(), nullptr);
+
+    state.tabSelectorX += 3.0f; // the last step of a slide, painted directly at rest
+    EXPECT_TRUE (rendertest::samePixels (paint (cache), paint (reference))) << "a picture new to the paint is direct";
+    cache.prepare (false);
+    EXPECT_FALSE (cache.prepare (true)) << "something moved since that paint";
+
+    paint (cache); // held still for a second paint: kept there, as ever
+    paint (reference);
+    state.tabSelectorX += 3.0f;
+    paint (cache);
+    paint (reference);
+    const auto generation = cache.getStillGeneration();
+    ASSERT_TRUE (cache.prepare (true));
+    ASSERT_NE (cache.getPaintedStill(), nullptr);
+    EXPECT_NE (cache.getStillGeneration(), generation);
+    EXPECT_EQ (cache.getPaintedStill()->getBounds(), state.localBounds);
+    EXPECT_FALSE (cache.prepare (true)) << "made once";
+
+    state.timeSeconds = 43.7; // the grain moved on
+    const auto made = cache.getStillGeneration();
+    const auto kept = paint (cache);
+    EXPECT_EQ (cache.getStillGeneration(), made) << "the paint copies the still made ahead";
+    EXPECT_TRUE (rendertest::samePixels (kept, paint (reference)));
+    EXPECT_FALSE (cache.prepare (true));
+
+    // A card sliding in has its grain painted with the still: nothing is made ahead.
+    state.labCardReveal[1] = 0.6f;
+    paint (cache);
+    EXPECT_FALSE (cache.prepare (true));
+}

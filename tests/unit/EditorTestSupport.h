@@ -230,6 +230,7 @@ struct EditorTestAccess
     static void setMouse (Editor& e, juce::Point<int> position) { e.mousePositionSource = [position] { return position; }; }
     static juce::Rectangle<int> labCard (Editor& e, size_t slot) { return e.labSlotCardBounds[slot]; }
     static const LabCloudCache& labClouds (Editor& e) { return e.labClouds; }
+    static const EditorPaintCache& paintCache (Editor& e) { return e.paintCache; }
     static juce::Label& labTitle (Editor& e, size_t slot) { return e.labSlotTitleLabels[slot]; }
     static juce::ShapeButton& labLock (Editor& e, size_t slot) { return *e.labSlotLockButtons[slot]; }
     static juce::TextButton& labOn (Editor& e, size_t slot) { return e.labSlotEnableButtons[slot]; }

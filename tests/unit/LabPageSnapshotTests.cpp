@@ -19,6 +19,32 @@ bool regionDiffers (const juce::Image& a, const juce::Image& b, juce::Rectangle<
 {
     return ! rendertest::samePixels (a.getClippedImage (region).createCopy(), b.getClippedImage (region).createCopy());
 }
+
+// Two pictures of the LAB page look alike within region (the whole picture when empty) off the cards' portal
+// discs (whose images move with the real clock): no colour channel differs by more than 4 levels, and fewer
+// than 3000 pixels differ at all.
+void expectAlikeOffPortals (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region = {})
+{
+    if (region.isEmpty())
+        region = a.getBounds();
+    std::vector<juce::Rectangle<float>> portals;
+    for (const auto& card : labPaintedCardBounds (editorlayout::computeFrameAreas (a.getBounds(), 0.0f).content))
+        portals.push_back (labcloud::geometryFor (labCloudAreaForCard (card)).portal.expanded (3.0f));
+    int differing = 0, largest = 0;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+        {
+            if (std::any_of (portals.begin(), portals.end(), [x, y] (const auto& p) { return p.contains ((float) x, (float) y); }))
+                continue;
+            const auto pa = a.getPixelAt (x, y), pb = b.getPixelAt (x, y);
+            const auto d = juce::jmax (std::abs (pa.getRed() - pb.getRed()), std::abs (pa.getGreen() - pb.getGreen()),
+                                       std::abs (pa.getBlue() - pb.getBlue()));
+            differing += d > 0 ? 1 : 0;
+            largest = juce::jmax (largest, d);
+        }
+    EXPECT_LE (largest, 4) << differing << " pixels differ";
+    EXPECT_LT (differing, 3000) << "by up to " << largest;
+}
 } // namespace
 
 class LabPageSnapshots : public EditorFixture
@@ -130,28 +156,57 @@ TEST_F (LabPageSnapshots, KeptCloudsLookAsCloudsDrawnAfresh)
     editor->setSize (1040, 680);
     const auto afresh = picture();
 
-    std::vector<juce::Rectangle<float>> portals;
-    for (const auto& card : labPaintedCardBounds (editorlayout::computeFrameAreas (editor->getLocalBounds(), 0.0f).content))
-        portals.push_back (labcloud::geometryFor (labCloudAreaForCard (card)).portal.expanded (3.0f));
-    const auto onPortal = [&portals] (int x, int y)
-    {
-        return std::any_of (portals.begin(), portals.end(), [x, y] (const auto& p) { return p.contains ((float) x, (float) y); });
-    };
+    expectAlikeOffPortals (kept, afresh);
+}
 
-    int differing = 0, largest = 0;
-    for (int y = 0; y < kept.getHeight(); ++y)
-        for (int x = 0; x < kept.getWidth(); ++x)
-        {
-            if (onPortal (x, y))
-                continue;
-            const auto a = kept.getPixelAt (x, y), b = afresh.getPixelAt (x, y);
-            const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                       std::abs (a.getBlue() - b.getBlue()));
-            differing += d > 0 ? 1 : 0;
-            largest = juce::jmax (largest, d);
-        }
-    EXPECT_LE (largest, 4) << differing << " pixels differ";
-    EXPECT_LT (differing, 3000) << "by up to " << largest;
+// Once the page has come to rest, the refresh after the first paint, which is drawn directly, keeps that
+// picture and the clouds' layers over it; the next paint only copies them and shows what a second paint that
+// keeps them itself shows. While the cards slide in nothing is kept.
+TEST_F (LabPageSnapshots, TheRefreshKeepsTheRestingPictureAheadOfThePaint)
+{
+    editor->setSize (1040, 680);
+    chooseThreeEffects();
+    editor->selectPage (Editor::LAB);
+    const auto& cache = Access::paintCache (*editor);
+    const auto& clouds = Access::labClouds (*editor);
+    tick();
+    picture();
+    tick();
+    EXPECT_EQ (cache.getPaintedStill(), nullptr) << "sliding in";
+
+    // Kept by the second of two paints with no refresh between them.
+    tick (40);
+    const auto moment = clockSeconds;
+    picture();
+    const auto keptInPaint = picture();
+
+    // The second slot switched off, kept; then on again, with a refresh between the paints.
+    setParameter (slotId (1, "enable"), 0.0f);
+    tick (40);
+    picture();
+    picture();
+    setParameter (slotId (1, "enable"), 1.0f);
+    tick (40);
+    picture();
+    EXPECT_EQ (cache.getPaintedStill(), nullptr) << "the first paint at rest is direct";
+    const auto bases = std::array<int, 3> { clouds.getBaseBuilds (0), clouds.getBaseBuilds (1), clouds.getBaseBuilds (2) };
+
+    tick();
+    ASSERT_NE (cache.getPaintedStill(), nullptr);
+    const auto generation = cache.getStillGeneration();
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ (clouds.getBaseBuilds (slot), bases[(size_t) slot] + 1) << slot;
+
+    // The paint takes the still and the clouds' bases made ahead (a portal image that aged meanwhile makes its
+    // layer again over the same base).
+    clockSeconds = moment;
+    const auto kept = picture();
+    EXPECT_EQ (cache.getStillGeneration(), generation);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ (clouds.getBaseBuilds (slot), bases[(size_t) slot] + 1) << slot;
+    saveSnapshot (*editor, "lab_kept_ahead_1040x680");
+    // The content panel with the cards and their clouds (the planet in the top bar moves with the refresh).
+    expectAlikeOffPortals (kept, keptInPaint, editorlayout::computeFrameAreas (kept.getBounds(), 0.0f).content);
 }
 
 // The refresh makes each sounding card's portal image on LAB, so the paint after it finds the image made; off
