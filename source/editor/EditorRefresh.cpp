@@ -251,21 +251,22 @@ void TolvaneAudioProcessorEditor::updateGenerationEditLock (bool generating)
             view->setEditingEnabled (enable);
 
     for (juce::Component* control : { (juce::Component*) &clearGrooveButton, (juce::Component*) &addFolderButton,
-                                      (juce::Component*) &rescanButton, (juce::Component*) &copyPatternSlotButton,
+                                      (juce::Component*) &rescanButton,
                                       (juce::Component*) &sceneStoreButton,
                                       (juce::Component*) &shadowAssistButton, (juce::Component*) rumbleLockPill.get(),
-                                      (juce::Component*) &rumblePreviousSampleButton, (juce::Component*) &rumbleAssignSampleButton,
-                                      (juce::Component*) &rumbleNextSampleButton, (juce::Component*) &rumbleMuteToggle,
-                                      (juce::Component*) &rumbleSoloToggle, (juce::Component*) &bassStepShiftKnob })
+                                      (juce::Component*) &rumbleMuteToggle, (juce::Component*) &rumbleSoloToggle })
         if (control != nullptr)
             control->setEnabled (enable);
 
-    // Controls with a condition of their own besides the lock are only locked here: their refresh, later in
-    // the same tick, enables them. Enabling them here too would flip them off and on, a repaint each, at
-    // every tick.
+    // Controls with a condition of their own besides the lock are only locked here: their own refresh enables
+    // them (later in the same tick; the pattern controls at the next). Enabling them here too would flip them
+    // off and on, a repaint each, at every tick.
     if (generating)
     {
-        sceneClearButton.setEnabled (false);
+        for (juce::Component* control : { (juce::Component*) &sceneClearButton, (juce::Component*) &copyPatternSlotButton,
+                                          (juce::Component*) &rumblePreviousSampleButton, (juce::Component*) &rumbleAssignSampleButton,
+                                          (juce::Component*) &rumbleNextSampleButton, (juce::Component*) &bassStepShiftKnob })
+            control->setEnabled (false);
         for (auto& strips : laneStrips)
         {
             strips.kitPreviousButton.setEnabled (false);

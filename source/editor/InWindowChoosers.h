@@ -9,6 +9,6 @@ namespace editorchoosers
 // Return in its name box take a typed folder. Nothing happens while no such chooser is open.
 void raiseInWindowChoosers (juce::Component& window, bool takeFocus);
 
-// The topmost such chooser of the window, or nullptr.
-juce::Component* findInWindowChooser (juce::Component& window);
+// The window's choosers, bottom to top, each made ready as above (without raising it).
+juce::Array<juce::Component*> inWindowChoosers (juce::Component& window);
 } // namespace editorchoosers

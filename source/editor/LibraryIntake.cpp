@@ -115,27 +115,26 @@ void takeTypedFolderOnReturn (juce::FileChooserDialogBox& box)
 }
 } // namespace
 
-juce::Component* editorchoosers::findInWindowChooser (juce::Component& window)
+juce::Array<juce::Component*> editorchoosers::inWindowChoosers (juce::Component& window)
 {
-    const auto& children = window.getChildren();
-    for (int i = children.size(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (children[i]))
-            return box;
-    return nullptr;
+    juce::Array<juce::Component*> boxes;
+    for (auto* child : window.getChildren())
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (child))
+        {
+            // Its drop shadow would ask the window system whether the window shows at every change among the
+            // window's children: a round trip that holds queued input back.
+            if (box->isDropShadowEnabled())
+                box->setDropShadowEnabled (false);
+            takeTypedFolderOnReturn (*box);
+            boxes.add (box);
+        }
+    return boxes;
 }
 
 void editorchoosers::raiseInWindowChoosers (juce::Component& window, bool takeFocus)
 {
-    juce::Array<juce::FileChooserDialogBox*> boxes;
-    for (auto* child : window.getChildren())
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (child))
-            boxes.add (box);
-
-    for (auto* box : boxes)
-    {
-        takeTypedFolderOnReturn (*box);
+    for (auto* box : inWindowChoosers (window))
         box->toFront (takeFocus);
-    }
 }
 
 // "ADD FOLDER" and the empty screen's "ADD DRUM LIBRARY" open the same chooser; the card's buttons move the

@@ -206,30 +206,44 @@ void TolvaneAudioProcessorEditor::layoutFooter (juce::Rectangle<int> footerArea)
     diceMovementButton.setBounds (f.diceMovement);
 }
 
-// From the top: "X", "-", SETTINGS, RENDER, GALAXY DOCK, STOP, the drag handle, the settings panel when
+// From the top: "X", "-", SETTINGS, RENDER, MIDI, GALAXY DOCK, STOP, the drag handle, the settings panel when
 // shown, an in-window file chooser, the tutorial overlay, then every other child.
 void TolvaneAudioProcessorEditor::restoreOverlayStacking()
 {
-    // An open in-window chooser keeps its place above the overlay: the overlay goes just behind it, so that
-    // repeated passes reorder nothing.
+    const bool panelShown = standaloneSettingsPanel != nullptr && standaloneSettingsPanel->isVisible();
+    juce::Array<juce::Component*> bottomToTop;
     if (onboardingOverlay != nullptr)
-    {
-        if (auto* chooser = editorchoosers::findInWindowChooser (*this))
-            onboardingOverlay->toBehind (chooser);
-        else
-            onboardingOverlay->toFront (false);
-    }
-    // Called at every refresh tick: the panel keeps the keyboard without asking the window system each time.
-    if (standaloneSettingsPanel != nullptr && standaloneSettingsPanel->isVisible())
-    {
-        standaloneSettingsPanel->toFront (false);
-        if (! standaloneSettingsPanel->hasKeyboardFocus (true) && standaloneSettingsPanel->isShowing())
-            standaloneSettingsPanel->grabKeyboardFocus();
-    }
+        bottomToTop.add (onboardingOverlay.get());
+    bottomToTop.addArray (editorchoosers::inWindowChoosers (*this));
+    if (panelShown)
+        bottomToTop.add (standaloneSettingsPanel.get());
     if (standaloneDragHandle != nullptr)
-        standaloneDragHandle->toFront (false);
-    for (auto* button : { &standaloneTransportButton, &galaxyDockButton, &stripRenderButton, &stripSettingsButton,
-                          &standaloneMinimiseButton, &standaloneCloseButton })
-        button->toFront (false);
-    editorchoosers::raiseInWindowChoosers (*this, false);
+        bottomToTop.add (standaloneDragHandle.get());
+    for (auto* button : { &standaloneTransportButton, &galaxyDockButton, &stripMidiButton, &stripRenderButton,
+                          &stripSettingsButton, &standaloneMinimiseButton, &standaloneCloseButton })
+        bottomToTop.add (button);
+    bottomToTop.removeIf ([this] (juce::Component* c) { return c->getParentComponent() != this; });
+
+    // Called at every refresh tick. Each reorder repaints the child, moves the pointer's target and tells every
+    // listener of the window's children, so the children move only when the order no longer holds: these in
+    // this order, and above the lowest of them only these and always-on-top children (which stay above the rest).
+    const auto& children = getChildren();
+    bool holds = true;
+    int previous = -1;
+    for (auto* c : bottomToTop)
+    {
+        const auto index = children.indexOf (c);
+        holds = holds && index > previous;
+        previous = index;
+    }
+    if (holds && ! bottomToTop.isEmpty())
+        for (int i = children.indexOf (bottomToTop.getFirst()) + 1; holds && i < children.size(); ++i)
+            holds = bottomToTop.contains (children.getUnchecked (i)) || children.getUnchecked (i)->isAlwaysOnTop();
+    if (! holds)
+        for (auto* c : bottomToTop)
+            c->toFront (false);
+
+    // The panel keeps the keyboard without asking the window system each time.
+    if (panelShown && ! standaloneSettingsPanel->hasKeyboardFocus (true) && standaloneSettingsPanel->isShowing())
+        standaloneSettingsPanel->grabKeyboardFocus();
 }

@@ -92,6 +92,7 @@ struct EditorTestAccess
     static float metronomeFlash (Editor& e) { return e.metronomeFlash; }
     static int countInShown (Editor& e) { return e.countInBeatsShown; }
     static juce::DrawableButton& beatboxRecordButton (Editor& e) { return e.beatboxRecordButton; }
+    static juce::TextButton& closeButton (Editor& e) { return e.standaloneCloseButton; }
     static juce::TextButton& captureButton (Editor& e) { return e.beatboxCaptureButton; }
     static juce::TextButton& inputButton (Editor& e) { return e.beatboxInputButton; }
     static juce::TextButton& importButton (Editor& e) { return e.beatboxImportButton; }

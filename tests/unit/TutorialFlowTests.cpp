@@ -1,6 +1,7 @@
 // The first run through a real editor and processor: the empty-library screen, folder intake, the 26 steps
 // and what each holds, the Shadow Assist demo, completion, restart, and the user's Shadow switch given back
 // however a run ends.
+#include "RepaintRecorder.h"
 #include "TutorialTestSupport.h"
 
 TEST_F (FirstRun, NoFoldersShowsTheEmptyScreenOnGalaxyWhichSwallowsClicks)
@@ -22,6 +23,45 @@ TEST_F (FirstRun, NoFoldersShowsTheEmptyScreenOnGalaxyWhichSwallowsClicks)
     editor->selectPage (Editor::ORBIT);
     EXPECT_EQ (editor->getCurrentPage(), Editor::GALAXY);
     EXPECT_TRUE (overlay().isEmptyStateActive());
+}
+
+// Still, the empty screen repaints nothing but the window's clock frames, and so with the in-window folder
+// chooser open over it: no control is switched off and on again at each tick, and the chooser keeps its place
+// (above the overlay, under the window's own buttons) without being restacked: each restacking repaints it, and
+// a message loop busy painting holds the user's input back.
+TEST_F (FirstRun, TheStillEmptyScreenAndAnOpenChooserRepaintOnlyTheClockFrames)
+{
+    editor->setVisible (true);
+    auto& recorder = RepaintRecorder::install (*editor);
+    const auto breathing = Access::beatboxRecordButton (*editor).getBoundsInParent().expanded (6);
+    const auto strayRepaints = [&]
+    {
+        tick (120);
+        recorder.areas.clear();
+        tick (60);
+        std::string stray;
+        int windowFrames = 0;
+        for (const auto& area : recorder.areas)
+        {
+            if (area == editor->getLocalBounds())
+                ++windowFrames;
+            else if (! breathing.contains (area))
+                stray += (area.toString() + describeChildAt (*editor, area) + "\n").toStdString();
+        }
+        EXPECT_EQ (windowFrames, 15);
+        return stray;
+    };
+    EXPECT_EQ (strayRepaints(), "");
+
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                        library.root, nullptr, nullptr);
+    juce::FileChooserDialogBox chooser ("Add Sample Folder", {}, browser, false, juce::Colours::black, editor.get());
+    editor->addAndMakeVisible (chooser);
+    chooser.setBounds (260, 120, 600, 500);
+    EXPECT_EQ (strayRepaints(), "");
+    EXPECT_GT (editor->getIndexOfChildComponent (&chooser), editor->getIndexOfChildComponent (&overlay()));
+    EXPECT_LT (editor->getIndexOfChildComponent (&chooser), editor->getIndexOfChildComponent (&Access::closeButton (*editor)));
+    editor->removeChildComponent (&chooser);
 }
 
 TEST_F (FirstRun, AddDrumLibraryFiresOnlyWhenReleasedOverItAndTheChosenFolderStartsTheTutorial)
