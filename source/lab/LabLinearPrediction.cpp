@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -140,34 +142,22 @@ namespace
 
     constexpr int pairs = (order - 2) / 2; // taps 16 .. 3 in pairs; taps 2 and 1 come last
 
-    struct Runner
+    // The recursion one sample at a time, each value held within the bound (a value that is not finite gives 0).
+    void continueWithinBound (const Model& model, float* row, double* history, int count) noexcept
     {
         alignas (16) double coefficients[2 * pairs]; // (a[j], a[j - 1]) for j = 16, 14, .. 4
-        double a2 = 0.0, a1 = 0.0, bound = 0.0;
-        double* history = nullptr; // the row's samples as doubles, from order samples before the first predicted
-        float* out = nullptr;
-        double newest = 0.0;
-
-        Runner (const Model& model, float* row, double* scratch) noexcept
-            : history (scratch), out (row)
+        for (int p = 0; p < pairs; ++p)
         {
-            for (int p = 0; p < pairs; ++p)
-            {
-                coefficients[2 * p] = model.a[static_cast<size_t> (order - 2 * p)];
-                coefficients[2 * p + 1] = model.a[static_cast<size_t> (order - 2 * p - 1)];
-            }
-            a2 = model.a[2];
-            a1 = model.a[1];
-            bound = model.bound;
-            for (int j = 0; j < order; ++j)
-                history[j] = row[j - order];
-            newest = history[order - 1];
+            coefficients[2 * p] = model.a[static_cast<size_t> (order - 2 * p)];
+            coefficients[2 * p + 1] = model.a[static_cast<size_t> (order - 2 * p - 1)];
         }
-
-        // Every sample takes the same taps; all but the newest sample's are summed first, off the chain from one
-        // predicted sample to the next, which carries the newest in a register.
-        void step (int i) noexcept
+        const auto a2 = model.a[2], a1 = model.a[1], bound = model.bound;
+        for (int j = 0; j < order; ++j)
+            history[j] = row[j - order];
+        auto newest = history[order - 1];
+        for (int i = 0; i < count; ++i)
         {
+            // All but the newest sample's taps are summed first, off the chain from one predicted sample to the next.
             const auto* h = history + i; // h[order - j] is the sample j before this one
             TapPair taps;
             for (int p = 0; p < pairs; ++p)
@@ -175,65 +165,126 @@ namespace
             const auto older = -(taps.sum() + a2 * h[order - 2]);
             const auto y = older - a1 * newest;
             const auto value = static_cast<float> (std::isfinite (y) ? std::min (std::max (y, -bound), bound) : 0.0);
-            out[i] = value;
+            row[i] = value;
             newest = value;
             history[order + i] = newest;
         }
-
-        // The same without the bound and the check for values that are not finite, which then do nothing as long
-        // as every value stays within the bound; whether one did not is kept in inBound, off the chain.
-        void stepFree (int i) noexcept
-        {
-            const auto* h = history + i;
-            TapPair taps;
-            for (int p = 0; p < pairs; ++p)
-                taps.add (coefficients + 2 * p, h + 2 * p);
-            const auto older = -(taps.sum() + a2 * h[order - 2]);
-            const auto y = older - a1 * newest;
-            inBound = inBound && std::abs (y) <= bound;
-            const auto value = static_cast<float> (y);
-            out[i] = value;
-            newest = value;
-            history[order + i] = newest;
-        }
-
-        bool inBound = true;
-    };
-
-    // A row whose free run left the bound is run again with the bound.
-    void rerunIfOutOfBound (const Runner& run, const Model& model, float* row, double* history, int count) noexcept
-    {
-        if (run.inBound)
-            return;
-        Runner bounded (model, row, history);
-        for (int i = 0; i < count; ++i)
-            bounded.step (i);
     }
+
+    typedef double Block __attribute__ ((vector_size (blockLength * sizeof (double))));
+    typedef int64_t BlockMask __attribute__ ((vector_size (blockLength * sizeof (int64_t))));
+
+    // One row's prediction a block at a time; history holds its samples as doubles from order before the first
+    // predicted one.
+    struct BlockRunner
+    {
+        BlockRunner (const Predictor& p, float* row, double* scratch) noexcept
+            : predictor (p), out (row), history (scratch)
+        {
+            for (int j = 0; j < order; ++j)
+                history[j] = row[j - order];
+        }
+
+        // The block of samples from i on (count - i of them when fewer than a block remain).
+        [[gnu::always_inline]] inline void step (int i, int count) noexcept
+        {
+            const auto* before = history + order + i - 1; // before[-j] is the sample j + 1 before the block
+            Block sums[4] {};
+            for (int j = 0; j < order; ++j)
+            {
+                Block weights;
+                std::memcpy (&weights, predictor.weights.data() + j * blockLength, sizeof (weights));
+                sums[j % 4] += weights * before[-j];
+            }
+            const auto y = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            const Block magnitude = y < 0.0 ? -y : y;
+            // (a value that is not a number fails the comparison too)
+            inBound &= magnitude <= predictor.model.bound;
+            if (count - i >= blockLength)
+            {
+                std::memcpy (history + order + i, &y, sizeof (y));
+                for (int b = 0; b < blockLength; ++b)
+                    out[i + b] = static_cast<float> (y[b]);
+            }
+            else
+            {
+                for (int b = 0; b < count - i; ++b)
+                    out[i + b] = static_cast<float> (history[order + i + b] = y[b]);
+            }
+        }
+
+        bool withinBound() const noexcept
+        {
+            for (int b = 0; b < blockLength; ++b)
+                if (inBound[b] == 0)
+                    return false;
+            return true;
+        }
+
+        const Predictor& predictor;
+        float* out;
+        double* history;
+        BlockMask inBound = BlockMask {} - 1;
+    };
 }
 
-void continueRows (const Model* models, float* const* rows, int numRows, int count, double* history) noexcept
+Predictor makePredictor (const Model& model) noexcept
+{
+    Predictor p;
+    p.model = model;
+    // Sample b of a block is -sum of a[i] times the sample i before it: for i > b the sample i - b before the
+    // block, otherwise the block's sample b - i, whose weights are known by then.
+    const auto& a = model.a;
+    for (int b = 0; b < blockLength; ++b)
+    {
+        auto* w = p.weights.data() + b;
+        for (int j = 0; j < order; ++j)
+        {
+            const auto i = b + j + 1;
+            auto sum = i <= order ? -a[static_cast<size_t> (i)] : 0.0;
+            for (int earlier = 1; earlier <= b; ++earlier)
+                sum -= a[static_cast<size_t> (earlier)] * w[j * blockLength - earlier];
+            w[j * blockLength] = sum;
+        }
+    }
+    return p;
+}
+
+TOLVANE_LAB_WIDE_VECTORS void continueRows (const Predictor* predictors, float* const* rows, int numRows, int count, double* history) noexcept
 {
     if (numRows < 1 || count < 1)
         return;
 
-    Runner first (models[0], rows[0], history);
+    numRows = std::min (numRows, 2);
+    const auto rowHistory = order + count;
+    BlockRunner first (predictors[0], rows[0], history);
     if (numRows < 2)
     {
-        for (int i = 0; i < count; ++i)
-            first.stepFree (i);
-        rerunIfOutOfBound (first, models[0], rows[0], history, count);
-        return;
+        for (int i = 0; i < count; i += blockLength)
+            first.step (i, count);
     }
-
-    // The two rows' chains interleave, so that each one's latency hides the other's.
-    Runner second (models[1], rows[1], history + order + count);
-    for (int i = 0; i < count; ++i)
+    else
     {
-        first.stepFree (i);
-        second.stepFree (i);
+        // The two rows' chains from block to block interleave, so that each one's latency hides the other's.
+        BlockRunner second (predictors[1], rows[1], history + rowHistory);
+        for (int i = 0; i < count; i += blockLength)
+        {
+            first.step (i, count);
+            second.step (i, count);
+        }
+        if (! second.withinBound())
+            continueWithinBound (predictors[1].model, rows[1], history + rowHistory, count);
     }
-    rerunIfOutOfBound (first, models[0], rows[0], history, count);
-    rerunIfOutOfBound (second, models[1], rows[1], history + order + count, count);
+    if (! first.withinBound())
+        continueWithinBound (predictors[0].model, rows[0], history, count);
+}
+
+void continueRows (const Model* models, float* const* rows, int numRows, int count, double* history) noexcept
+{
+    Predictor predictors[2];
+    for (int r = 0; r < std::min (numRows, 2); ++r)
+        predictors[r] = makePredictor (models[r]);
+    continueRows (predictors, rows, numRows, count, history);
 }
 
 } // namespace tolvane::linearprediction
