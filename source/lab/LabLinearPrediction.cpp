@@ -108,10 +108,113 @@ TOLVANE_LAB_WIDE_VECTORS Model fit (const float* x, int available, double* forwa
     return burg (x, available, forward, backward);
 }
 
+// (The helpers below pass vectors by value only where they are inlined, so the vectors' calling convention, which
+// differs between the wide builds and the baseline, never applies; the note on it is off for the rest of the file.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+    typedef float Wide __attribute__ ((vector_size (64)));
+    typedef int32_t WideBits __attribute__ ((vector_size (64)));
+    constexpr int wide = 16;
+
+    [[gnu::always_inline]] inline Wide loadWide (const float* x) noexcept
+    {
+        Wide v;
+        std::memcpy (&v, x, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] inline void storeWide (float* x, Wide v) noexcept { std::memcpy (x, &v, sizeof (v)); }
+
+    [[gnu::always_inline]] inline float sumOfLanes (Wide v) noexcept
+    {
+        float lanes[wide];
+        std::memcpy (lanes, &v, sizeof (lanes));
+        for (int width = wide / 2; width > 0; width /= 2)
+            for (int j = 0; j < width; ++j)
+                lanes[j] += lanes[j + width];
+        return lanes[0];
+    }
+
+    // Lanes from the given one on: 0 below it, all bits above.
+    [[gnu::always_inline]] inline Wide keptBelow (Wide v, int count) noexcept
+    {
+        WideBits lane;
+        for (int j = 0; j < wide; ++j)
+            lane[j] = j;
+        return (Wide) ((WideBits) v & (lane < count));
+    }
+}
+
+// Burg's method as burg above, with the errors in float on wide vectors. Each stage's forward errors are stored
+// one place lower than the last stage's, so that the two rows stay lined up from their start; the rows run a
+// vector past the samples, and what lies past the stage's pairs is left out of the sums.
 TOLVANE_LAB_WIDE_VECTORS Model fitInFloat (const float* x, int available) noexcept
 {
-    float forward[fitLength], backward[fitLength];
-    return burg (x, available, forward, backward);
+    const auto M = std::min (available, fitLength);
+    const auto* segment = x + available - M;
+    Model model;
+    auto& a = model.a;
+    a[0] = 1.0;
+
+    alignas (64) float f[fitLength + wide + 1] {}, b[fitLength + wide + 1] {};
+    std::copy (segment, segment + M, f);
+    std::copy (segment, segment + M, b);
+    const WideBits noSign = 0x7fffffff - WideBits {};
+    Wide peaks {}, energies {};
+    for (int i = 0; i < M; i += wide)
+    {
+        const auto value = loadWide (f + i); // (zero past the samples)
+        peaks = peaks < ((Wide) ((WideBits) value & noSign)) ? (Wide) ((WideBits) value & noSign) : peaks;
+        energies += value * value;
+    }
+    float limit = 0.0f;
+    for (int j = 0; j < wide; ++j)
+        limit = std::max (limit, peaks[j]);
+    const auto energy = sumOfLanes (energies);
+    model.bound = 2.0 * static_cast<double> (limit);
+
+    if (M <= 2 * order || limit <= 1.0e-9f)
+        return model;
+
+    // pairs: how many (forward, backward) pairs the stage has, forward f[t + 1] with backward b[t]. Each stage's
+    // pass also forms the next stage's sum of products, from its new errors worked out once more a place on.
+    auto pairs = M - 1;
+    auto d = 2.0f * energy - f[0] * f[0] - f[M - 1] * f[M - 1];
+    Wide sums {};
+    for (int t = 0; t < pairs; t += wide)
+        sums += keptBelow (loadWide (f + t + 1) * loadWide (b + t), pairs - t);
+    for (int k = 0; k < order && d > 1.0e-18f; ++k)
+    {
+        auto mu = sumOfLanes (sums);
+        mu *= -2.0f / d;
+        if (! std::isfinite (mu) || std::abs (mu) >= 1.0f)
+            break;
+
+        const auto m = static_cast<double> (mu);
+        for (int n = 0; n <= (k + 1) / 2; ++n)
+        {
+            const auto t1 = a[static_cast<size_t> (n)] + m * a[static_cast<size_t> (k + 1 - n)];
+            const auto t2 = a[static_cast<size_t> (k + 1 - n)] + m * a[static_cast<size_t> (n)];
+            a[static_cast<size_t> (n)] = t1;
+            a[static_cast<size_t> (k + 1 - n)] = t2;
+        }
+        // (each store lands below the loads still to come, so the rows can be worked in place)
+        sums = Wide {};
+        const auto nextPairs = pairs - 1;
+        for (int t = 0; t < pairs; t += wide)
+        {
+            const auto ahead = loadWide (f + t + 1), behind = loadWide (b + t);
+            const auto nextBehind = behind + mu * ahead;
+            const auto nextAhead = loadWide (f + t + 2) + mu * loadWide (b + t + 1); // the new f[t + 1 ..]
+            sums += keptBelow (nextAhead * nextBehind, nextPairs - t);
+            storeWide (f + t, ahead + mu * behind);
+            storeWide (b + t, nextBehind);
+        }
+        d = (1.0f - mu * mu) * d - f[0] * f[0] - b[pairs - 1] * b[pairs - 1];
+        pairs = nextPairs;
+    }
+    return model;
 }
 
 namespace
@@ -228,25 +331,26 @@ namespace
     };
 }
 
-Predictor makePredictor (const Model& model) noexcept
+TOLVANE_LAB_WIDE_VECTORS Predictor makePredictor (const Model& model) noexcept
 {
-    Predictor p;
-    p.model = model;
     // Sample b of a block is -sum of a[i] times the sample i before it: for i > b the sample i - b before the
-    // block, otherwise the block's sample b - i, whose weights are known by then.
+    // block, otherwise the block's sample b - i, whose weights are known by then. Worked with the samples before
+    // the block along each row (so that the rows run on vectors), then turned around.
     const auto& a = model.a;
+    alignas (64) double rows[blockLength][order];
     for (int b = 0; b < blockLength; ++b)
     {
-        auto* w = p.weights.data() + b;
         for (int j = 0; j < order; ++j)
-        {
-            const auto i = b + j + 1;
-            auto sum = i <= order ? -a[static_cast<size_t> (i)] : 0.0;
-            for (int earlier = 1; earlier <= b; ++earlier)
-                sum -= a[static_cast<size_t> (earlier)] * w[j * blockLength - earlier];
-            w[j * blockLength] = sum;
-        }
+            rows[b][j] = b + j + 1 <= order ? -a[static_cast<size_t> (b + j + 1)] : 0.0;
+        for (int earlier = 1; earlier <= b; ++earlier)
+            for (int j = 0; j < order; ++j)
+                rows[b][j] -= a[static_cast<size_t> (earlier)] * rows[b - earlier][j];
     }
+    Predictor p;
+    p.model = model;
+    for (int j = 0; j < order; ++j)
+        for (int b = 0; b < blockLength; ++b)
+            p.weights[static_cast<size_t> (j * blockLength + b)] = rows[b][j];
     return p;
 }
 
