@@ -113,9 +113,9 @@ TOLVANE_LAB_WIDE_VECTORS Model fit (const float* x, int available, double* forwa
 #pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
-    typedef float Wide __attribute__ ((vector_size (64)));
-    typedef int32_t WideBits __attribute__ ((vector_size (64)));
-    constexpr int wide = 16;
+    typedef float Wide __attribute__ ((vector_size (32)));
+    typedef int32_t WideBits __attribute__ ((vector_size (32)));
+    constexpr int wide = 8;
 
     [[gnu::always_inline]] inline Wide loadWide (const float* x) noexcept
     {
