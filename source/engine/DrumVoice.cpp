@@ -26,8 +26,9 @@ namespace
         return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
     }
 
-    // VoiceNoise::fillBipolar with eight interleaved streams of seeds, each kept modulo 2^64: a number is made from
-    // bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers.
+    // VoiceNoise::fillBipolar with eight interleaved streams of seeds, one to a vector slot, each kept modulo 2^64:
+    // a number is made from bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers. The seed
+    // that made the last number is the generator's next seed.
     forcedinline void fillNoise (VoiceNoise& noise, float* out, int count) noexcept
     {
         constexpr int maxFill = VoiceNoise::maxFill;
@@ -38,33 +39,58 @@ namespace
         constexpr uint64_t m2 = m * m, m4 = m2 * m2, m8 = m4 * m4;
         constexpr uint64_t i8 = increment * (1 + m) * (1 + m2) * (1 + m4);  // eight steps: s -> m8 s + i8
 
-        uint64_t s[8];
-        s[0] = static_cast<uint64_t> (noise.seed) * m + increment;
-        for (size_t k = 1; k < 8; ++k)
-            s[k] = s[k - 1] * m + increment;
+        typedef uint64_t Seeds __attribute__ ((vector_size (64)));
+        typedef uint32_t Bits __attribute__ ((vector_size (32)));
 
+        Seeds s;
+        auto seed = static_cast<uint64_t> (noise.seed);
+        for (int k = 0; k < 8; ++k)
+        {
+            seed = seed * m + increment;
+            s[k] = seed;
+        }
+
+        auto last = static_cast<uint64_t> (noise.seed);
         uint32_t bits[maxFill];
         int i = 0;
         for (; i + 8 <= count; i += 8)
-            for (int k = 0; k < 8; ++k)
-            {
-                bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
-                s[k] = s[k] * m8 + i8;
-            }
+        {
+            const auto made = __builtin_convertvector (s >> 16, Bits);
+            std::memcpy (bits + i, &made, sizeof (made));
+            last = s[7];
+            s = s * m8 + i8;
+        }
         for (int k = 0; i + k < count; ++k)
+        {
             bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
+            last = s[k];
+        }
 
         for (int j = 0; j < count; ++j)
             out[j] = 2.0f * VoiceNoise::toFloat (bits[j]) - 1.0f;
 
-        noise.seed = VoiceNoise::advance (noise.seed, count);
+        noise.seed = static_cast<int64_t> (last & VoiceNoise::mask);
     }
 
-    // signOfSine of `count` phases: by comparison over the array, then the rare phase outside [0, 2 pi) alone.
-    void signsOfSine (const float* phases, float* signs, int count) noexcept
+    // signOfSine of `count` phases: by comparison over the array; only when some phase may lie outside [0, 2 pi)
+    // are those taken again alone. As unsigned integers the bits of the floats from +0 up to 2 pi come below those
+    // of 2 pi, and those of every other value (negative, NaN, infinite) at or above them.
+    forcedinline void signsOfSine (const float* phases, float* signs, int count) noexcept
     {
         for (int i = 0; i < count; ++i)
             signs[i] = phases[i] < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
+
+        uint32_t highest = 0, turn = 0;
+        std::memcpy (&turn, &twoPi, sizeof (turn));
+        for (int i = 0; i < count; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, phases + i, sizeof (bits));
+            highest = std::max (highest, bits);
+        }
+
+        if (highest < turn)
+            return;
 
         for (int i = 0; i < count; ++i)
             if (! (phases[i] >= 0.0f && phases[i] < twoPi))
