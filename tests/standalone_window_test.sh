@@ -197,6 +197,7 @@ check_stray_keys() {
 # (260, 120)): its place in the window dump (4 px border), its name box, CANCEL and OPEN, as editor points.
 chooser_area="264 124 600 500"
 chooser_name="569 556" chooser_cancel="712 595" chooser_open="803 595"
+chooser_name_box="305 551 537 20" # in the window dump
 
 # Two seconds of pointer nudges: queued input is handled before the next action.
 settle() { local i; for i in 1 2 3 4 5 6 7 8; do xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0; sleep 0.25; done; }
@@ -225,6 +226,17 @@ type_into_chooser() {
     settle
     xdotool type --delay 20 "$2"
     settle
+    # A loaded machine may still be working through the keys: the box shows the whole path once a second and a half
+    # of it shows at most two pictures (the caret blinks). The text's change reaches the chooser's buttons a moment
+    # after the box, so a click sent with the last keys still queued would find OPEN not yet enabled for the path.
+    local seen=() deadline=$((SECONDS + patience))
+    while [ $SECONDS -lt $deadline ]; do
+        seen+=("$(mean_brightness "$1" $chooser_name_box)")
+        [ ${#seen[@]} -gt 6 ] && seen=("${seen[@]:1}")
+        [ ${#seen[@]} -eq 6 ] && [ "$(printf '%s\n' "${seen[@]}" | sort -u | wc -l)" -le 2 ] && break
+        xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0
+        sleep 0.25
+    done
 }
 
 # A first run without a dialog program: the framework's own folder chooser opens inside the window, over the

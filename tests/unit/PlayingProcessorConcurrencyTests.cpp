@@ -1,5 +1,6 @@
-// The message thread's state, library and generation work while the audio thread plays: meant to be run
+// The message thread's state, library, generation and export work while the audio thread plays: meant to be run
 // under ThreadSanitizer (-DMERIDUNE_SANITIZE=thread) as well as in the normal build.
+#include "ArrangementTestSupport.h"
 #include "GenerationTestSupport.h"
 #include "PlaybackTestSupport.h"
 #include "SampleTestSupport.h"
@@ -12,6 +13,79 @@
 using namespace sampletest;
 using playbacktest::TestPlayHead;
 
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+// A host's audio thread over a prepared processor from construction to stop(): as the plug-in wrappers do, each
+// block plays under the callback lock, and is silence while processing is suspended.
+class HostAudioThread
+{
+public:
+    explicit HostAudioThread (TolvaneAudioProcessor& processorToPlay) : p (processorToPlay)
+    {
+        head.setPlaying (120.0, 0.0);
+        p.setPlayHead (&head);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~HostAudioThread() { stop(); }
+
+    void stop()
+    {
+        if (! thread.joinable())
+            return;
+        quit = true;
+        thread.join();
+        p.setPlayHead (nullptr);
+    }
+
+    int blocksPlayed() const { return blocks.load(); }
+    bool allFinite() const { return finite.load(); }
+
+    void waitForBlocks (int count) const
+    {
+        for (int i = 0; i < 20000 && blocks.load() < count; ++i)
+            juce::Thread::sleep (1);
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        double ppq = 0.0;
+        while (! quit)
+        {
+            {
+                const juce::ScopedLock lock (p.getCallbackLock());
+                buffer.clear();
+                midi.clear();
+                if (! p.isSuspended())
+                {
+                    head.setPlaying (120.0, ppq);
+                    p.processBlock (buffer, midi);
+                    ppq += blockSize / rate * 2.0;
+                    ++blocks;
+                }
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        finite = false;
+            std::this_thread::yield();
+        }
+    }
+
+    TolvaneAudioProcessor& p;
+    TestPlayHead head;
+    std::atomic<bool> quit { false }, finite { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+} // namespace
+
 TEST (PlayingProcessorConcurrency, StateLibraryAndGenerationWhileBlocksRender)
 {
     TempFolder folder;
@@ -23,36 +97,8 @@ TEST (PlayingProcessorConcurrency, StateLibraryAndGenerationWhileBlocksRender)
     }
 
     TolvaneAudioProcessor p;
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 256;
     playbacktest::prepare (p, rate, blockSize);
-
-    TestPlayHead head;
-    head.setPlaying (120.0, 0.0);
-    p.setPlayHead (&head);
-
-    std::atomic<bool> stop { false }, finite { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        double ppq = 0.0;
-        while (! stop)
-        {
-            head.setPlaying (120.0, ppq);
-            buffer.clear();
-            midi.clear();
-            p.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        finite = false;
-            ppq += blockSize / rate * 2.0;
-            ++blocks;
-            std::this_thread::yield();
-        }
-    });
+    HostAudioThread audio (p);
 
     const auto pumpWhile = [] (auto&& condition)
     {
@@ -83,12 +129,41 @@ TEST (PlayingProcessorConcurrency, StateLibraryAndGenerationWhileBlocksRender)
         pumpWhile ([&] { return p.isSampleScanInProgress(); });
     }
 
-    pumpWhile ([&] { return blocks.load() < 50; });
-    stop = true;
-    audio.join();
-    p.setPlayHead (nullptr);
+    pumpWhile ([&] { return audio.blocksPlayed() < 50; });
+    audio.stop();
 
-    EXPECT_TRUE (finite);
-    EXPECT_GE (blocks.load(), 50);
+    EXPECT_TRUE (audio.allFinite());
+    EXPECT_GE (audio.blocksPlayed(), 50);
     EXPECT_TRUE (p.getSampleFolders().contains (folder.root.getFullPathName()));
+}
+
+// The song exported, its voices on the render's worker threads, while a host keeps calling.
+TEST (PlayingProcessorConcurrency, SongExportsWhileTheHostKeepsCalling)
+{
+    TolvaneAudioProcessor p;
+    arrangementtest::setUpBusySong (p);
+    StateTestAccess::setBarCount (p, 1);
+    playbacktest::setParameter (p, "pan_mode", 1.0f);
+    playbacktest::setParameter (p, "lab_enable", 1.0f);
+    labtest::configureSlot (p, 0, tolvane::LabEffectType::MotionChorus, tolvane::LabTarget::FullKit,
+                            tolvane::LabRoutingMode::Parallel, 0.8f, 0.7f, 0.6f);
+    playbacktest::prepare (p, rate, blockSize);
+    arrangementtest::useFreshExportFolder (p);
+    HostAudioThread audio (p);
+
+    audio.waitForBlocks (20);
+    juce::File file;
+    juce::String error;
+    const bool exported = p.exportFullArrangementWav (file, error);
+    const auto blocksAfterExport = audio.blocksPlayed();
+    audio.waitForBlocks (blocksAfterExport + 20);
+    audio.stop();
+
+    ASSERT_TRUE (exported) << error;
+    EXPECT_FALSE (p.isSuspended());
+    EXPECT_GE (audio.blocksPlayed(), blocksAfterExport + 20) << "playback resumes after the export";
+    EXPECT_TRUE (audio.allFinite());
+    const auto song = arrangementtest::readWav (file);
+    ASSERT_EQ (song.getNumChannels(), 2);
+    EXPECT_GT (song.getMagnitude (0, song.getNumSamples()), 0.05f);
 }
