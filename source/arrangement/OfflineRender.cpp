@@ -58,9 +58,8 @@ namespace
     constexpr int bassTask = 0;
     constexpr int drumVoiceCount = numBanks * numLanes;
     constexpr int voiceTaskCount = 1 + drumVoiceCount;
-    constexpr int windowLength = 8192, oneCoreWindowLength = 1024;
+    constexpr int windowLength = 2048;
     constexpr int maxDepthChannels = 2;
-    constexpr int maxDrumTasks = 8;
 
     int taskOf (DrumBank bank, int lane) noexcept { return 1 + bankIndex (bank) * numLanes + lane; }
     DrumBank bankOfDrum (int drum) noexcept { return drum < numLanes ? DrumBank::Core : DrumBank::Shadow; }
@@ -74,6 +73,31 @@ namespace
     DrumRange drumPart (int part, int parts) noexcept
     {
         return { part * drumVoiceCount / parts, (part + 1) * drumVoiceCount / parts };
+    }
+
+    // How a render shares its voices out: the threads that take part (the caller among them), the groups of drum
+    // voices that render together, and how many windows of rendered voices may wait for the mix.
+    struct RenderSharing
+    {
+        int participants = 1, drumGroups = 1, windowSlots = 2;
+    };
+
+    // Drum voices render fastest together, their chains side by side in the widest vectors, so on one core all
+    // sixteen form one group. Beside other threads they split into groups that the threads share out: stereo voices
+    // into at most four (narrower groups cost more than the threads win back), binaural voices, whose filters cost
+    // the most, into eight pairs. No more threads take part than the voice streams and the mix keep busy, and the
+    // voices may run well ahead of the mix, so that a thread put aside for a moment holds up no other.
+    RenderSharing shareRender (int threadCount, PanMode mode) noexcept
+    {
+        const auto mostGroups = mode == PanMode::Binaural ? 8 : 4;
+        RenderSharing sharing;
+        sharing.participants = std::clamp (threadCount + 1, 1, mostGroups + 2);
+        if (sharing.participants > 1)
+        {
+            sharing.drumGroups = std::clamp (2 * (sharing.participants - 1), 2, mostGroups);
+            sharing.windowSlots = 24;
+        }
+        return sharing;
     }
 
     // A run of segments whose voices render together, and what they leave for the mix: each voice's audio and, per
@@ -92,8 +116,9 @@ namespace
 
 // One pass of the song through a voice set of its own and the processor's room, Lab and master code. The passes
 // before it are played first into a scratch that is thrown away, so the tails of the song's end ring into its start
-// as they do when playback loops. The voices are independent of each other between hits, so worker threads render
-// them a window ahead while this thread mixes the window before in order, as playback mixes.
+// as they do when playback loops. The voices are independent of each other between hits, so groups of them render
+// window after window on whichever threads are free, each group as far ahead as the ring of windows allows, while
+// the windows are mixed in order, as playback mixes, and then finished.
 bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm,
                                                           const ArrangementEventFilter& filter,
                                                           const ArrangementRenderSink& sink)
@@ -191,10 +216,10 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     if (cursor < total)
         addSpan (cursor, total - cursor);
 
-    // Threads share out long windows; on one core a short window's voices are still in the cache when it is mixed.
-    const auto threadCount = RenderWorkers::suggestedThreadCount();
-    const auto capacity = std::max (threadCount > 0 ? windowLength : oneCoreWindowLength, blockLength);
+    // Windows of segments: each voice stream renders a window's segments in one step, and the mix takes them in order.
+    const auto capacity = std::max (windowLength, blockLength);
     std::vector<RenderWindow> windows;
+    size_t mostSegments = 0;
     for (size_t s = 0, filled = 0; s < segments.size(); ++s)
     {
         if (windows.empty() || filled + static_cast<size_t> (segments[s].length) > static_cast<size_t> (capacity))
@@ -206,6 +231,7 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         segments[s].offset = static_cast<int> (filled);
         filled += static_cast<size_t> (segments[s].length);
         windows.back().end = s + 1;
+        mostSegments = std::max (mostSegments, windows.back().end - windows.back().first);
     }
 
     auto voiceSet = std::make_unique<OwnedVoiceSet>();
@@ -220,41 +246,40 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     const auto shadowMix = getShadowMix();
     const bool shadowSounds = isAudibleGain (shadowMix, shadowMix);
     const auto channels = getMainOutputChannelCount();
+    const auto depthChannels = std::min (channels, maxDepthChannels);
 
-    // A window's voices are rendered in one job, their depth stage runs in the next, the window is mixed beside the
-    // one after and its master stage runs in the one after that: three windows of voices are in flight.
-    std::array<WindowVoices, 3> windowVoices;
+    const auto sharing = shareRender (offlineRenderThreads >= 0 ? offlineRenderThreads : RenderWorkers::suggestedThreadCount(),
+                                      getPanMode());
+    const auto drumGroups = sharing.drumGroups, windowSlots = sharing.windowSlots;
+
+    // The voices rendered for a window wait in one of a ring of slots until the window is mixed.
+    std::vector<WindowVoices> windowVoices (static_cast<size_t> (windowSlots));
     for (auto& w : windowVoices)
     {
         for (auto& audio : w.audio)
             audio.setSize (channels, capacity);
-        w.sends.resize (static_cast<size_t> (capacity));
+        w.sends.resize (mostSegments);
     }
 
     auto voicesOf = [&] (size_t w) -> WindowVoices& { return windowVoices[w % windowVoices.size()]; };
 
-    // On one core every drum voice renders in one task, their chains of dependent steps side by side in the widest
-    // groups; with threads beside this one the voices render in a part per thread (binaural voices cost the most),
-    // each part's voices together. The depth stage runs per bank.
-    const auto drumTasks = std::clamp (threadCount + 1, 1, maxDrumTasks);
-    const auto depthTasks = numBanks;
-
-    // Each voice's channel pointers into its slice of the segment being rendered.
+    // Each voice's channel pointers into its slice of the segment being rendered: a voice belongs to one stream.
     std::vector<float*> slicePointers (static_cast<size_t> (voiceTaskCount * channels));
 
-    // The bass, or a part of the drum voices, through the segments of a window: the hits at each segment's start,
-    // then the audio, the drum voices rendered together as playback renders them. A voice's send is negative where
-    // it was idle, 0 until the depth stage sets it.
-    auto renderTask = [&] (size_t w, int task)
+    // A voice stream through the segments of a window: the hits at each segment's start, then the audio (the drum
+    // voices of a group rendered together, as playback renders them) and the drums' depth stage. A voice's send is
+    // negative where it was idle.
+    auto renderVoiceWindow = [&] (size_t w, int group)
     {
-        const juce::ScopedNoDenormals workerNoDenormals;
         const auto& window = windows[w];
         auto& out = voicesOf (w);
-        const bool isBass = task == bassTask;
-        const auto range = isBass ? DrumRange {} : drumPart (task - 1, drumTasks);
+        const bool isBass = group < 0;
+        const auto range = isBass ? DrumRange {} : drumPart (group, drumGroups);
 
         std::array<DrumVoice*, drumVoiceCount> drums;
         std::array<float* const*, drumVoiceCount> targets;
+        std::array<DepthStageVoice, drumVoiceCount> depths;
+        std::array<int, drumVoiceCount> tasks;
 
         for (auto s = window.first; s < window.end; ++s)
         {
@@ -293,14 +318,14 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
             auto sliceOf = [&] (int voiceTask)
             {
                 auto& audio = out.audio[static_cast<size_t> (voiceTask)];
-                auto* pointers = slicePointers.data() + voiceTask * channels;
+                auto* slice = slicePointers.data() + voiceTask * channels;
                 for (int ch = 0; ch < channels; ++ch)
                 {
-                    pointers[ch] = audio.getWritePointer (ch, segment.offset);
-                    std::fill (pointers[ch], pointers[ch] + segment.length, 0.0f);
+                    slice[ch] = audio.getWritePointer (ch, segment.offset);
+                    std::fill (slice[ch], slice[ch] + segment.length, 0.0f);
                 }
                 sends[static_cast<size_t> (voiceTask)] = 0.0f;
-                return pointers;
+                return slice;
             };
 
             if (isBass)
@@ -318,9 +343,10 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
             for (int drum = range.first; drum < range.end; ++drum)
             {
                 const auto bank = bankOfDrum (drum);
-                const auto voiceTask = taskOf (bank, drum % numLanes);
+                const auto lane = drum % numLanes;
+                const auto voiceTask = taskOf (bank, lane);
                 sends[static_cast<size_t> (voiceTask)] = -1.0f;
-                auto& voice = voices.drum (bank, drum % numLanes);
+                auto& voice = voices.drum (bank, lane);
                 // A silent Shadow bank is not played, as in playback.
                 if ((isShadowBank (bank) && ! shadowSounds) || voice.isIdle())
                     continue;
@@ -328,49 +354,14 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
                 const auto index = static_cast<size_t> (count++);
                 drums[index] = &voice;
                 targets[index] = sliceOf (voiceTask);
+                depths[index] = { targets[index], depthChannels, bank, lane };
+                tasks[index] = voiceTask;
             }
 
             DrumVoice::renderVoices (drums.data(), targets.data(), channels, count, segment.length);
-        }
-    };
-
-    // The depth stage of a part of the drum voices through a window, side by side, segment by segment.
-    auto runDepth = [&] (size_t w, int part)
-    {
-        const juce::ScopedNoDenormals workerNoDenormals;
-        const auto& window = windows[w];
-        auto& out = voicesOf (w);
-        const auto range = drumPart (part, depthTasks);
-        std::array<std::array<float*, maxDepthChannels>, drumVoiceCount> pointers {};
-        std::array<DepthStageVoice, drumVoiceCount> drums;
-        const auto depthChannels = std::min (channels, maxDepthChannels);
-
-        for (auto s = window.first; s < window.end; ++s)
-        {
-            const auto& segment = segments[s];
-            auto& sends = out.sends[s - window.first];
-            std::array<int, drumVoiceCount> tasks {};
-            int count = 0;
-
-            for (int drum = range.first; drum < range.end; ++drum)
-            {
-                const auto bank = bankOfDrum (drum);
-                const auto lane = drum % numLanes;
-                const auto task = taskOf (bank, lane);
-                if (sends[static_cast<size_t> (task)] < 0.0f)
-                    continue;
-
-                auto& p = pointers[static_cast<size_t> (count)];
-                for (int ch = 0; ch < depthChannels; ++ch)
-                    p[static_cast<size_t> (ch)] = out.audio[static_cast<size_t> (task)].getWritePointer (ch, segment.offset);
-                drums[static_cast<size_t> (count)] = { p.data(), depthChannels, bank, lane };
-                tasks[static_cast<size_t> (count++)] = task;
-            }
-
-            runDepthStage (voices, drums.data(), count, segment.length,
-                           static_cast<double> (segment.position) / song.samplesPerBeat);
-            for (int i = 0; i < count; ++i)
-                sends[static_cast<size_t> (tasks[static_cast<size_t> (i)])] = drums[static_cast<size_t> (i)].send;
+            runDepthStage (voices, depths.data(), count, segment.length, static_cast<double> (segment.position) / song.samplesPerBeat);
+            for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+                sends[static_cast<size_t> (tasks[i])] = depths[i].send;
         }
     };
 
@@ -434,8 +425,8 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
         }
     };
 
-    // The master stage on the song's part of a mixed window, then the sink. It runs beside the mix of the next
-    // window, so it reaches the samples through pointers taken here, and the sink through a buffer of its own over
+    // The master stage on the song's part of a mixed window, then the sink. It runs beside the mix of later
+    // windows, so it reaches the samples through pointers taken here, and the sink through a buffer of its own over
     // them, rather than through the buffer whose state the mix writes.
     const auto masterGain = readMasterGain();
     auto* const* songChannels = buffer.getArrayOfWritePointers();
@@ -469,34 +460,47 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
             sink (songView, start, n);
     };
 
-    // Job j renders window j, runs the depth stage of window j - 1 and the master stage of window j - 3, while this
-    // thread mixes window j - 2; each stage of a window follows the one before it in an earlier job.
-    {
-        RenderWorkers workers (threadCount);
-        const auto windowCount = windows.size();
-        auto inRange = [&] (size_t j, size_t back) { return j >= back && j - back < windowCount; };
+    // Streams: the mix, the master stage, the bass and the drum groups. A window is mixed once every voice stream
+    // has rendered it and finished once it is mixed; a voice stream renders into a slot only once the window that
+    // held it before is mixed.
+    constexpr int mixStream = 0, finishStream = 1, firstVoiceStream = 2;
+    const auto voiceStreams = 1 + drumGroups;
+    std::vector<int> ranks (static_cast<size_t> (firstVoiceStream + voiceStreams), 1);
+    ranks[mixStream] = ranks[finishStream] = 0;
 
-        for (size_t j = 0; j < windowCount + 3; ++j)
+    RenderSchedule stages (std::move (ranks), static_cast<int> (windows.size()),
+        [voiceStreams, windowSlots] (const RenderSchedule& schedule, int stream, int step)
         {
-            const auto renders = j < windowCount ? 1 + drumTasks : 0;
-            const auto depths = inRange (j, 1) ? depthTasks : 0;
-            const auto masters = inRange (j, 3) ? 1 : 0;
-
-            workers.start (renders + depths + masters, [&, j, renders, depths] (int task)
+            if (stream == mixStream)
             {
-                if (task < renders)
-                    renderTask (j, task);
-                else if (task < renders + depths)
-                    runDepth (j - 1, task - renders);
-                else
-                    finishWindow (j - 3);
-            });
+                for (int v = firstVoiceStream; v < firstVoiceStream + voiceStreams; ++v)
+                    if (schedule.finished (v) <= step)
+                        return false;
+                return true;
+            }
+            if (stream == finishStream)
+                return schedule.finished (mixStream) > step;
+            return step < schedule.finished (mixStream) + windowSlots;
+        },
+        [&] (int stream, int step)
+        {
+            const auto w = static_cast<size_t> (step);
+            if (stream == mixStream)
+                mixWindow (w);
+            else if (stream == finishStream)
+                finishWindow (w);
+            else
+                renderVoiceWindow (w, stream - firstVoiceStream - 1);
+        });
 
-            if (inRange (j, 2))
-                mixWindow (j - 2);
-
-            workers.finish();
-        }
+    {
+        RenderWorkers workers (sharing.participants - 1);
+        workers.start (sharing.participants, [&] (int)
+        {
+            const juce::ScopedNoDenormals workerNoDenormals;
+            stages.join();
+        });
+        workers.finish();
     }
 
     if (labOn)

@@ -1,9 +1,13 @@
 #include "arrangement/RenderWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__linux__)
  #include <sched.h>
+#endif
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+ #include <immintrin.h>
 #endif
 
 namespace tolvane
@@ -37,7 +41,7 @@ int RenderWorkers::suggestedThreadCount() noexcept
     if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
         cores = CPU_COUNT (&allowed);
    #endif
-    return std::clamp (cores - 1, 0, 6);
+    return std::clamp (cores - 1, 0, 7);
 }
 
 void RenderWorkers::start (int taskCount, std::function<void (int)> task)
@@ -99,6 +103,116 @@ void RenderWorkers::workerLoop()
         lock.lock();
         if (--busy == 0)
             idle.notify_all();
+    }
+}
+
+//==============================================================================
+RenderSchedule::RenderSchedule (std::vector<int> streamRanks, int stepsPerStream, Ready readiness, Step work)
+    : steps (std::max (0, stepsPerStream)), ready (std::move (readiness)), step (std::move (work))
+{
+    for (const auto rank : streamRanks)
+        streams.push_back ({ rank, 0, false });
+    remaining = static_cast<int> (streams.size()) * steps;
+}
+
+int RenderSchedule::pickLocked() const
+{
+    int best = -1;
+    for (int index = 0; index < static_cast<int> (streams.size()); ++index)
+    {
+        const auto& s = streams[static_cast<size_t> (index)];
+        if (s.running || s.finished >= steps)
+            continue;
+
+        if (best >= 0)
+        {
+            const auto& b = streams[static_cast<size_t> (best)];
+            if (b.rank < s.rank || (b.rank == s.rank && b.finished <= s.finished))
+                continue;
+        }
+
+        if (ready (*this, index, s.finished))
+            best = index;
+    }
+    return best;
+}
+
+namespace
+{
+    void pauseBriefly() noexcept
+    {
+       #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+        _mm_pause();
+       #endif
+    }
+
+    // How long a thread with nothing ready keeps looking before it sleeps: waking a sleeper can cost the thread that
+    // wakes it more than a step is worth (a core that went idle wakes slowly), and a step in flight soon makes the
+    // next ready. After a few pauses it yields, so a thread put aside in the middle of a step gets its core back.
+    constexpr int pausesBeforeYield = 64;
+    constexpr auto lookingBeforeSleep = std::chrono::milliseconds (2);
+}
+
+// A thread that takes a step wakes one sleeper when another step is ready too, and counts it woken at once, so a
+// sleeper slow to wake is not woken again; one that finishes a step looks for the next itself, so every step that
+// becomes ready finds a thread.
+void RenderSchedule::join()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+
+    while (! allDoneLocked())
+    {
+        if (const auto index = pickLocked(); index >= 0)
+        {
+            auto& s = streams[static_cast<size_t> (index)];
+            s.running = true;
+            const auto number = s.finished;
+            if (sleepers > 0 && pickLocked() >= 0)
+            {
+                --sleepers;
+                ++wakesPending;
+                progressed.notify_one();
+            }
+
+            lock.unlock();
+            step (index, number);
+            lock.lock();
+
+            s.running = false;
+            ++s.finished;
+            --remaining;
+            progress.fetch_add (1);
+            if (allDoneLocked())
+                progressed.notify_all();
+            continue;
+        }
+
+        const auto seen = progress.load();
+        lock.unlock();
+        const auto sleepAt = std::chrono::steady_clock::now() + lookingBeforeSleep;
+        for (int spin = 0; progress.load (std::memory_order_relaxed) == seen; ++spin)
+        {
+            if (spin < pausesBeforeYield)
+            {
+                pauseBriefly();
+                continue;
+            }
+
+            std::this_thread::yield();
+            if (spin % 16 == 0 && std::chrono::steady_clock::now() >= sleepAt)
+                break;
+        }
+        lock.lock();
+
+        if (progress.load() != seen)
+            continue;
+
+        ++sleepers;
+        progressed.wait (lock, [this] { return wakesPending > 0 || allDoneLocked(); });
+        if (wakesPending > 0)
+            --wakesPending;
+        else
+            --sleepers;
     }
 }
 } // namespace tolvane

@@ -40,4 +40,46 @@ private:
     std::atomic<int> nextTask { 0 };
     std::vector<std::thread> threads;
 };
+
+// Streams of steps that every joining thread works through together: each stream runs its steps one at a time and
+// in order, a step only once `ready` allows it. A free thread takes the ready stream of the lowest rank, among equal
+// ranks the one furthest behind, so one thread alone goes through the streams step by step. `ready` runs under the
+// schedule's lock and may look only at how far the streams have come (`finished`).
+class RenderSchedule
+{
+public:
+    using Ready = std::function<bool (const RenderSchedule&, int stream, int step)>;
+    using Step = std::function<void (int stream, int step)>;
+
+    RenderSchedule (std::vector<int> streamRanks, int stepsPerStream, Ready ready, Step step);
+
+    RenderSchedule (const RenderSchedule&) = delete;
+    RenderSchedule& operator= (const RenderSchedule&) = delete;
+
+    // Runs ready steps, waiting while there are none, until every stream has run all of its steps.
+    void join();
+
+    // The steps of a stream that have finished: for `ready`, under the lock.
+    int finished (int stream) const noexcept { return streams[static_cast<size_t> (stream)].finished; }
+
+private:
+    struct Stream
+    {
+        int rank = 0, finished = 0;
+        bool running = false;
+    };
+
+    int pickLocked() const;
+    bool allDoneLocked() const noexcept { return remaining == 0; }
+
+    std::vector<Stream> streams;
+    const int steps;
+    const Ready ready;
+    const Step step;
+
+    std::mutex mutex;
+    std::condition_variable progressed;
+    int remaining = 0, sleepers = 0, wakesPending = 0;
+    std::atomic<unsigned> progress { 0 };
+};
 } // namespace tolvane

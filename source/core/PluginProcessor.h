@@ -707,6 +707,9 @@ public:
     bool renderArrangementAudioBuffer (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm,
                                        const ArrangementEventFilter& filter, const ArrangementRenderSink& sink = {});
     int getArrangementRenderCount() const noexcept { return arrangementRenderCount.load(); }
+    // The threads an offline render starts beside the caller; negative (the default) for as many as the machine
+    // suggests. The render is the same to the bit on any number.
+    void setOfflineRenderThreadCount (int threads) noexcept { offlineRenderThreads = threads; }
 
     // Message thread. Each returns false with a one-sentence reason on failure and never leaves a partial file.
     bool exportFullArrangementWav (juce::File& outFile, juce::String& error);
@@ -1164,6 +1167,7 @@ private:
     juce::File exportFolder;
     ExportStreamFactory exportStreamFactory;
     std::atomic<int> arrangementRenderCount { 0 };
+    int offlineRenderThreads = -1;
 
     std::deque<HistorySnapshot> undoStack, redoStack;
     std::array<std::deque<RecentGrooveSignature>, tolvane::numBanks> recentGrooveSignatures;

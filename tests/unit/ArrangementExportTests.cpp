@@ -288,6 +288,37 @@ TEST (ArrangementRender, EqualsTheSecondPassOfLivePlayback)
     EXPECT_EQ (firstDifference (streamed, rendered, 0.0f), -1);
 }
 
+// However many threads share the voices out, and however they group them, the song is the same to the bit: stereo
+// and binaural, both banks, a choke group, the ducked bass, the room and the Lab.
+TEST (ArrangementRender, SameOnAnyNumberOfThreads)
+{
+    for (const bool binaural : { false, true })
+    {
+        SCOPED_TRACE (binaural ? "binaural" : "stereo");
+        Processor p;
+        setUpBusySong (p);
+        StateTestAccess::setBarCount (p, 1);
+        setParameter (p, "pan_mode", binaural ? 1.0f : 0.0f);
+        setParameter (p, "lab_enable", 1.0f);
+        labtest::configureSlot (p, 0, tolvane::LabEffectType::HazeDelay, tolvane::LabTarget::Topline,
+                                tolvane::LabRoutingMode::Parallel, 0.8f, 0.7f, 0.6f);
+        prepare (p, 48000.0, 512);
+
+        juce::AudioBuffer<float> alone, shared;
+        p.setOfflineRenderThreadCount (0);
+        p.renderArrangementAudioBuffer (alone, 48000.0, 120.0, acceptAll);
+        ASSERT_GT (alone.getMagnitude (0, alone.getNumSamples()), 0.1f);
+
+        for (const int threads : { 1, 2, 5, 11 })
+        {
+            SCOPED_TRACE (threads);
+            p.setOfflineRenderThreadCount (threads);
+            p.renderArrangementAudioBuffer (shared, 48000.0, 120.0, acceptAll);
+            EXPECT_EQ (firstDifference (shared, alone), -1);
+        }
+    }
+}
+
 TEST (ArrangementRender, LeavesTheLabAsAFreshResetDoes)
 {
     Processor exported, reset;
