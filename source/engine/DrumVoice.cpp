@@ -28,7 +28,8 @@ namespace
 
     // VoiceNoise::fillBipolar with eight interleaved streams of seeds, one to a vector slot, each kept modulo 2^64:
     // a number is made from bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers. The seed
-    // that made the last number is the generator's next seed.
+    // that made the last number is the generator's next seed. The seeds and numbers stay in vectors (VoiceNoise::
+    // toFloat on eight at once), never stored in one width and read back in another.
     forcedinline void fillNoise (VoiceNoise& noise, float* out, int count) noexcept
     {
         constexpr int maxFill = VoiceNoise::maxFill;
@@ -41,33 +42,48 @@ namespace
 
         typedef uint64_t Seeds __attribute__ ((vector_size (64)));
         typedef uint32_t Bits __attribute__ ((vector_size (32)));
+        typedef int32_t Ints __attribute__ ((vector_size (32)));
+        typedef float Floats __attribute__ ((vector_size (32)));
 
-        Seeds s;
-        auto seed = static_cast<uint64_t> (noise.seed);
-        for (int k = 0; k < 8; ++k)
+        // Stream k starts k + 1 steps on: m^(k + 1) x seed + the sum of increment x m^j for j <= k.
+        static constexpr auto firstSteps = []
         {
-            seed = seed * m + increment;
-            s[k] = seed;
-        }
+            std::array<uint64_t, 16> steps {};
+            uint64_t power = 1, offset = 0;
+            for (size_t k = 0; k < 8; ++k)
+            {
+                power *= m;
+                offset = offset * m + increment;
+                steps[k] = power;
+                steps[8 + k] = offset;
+            }
+            return steps;
+        }();
+
+        Seeds powers, offsets;
+        std::memcpy (&powers, firstSteps.data(), sizeof (powers));
+        std::memcpy (&offsets, firstSteps.data() + 8, sizeof (offsets));
+        Seeds s = powers * static_cast<uint64_t> (noise.seed) + offsets;
 
         auto last = static_cast<uint64_t> (noise.seed);
-        uint32_t bits[maxFill];
         int i = 0;
         for (; i + 8 <= count; i += 8)
         {
-            const auto made = __builtin_convertvector (s >> 16, Bits);
-            std::memcpy (bits + i, &made, sizeof (made));
+            constexpr uint32_t roundsToOne = 0xffffff80u, belowOne = 0xfffffe00u;
+            auto bits = __builtin_convertvector (s >> 16, Bits);
+            bits -= (bits - belowOne) & reinterpret_cast<Bits> (bits >= roundsToOne);
+            const auto whole = __builtin_convertvector (reinterpret_cast<Ints> (bits >> 16), Floats) * 65536.0f
+                             + __builtin_convertvector (reinterpret_cast<Ints> (bits & 0xffffu), Floats);
+            const Floats values = 2.0f * (whole * (1.0f / 4294967296.0f)) - 1.0f;
+            std::memcpy (out + i, &values, sizeof (values));
             last = s[7];
             s = s * m8 + i8;
         }
         for (int k = 0; i + k < count; ++k)
         {
-            bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
+            out[i + k] = 2.0f * VoiceNoise::toFloat (static_cast<uint32_t> (s[k] >> 16)) - 1.0f;
             last = s[k];
         }
-
-        for (int j = 0; j < count; ++j)
-            out[j] = 2.0f * VoiceNoise::toFloat (bits[j]) - 1.0f;
 
         noise.seed = static_cast<int64_t> (last & VoiceNoise::mask);
     }
@@ -683,6 +699,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
     auto* argB = chunk.argB;
     auto* y = chunk.values;
 
+    // Each raw value is scaled by the hit's gain in the loop that makes it.
     switch (lane)
     {
         case 0:
@@ -692,7 +709,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             fillEnvelope (e[1], a, count);
             fillEnvelope (e[2], b, count);
             for (int i = 0; i < count; ++i)
-                y[i] = voiceSin (argA[i]) * a[i] + n[i] * b[i] * click;
+                y[i] = (voiceSin (argA[i]) * a[i] + n[i] * b[i] * click) * gain;
             break;
         }
         case 1:
@@ -702,7 +719,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)
-                y[i] = voiceSin (argA[i] + 0.35f * argB[i]) * a[i] + n[i] * b[i] * 0.08f;
+                y[i] = (voiceSin (argA[i] + 0.35f * argB[i]) * a[i] + n[i] * b[i] * 0.08f) * gain;
             break;
         }
         case 2:
@@ -710,7 +727,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             fillEnvelope (e[0], a, count);
             fillEnvelope (e[1], b, count);
             for (int i = 0; i < count; ++i)
-                y[i] = 0.34f * voiceSin (argA[i]) * a[i] + 0.92f * n[i] * b[i];
+                y[i] = (0.34f * voiceSin (argA[i]) * a[i] + 0.92f * n[i] * b[i]) * gain;
             break;
         }
         case 3:
@@ -722,7 +739,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
                 a[i] = a[i] + 0.88f * b[i] + 0.74f * argA[i];
             fillEnvelope (e[0], b, count);
             for (int i = 0; i < count; ++i)
-                y[i] = n[i] * a[i] * b[i];
+                y[i] = n[i] * a[i] * b[i] * gain;
             break;
         }
         case 4:
@@ -731,7 +748,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             signsOfSine (argA, b, count);
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
-                y[i] = (0.8f * n[i] + 0.22f * b[i]) * a[i];
+                y[i] = (0.8f * n[i] + 0.22f * b[i]) * a[i] * gain;
             break;
         }
         case 7:
@@ -742,13 +759,10 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)
-                y[i] = 0.8f * voiceSin (argA[i] + argB[i] * index) * a[i];
+                y[i] = 0.8f * voiceSin (argA[i] + argB[i] * index) * a[i] * gain;
             break;
         }
     }
-
-    for (int i = 0; i < count; ++i)
-        y[i] *= gain;
 }
 
 void DrumVoice::setHitEnd (float endSeconds, float quietSeconds) noexcept
