@@ -26,8 +26,10 @@ namespace
         return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
     }
 
-    // VoiceNoise::fillBipolar with eight interleaved streams of seeds, each kept modulo 2^64: a number is made from
-    // bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers.
+    // VoiceNoise::fillBipolar with eight interleaved streams of seeds, one to a vector slot, each kept modulo 2^64:
+    // a number is made from bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers. The seed
+    // that made the last number is the generator's next seed. The seeds and numbers stay in vectors (VoiceNoise::
+    // toFloat on eight at once), never stored in one width and read back in another.
     forcedinline void fillNoise (VoiceNoise& noise, float* out, int count) noexcept
     {
         constexpr int maxFill = VoiceNoise::maxFill;
@@ -38,33 +40,73 @@ namespace
         constexpr uint64_t m2 = m * m, m4 = m2 * m2, m8 = m4 * m4;
         constexpr uint64_t i8 = increment * (1 + m) * (1 + m2) * (1 + m4);  // eight steps: s -> m8 s + i8
 
-        uint64_t s[8];
-        s[0] = static_cast<uint64_t> (noise.seed) * m + increment;
-        for (size_t k = 1; k < 8; ++k)
-            s[k] = s[k - 1] * m + increment;
+        typedef uint64_t Seeds __attribute__ ((vector_size (64)));
+        typedef uint32_t Bits __attribute__ ((vector_size (32)));
+        typedef int32_t Ints __attribute__ ((vector_size (32)));
+        typedef float Floats __attribute__ ((vector_size (32)));
 
-        uint32_t bits[maxFill];
+        // Stream k starts k + 1 steps on: m^(k + 1) x seed + the sum of increment x m^j for j <= k.
+        static constexpr auto firstSteps = []
+        {
+            std::array<uint64_t, 16> steps {};
+            uint64_t power = 1, offset = 0;
+            for (size_t k = 0; k < 8; ++k)
+            {
+                power *= m;
+                offset = offset * m + increment;
+                steps[k] = power;
+                steps[8 + k] = offset;
+            }
+            return steps;
+        }();
+
+        Seeds powers, offsets;
+        std::memcpy (&powers, firstSteps.data(), sizeof (powers));
+        std::memcpy (&offsets, firstSteps.data() + 8, sizeof (offsets));
+        Seeds s = powers * static_cast<uint64_t> (noise.seed) + offsets;
+
+        auto last = static_cast<uint64_t> (noise.seed);
         int i = 0;
         for (; i + 8 <= count; i += 8)
-            for (int k = 0; k < 8; ++k)
-            {
-                bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
-                s[k] = s[k] * m8 + i8;
-            }
+        {
+            constexpr uint32_t roundsToOne = 0xffffff80u, belowOne = 0xfffffe00u;
+            auto bits = __builtin_convertvector (s >> 16, Bits);
+            bits -= (bits - belowOne) & reinterpret_cast<Bits> (bits >= roundsToOne);
+            const auto whole = __builtin_convertvector (reinterpret_cast<Ints> (bits >> 16), Floats) * 65536.0f
+                             + __builtin_convertvector (reinterpret_cast<Ints> (bits & 0xffffu), Floats);
+            const Floats values = 2.0f * (whole * (1.0f / 4294967296.0f)) - 1.0f;
+            std::memcpy (out + i, &values, sizeof (values));
+            last = s[7];
+            s = s * m8 + i8;
+        }
         for (int k = 0; i + k < count; ++k)
-            bits[i + k] = static_cast<uint32_t> (s[k] >> 16);
+        {
+            out[i + k] = 2.0f * VoiceNoise::toFloat (static_cast<uint32_t> (s[k] >> 16)) - 1.0f;
+            last = s[k];
+        }
 
-        for (int j = 0; j < count; ++j)
-            out[j] = 2.0f * VoiceNoise::toFloat (bits[j]) - 1.0f;
-
-        noise.seed = VoiceNoise::advance (noise.seed, count);
+        noise.seed = static_cast<int64_t> (last & VoiceNoise::mask);
     }
 
-    // signOfSine of `count` phases: by comparison over the array, then the rare phase outside [0, 2 pi) alone.
-    void signsOfSine (const float* phases, float* signs, int count) noexcept
+    // signOfSine of `count` phases: by comparison over the array; only when some phase may lie outside [0, 2 pi)
+    // are those taken again alone. As unsigned integers the bits of the floats from +0 up to 2 pi come below those
+    // of 2 pi, and those of every other value (negative, NaN, infinite) at or above them.
+    forcedinline void signsOfSine (const float* phases, float* signs, int count) noexcept
     {
         for (int i = 0; i < count; ++i)
             signs[i] = phases[i] < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
+
+        uint32_t highest = 0, turn = 0;
+        std::memcpy (&turn, &twoPi, sizeof (turn));
+        for (int i = 0; i < count; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, phases + i, sizeof (bits));
+            highest = std::max (highest, bits);
+        }
+
+        if (highest < turn)
+            return;
 
         for (int i = 0; i < count; ++i)
             if (! (phases[i] >= 0.0f && phases[i] < twoPi))
@@ -657,6 +699,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
     auto* argB = chunk.argB;
     auto* y = chunk.values;
 
+    // Each raw value is scaled by the hit's gain in the loop that makes it.
     switch (lane)
     {
         case 0:
@@ -666,7 +709,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             fillEnvelope (e[1], a, count);
             fillEnvelope (e[2], b, count);
             for (int i = 0; i < count; ++i)
-                y[i] = voiceSin (argA[i]) * a[i] + n[i] * b[i] * click;
+                y[i] = (voiceSin (argA[i]) * a[i] + n[i] * b[i] * click) * gain;
             break;
         }
         case 1:
@@ -676,7 +719,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)
-                y[i] = voiceSin (argA[i] + 0.35f * argB[i]) * a[i] + n[i] * b[i] * 0.08f;
+                y[i] = (voiceSin (argA[i] + 0.35f * argB[i]) * a[i] + n[i] * b[i] * 0.08f) * gain;
             break;
         }
         case 2:
@@ -684,7 +727,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             fillEnvelope (e[0], a, count);
             fillEnvelope (e[1], b, count);
             for (int i = 0; i < count; ++i)
-                y[i] = 0.34f * voiceSin (argA[i]) * a[i] + 0.92f * n[i] * b[i];
+                y[i] = (0.34f * voiceSin (argA[i]) * a[i] + 0.92f * n[i] * b[i]) * gain;
             break;
         }
         case 3:
@@ -696,7 +739,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
                 a[i] = a[i] + 0.88f * b[i] + 0.74f * argA[i];
             fillEnvelope (e[0], b, count);
             for (int i = 0; i < count; ++i)
-                y[i] = n[i] * a[i] * b[i];
+                y[i] = n[i] * a[i] * b[i] * gain;
             break;
         }
         case 4:
@@ -705,7 +748,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             signsOfSine (argA, b, count);
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
-                y[i] = (0.8f * n[i] + 0.22f * b[i]) * a[i];
+                y[i] = (0.8f * n[i] + 0.22f * b[i]) * a[i] * gain;
             break;
         }
         case 7:
@@ -716,13 +759,10 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::finishSynthValues (SynthChunk& chunk,
             for (int i = 0; i < count; ++i)
                 argB[i] = voiceSin (argB[i]);
             for (int i = 0; i < count; ++i)
-                y[i] = 0.8f * voiceSin (argA[i] + argB[i] * index) * a[i];
+                y[i] = 0.8f * voiceSin (argA[i] + argB[i] * index) * a[i] * gain;
             break;
         }
     }
-
-    for (int i = 0; i < count; ++i)
-        y[i] *= gain;
 }
 
 void DrumVoice::setHitEnd (float endSeconds, float quietSeconds) noexcept

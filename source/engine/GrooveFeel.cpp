@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/LaneTimingFeel.h"
 
 #include <cmath>
 
@@ -6,14 +6,9 @@ using namespace tolvane;
 
 namespace
 {
-    // A stored offset above this many steps was placed by beatbox transcription and plays unshaped.
-    constexpr double wideOffsetThresholdSteps = 0.245;
+    using laneTimingFeel::finiteOr;
+    using laneTimingFeel::wideOffsetThresholdSteps;
     constexpr double wideOffsetLimitSteps = 1.04;
-
-    double finiteOr (float value, double fallback) noexcept
-    {
-        return std::isfinite (value) ? static_cast<double> (value) : fallback;
-    }
 }
 
 TolvaneAudioProcessor::GlobalGrooveType TolvaneAudioProcessor::getGlobalGrooveType() const noexcept
@@ -36,46 +31,11 @@ double TolvaneAudioProcessor::getLaneTimingOffsetPpqForPattern (DrumBank bank, i
     if (! isValidLane (lane))
         return 0.0;
 
-    const auto grid = getPatternStepGrid (bank, slot);
-    const auto stepLength = stepLengthPpqForGrid (grid);
-    const auto logicalStep = storageStepToLogicalGridStep (grid, storageStep);
-    const auto grooveType = getGlobalGrooveType();
-    const auto amount = juce::jlimit (0.0, 1.0, finiteOr (readRaw (globalParameterRefs.swing, 0.0f), 0.0));
-
+    auto feel = laneTimingFeel::forSlot (bank, slot, getPatternStepGrid (bank, slot), getGlobalGrooveType(),
+                                         readRaw (globalParameterRefs.swing, 0.0f), getMacroHumanizeDelta (bank, slot));
     const auto& refs = getLaneParameterRefs (bank, lane);
-    const auto grooveRaw = finiteOr (readRaw (refs.groove, 0.0f), 0.0);
-    const auto laneGroove = static_cast<int> (std::lround (juce::jlimit (-1.0, 100.0, grooveRaw)));
-    const auto nudge = juce::jlimit (-1.0, 1.0, finiteOr (readRaw (refs.nudge, 0.0f), 0.0));
-
-    const auto feel = globalGrooveOffsetSteps (grooveType, grid, logicalStep, amount)
-                      + grooveChoiceOffsetSteps (laneGroove, grid, logicalStep, amount)
-                      + 0.2 * nudge;
-
-    auto offset = static_cast<double> (clampStoredPatternTimingOffset (offsetSteps));
-    const auto magnitude = std::abs (offset);
-    const auto limit = laneTimingLimitSteps (grooveType, offsetSteps);
-
-    if (magnitude <= wideOffsetThresholdSteps)
-    {
-        const auto humanDelta = juce::jlimit (-1.0, 1.0, static_cast<double> (getMacroHumanizeDelta (bank, slot)));
-        const auto up = juce::jmax (0.0, humanDelta);
-        const auto down = juce::jmax (0.0, -humanDelta);
-        const auto weight = static_cast<double> (laneHumanMacroWeight (lane));
-
-        const auto shape = juce::jlimit (0.18, 1.9, 1.0 + up * (0.82 + 0.34 * weight) - down * (0.68 + 0.18 * weight));
-        auto jitter = 0.0;
-
-        if (up > 0.0)
-        {
-            const auto jitterScale = 0.028 - magnitude * 0.016 / 0.24;
-            const auto hash = patternEventHash (bank, normalizePatternSlot (slot) + 17, storageStep + 41, lane + 11, storageStep + 7);
-            jitter = static_cast<double> (hashToSignedUnit (hash)) * up * weight * jitterScale;
-        }
-
-        offset = offset * shape + jitter;
-    }
-
-    return juce::jlimit (-limit, limit, offset + feel) * stepLength;
+    laneTimingFeel::setLane (feel, lane, readRaw (refs.groove, 0.0f), readRaw (refs.nudge, 0.0f));
+    return laneTimingFeel::offsetPpq (feel, lane, storageStep, offsetSteps);
 }
 
 double TolvaneAudioProcessor::getLaneTimingOffsetPpqForPattern (DrumBank bank, int slot, int lane, int storageStep) const noexcept

@@ -1,5 +1,6 @@
 #include "engine/RoomReverb.h"
 #include "engine/LaneVectors.h"
+#include "engine/VoiceKernels.h"
 
 #include <algorithm>
 
@@ -228,7 +229,7 @@ namespace
 // combs side by side, and their feeds go back into the delays. A comb whose stretch does not reach the end of its
 // delay runs in the delay itself; one that wraps runs on a copy.
 template <size_t combCount>
-void RoomReverb::runCombs (const float* input, float* const* sums, int count) noexcept
+forcedinline void RoomReverb::runCombs (const float* input, float* const* sums, int count) noexcept
 {
     static_assert (combCount % 4 == 0);
     alignas (16) float taps[combCount][maxStretch];
@@ -317,7 +318,7 @@ void RoomReverb::runCombs (const float* input, float* const* sums, int count) no
     }
 }
 
-void RoomReverb::runAllPasses (int channel, float* samples, int count) noexcept
+forcedinline void RoomReverb::runAllPasses (int channel, float* samples, int count) noexcept
 {
     for (int j = 0; j < numAllPasses; ++j)
     {
@@ -341,7 +342,7 @@ void RoomReverb::runAllPasses (int channel, float* samples, int count) noexcept
     }
 }
 
-void RoomReverb::processStereoStretch (float* left, float* right, int count) noexcept
+TOLVANE_VOICE_WIDE_VECTORS void RoomReverb::processStereoStretch (float* left, float* right, int count) noexcept
 {
     float input[maxStretch], outL[maxStretch] {}, outR[maxStretch] {};
     for (int i = 0; i < count; ++i)
@@ -361,7 +362,7 @@ void RoomReverb::processStereoStretch (float* left, float* right, int count) noe
     }
 }
 
-void RoomReverb::processMonoStretch (float* samples, int count) noexcept
+TOLVANE_VOICE_WIDE_VECTORS void RoomReverb::processMonoStretch (float* samples, int count) noexcept
 {
     float input[maxStretch], out[maxStretch] {};
     for (int i = 0; i < count; ++i)

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/LaneTimingFeel.h"
 
 using namespace tolvane;
 
@@ -159,6 +159,15 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
             if (barStart + 4.0 <= ppq - reach || barStart >= end + reach)
                 continue;
 
+            // The slot's and its lanes' timing settings, read once for every step of the bar.
+            auto feel = laneTimingFeel::forSlot (bank, slot, grid, grooveType, readRaw (globalParameterRefs.swing, 0.0f),
+                                                 getMacroHumanizeDelta (bank, slot));
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                const auto& refs = getLaneParameterRefs (bank, lane);
+                laneTimingFeel::setLane (feel, lane, readRaw (refs.groove, 0.0f), readRaw (refs.nudge, 0.0f));
+            }
+
             for (int s = 0; s < stepCount; ++s)
             {
                 const auto stepPpq = barStart + logicalGridStepToPpq (grid, s);
@@ -175,7 +184,7 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                     if (getStepVelocity (bank, slot, lane, t) > 0.001f
                         && ! outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, offset)))
                     {
-                        const auto time = stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, offset);
+                        const auto time = stepPpq + laneTimingFeel::offsetPpq (feel, lane, t, offset);
                         if (inWindow (time))
                         {
                             const auto v = getEffectiveStepVelocity (bank, slot, lane, t);
@@ -195,7 +204,7 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                     if (outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, retriggerOffset)))
                         continue;
 
-                    const auto time = stepPpq + getLaneTimingOffsetPpqForPattern (bank, slot, lane, t, retriggerOffset);
+                    const auto time = stepPpq + laneTimingFeel::offsetPpq (feel, lane, t, retriggerOffset);
                     if (inWindow (time) && gate (bank, slot, songBar, lane, 2 * s + 1, rv)
                         && ! add (time, slot, lane, rv, false, 0, bank))
                         return false;

@@ -3,11 +3,13 @@
 #include "engine/VoiceMath.h"
 
 // Marks a voice's render function whose loops run on wider vectors where the processor has them: GCC builds it
-// twice (AVX2 and the baseline) and picks one when the program loads. Neither build fuses multiplies and adds, so
-// both give the same results, bit for bit. Not under ThreadSanitizer: its instrumented resolver runs at load,
-// before the sanitizer's runtime, and crashes.
+// three times (AVX-512, AVX2 and the baseline) and picks one when the program loads. No build fuses multiplies and
+// adds (AVX-512 would, unless told not to), so all give the same results, bit for bit. Functions they call inline
+// are marked forcedinline: one of different options is not otherwise inlined. Not under ThreadSanitizer: its
+// instrumented resolver runs at load, before the sanitizer's runtime, and crashes.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__)
- #define TOLVANE_VOICE_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+ #define TOLVANE_VOICE_WIDE_VECTORS \
+     __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"), optimize ("fp-contract=off")))
 #else
  #define TOLVANE_VOICE_WIDE_VECTORS
 #endif

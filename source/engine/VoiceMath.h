@@ -65,7 +65,7 @@ forcedinline float voiceTanh (float x) noexcept
 
 // voiceTanh of every value, in three passes over the array: one loop of the whole keeps a branch that the compiler
 // adds for the clamped magnitude and does not vectorise.
-inline void voiceTanhInPlace (float* values, int count) noexcept
+forcedinline void voiceTanhInPlace (float* values, int count) noexcept
 {
     constexpr int part = 64;
     float magnitudes[part];

@@ -1,3 +1,4 @@
+#include "engine/VoiceKernels.h"
 #include "engine/Voices.h"
 
 namespace tolvane
@@ -95,17 +96,22 @@ void VoiceOutput::stopSilently() noexcept
     queuedThisFrame = tailAfterFlush = false;
 }
 
+void VoiceOutput::addTailFrames (float* outLeft, float* outRight, int count) noexcept
+{
+    for (int i = 0; i < count && tailRemaining > 0; ++i)
+    {
+        const auto fade = juce::jlimit (0.0f, 1.0f, static_cast<float> (tailRemaining) / static_cast<float> (fadeLength));
+        outLeft[i] += heldLeft * fade;
+        outRight[i] += heldRight * fade;
+
+        if (--tailRemaining == 0)
+            heldLeft = heldRight = 0.0f;
+    }
+}
+
 void VoiceOutput::addTail (float& outLeft, float& outRight) noexcept
 {
-    if (tailRemaining <= 0)
-        return;
-
-    const auto fade = juce::jlimit (0.0f, 1.0f, static_cast<float> (tailRemaining) / static_cast<float> (fadeLength));
-    outLeft += heldLeft * fade;
-    outRight += heldRight * fade;
-
-    if (--tailRemaining == 0)
-        heldLeft = heldRight = 0.0f;
+    addTailFrames (&outLeft, &outRight, 1);
 }
 
 void VoiceOutput::tailFromLastFrame (float& outLeft, float& outRight) noexcept
@@ -177,6 +183,12 @@ void VoiceOutput::endFrame (float outLeft, float outRight) noexcept
 
 void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool noteEnds, int first, int count) noexcept
 {
+    placeMonoFramesWide (values, noteFrames, noteEnds, first, count);
+}
+
+TOLVANE_VOICE_WIDE_VECTORS void VoiceOutput::placeMonoFramesWide (const float* values, int noteFrames, bool noteEnds,
+                                                                 int first, int count) noexcept
+{
     const bool binauralNote = panMode == PanMode::Binaural;
 
     // Binaural: frames queued before go out first, so the note's frames run through the filter from an empty queue.
@@ -196,8 +208,7 @@ void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool not
         std::fill (outLeft, outLeft + count, 0.0f);
         std::fill (outRight, outRight + count, 0.0f);
 
-        for (int i = 0; i < notes && tailRemaining > 0; ++i)
-            addTail (outLeft[i], outRight[i]);
+        addTailFrames (outLeft, outRight, notes);
 
         binaural.addMonoFrames (placement, values, notes, outLeft, outRight);
 
@@ -234,8 +245,7 @@ void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool not
         std::fill (outLeft + notes, outLeft + count, 0.0f);
         std::fill (outRight + notes, outRight + count, 0.0f);
 
-        for (int i = 0; i < notes && tailRemaining > 0; ++i)
-            addTail (outLeft[i], outRight[i]);
+        addTailFrames (outLeft, outRight, notes);
     }
 
     // The note's own tail starts from its last frame's final outputs; after the note only the tails sound. Then all
@@ -243,8 +253,7 @@ void VoiceOutput::placeMonoFrames (const float* values, int noteFrames, bool not
     if (noteEnds && notes > 0)
         beginTail (outLeft[notes - 1], outRight[notes - 1]);
 
-    for (int i = notes; i < count && tailRemaining > 0; ++i)
-        addTail (outLeft[i], outRight[i]);
+    addTailFrames (outLeft + notes, outRight + notes, count - notes);
 
     auto* l = left + first;
     if (right != nullptr)

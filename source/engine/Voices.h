@@ -96,6 +96,10 @@ public:
 
 private:
     void beginTail (float fromLeft, float fromRight) noexcept;
+    // addTail of `count` frames in turn.
+    forcedinline void addTailFrames (float* outLeft, float* outRight, int count) noexcept;
+    // placeMonoFrames, its loops on wider vectors where the processor has them.
+    void placeMonoFramesWide (const float* values, int noteFrames, bool noteEnds, int first, int count) noexcept;
     void writeFrame (int index, float outLeft, float outRight) noexcept;
 
     // Everything a placement is made from. The HRIR set stands for the profile as the sets are loaded.

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <limits>
 
-// Marks a function whose loops run on wider vectors where the processor has them: GCC builds it twice (AVX2 and
-// the baseline) and picks one when the program loads. Neither build fuses multiplies and adds, so both give the
-// same results, bit for bit.
+// Marks a function whose loops run on wider vectors where the processor has them: GCC builds it three times
+// (AVX-512 with its 32 vector registers, AVX2 and the baseline) and picks one when the program loads. No build
+// fuses multiplies and adds (the files are compiled without contraction), so all give the same results, bit for
+// bit.
 // Not under ThreadSanitizer: its instrumented resolver runs at load, before the sanitizer's runtime, and crashes.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__)
- #define TOLVANE_LAB_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+ #define TOLVANE_LAB_WIDE_VECTORS __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default")))
 #else
  #define TOLVANE_LAB_WIDE_VECTORS
 #endif

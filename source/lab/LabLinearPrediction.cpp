@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -106,10 +108,113 @@ TOLVANE_LAB_WIDE_VECTORS Model fit (const float* x, int available, double* forwa
     return burg (x, available, forward, backward);
 }
 
+// (The helpers below pass vectors by value only where they are inlined, so the vectors' calling convention, which
+// differs between the wide builds and the baseline, never applies; the note on it is off for the rest of the file.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+    typedef float Wide __attribute__ ((vector_size (32)));
+    typedef int32_t WideBits __attribute__ ((vector_size (32)));
+    constexpr int wide = 8;
+
+    [[gnu::always_inline]] inline Wide loadWide (const float* x) noexcept
+    {
+        Wide v;
+        std::memcpy (&v, x, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] inline void storeWide (float* x, Wide v) noexcept { std::memcpy (x, &v, sizeof (v)); }
+
+    [[gnu::always_inline]] inline float sumOfLanes (Wide v) noexcept
+    {
+        float lanes[wide];
+        std::memcpy (lanes, &v, sizeof (lanes));
+        for (int width = wide / 2; width > 0; width /= 2)
+            for (int j = 0; j < width; ++j)
+                lanes[j] += lanes[j + width];
+        return lanes[0];
+    }
+
+    // Lanes from the given one on: 0 below it, all bits above.
+    [[gnu::always_inline]] inline Wide keptBelow (Wide v, int count) noexcept
+    {
+        WideBits lane;
+        for (int j = 0; j < wide; ++j)
+            lane[j] = j;
+        return (Wide) ((WideBits) v & (lane < count));
+    }
+}
+
+// Burg's method as burg above, with the errors in float on wide vectors. Each stage's forward errors are stored
+// one place lower than the last stage's, so that the two rows stay lined up from their start; the rows run a
+// vector past the samples, and what lies past the stage's pairs is left out of the sums.
 TOLVANE_LAB_WIDE_VECTORS Model fitInFloat (const float* x, int available) noexcept
 {
-    float forward[fitLength], backward[fitLength];
-    return burg (x, available, forward, backward);
+    const auto M = std::min (available, fitLength);
+    const auto* segment = x + available - M;
+    Model model;
+    auto& a = model.a;
+    a[0] = 1.0;
+
+    alignas (64) float f[fitLength + wide + 1] {}, b[fitLength + wide + 1] {};
+    std::copy (segment, segment + M, f);
+    std::copy (segment, segment + M, b);
+    const WideBits noSign = 0x7fffffff - WideBits {};
+    Wide peaks {}, energies {};
+    for (int i = 0; i < M; i += wide)
+    {
+        const auto value = loadWide (f + i); // (zero past the samples)
+        peaks = peaks < ((Wide) ((WideBits) value & noSign)) ? (Wide) ((WideBits) value & noSign) : peaks;
+        energies += value * value;
+    }
+    float limit = 0.0f;
+    for (int j = 0; j < wide; ++j)
+        limit = std::max (limit, peaks[j]);
+    const auto energy = sumOfLanes (energies);
+    model.bound = 2.0 * static_cast<double> (limit);
+
+    if (M <= 2 * order || limit <= 1.0e-9f)
+        return model;
+
+    // pairs: how many (forward, backward) pairs the stage has, forward f[t + 1] with backward b[t]. Each stage's
+    // pass also forms the next stage's sum of products, from its new errors worked out once more a place on.
+    auto pairs = M - 1;
+    auto d = 2.0f * energy - f[0] * f[0] - f[M - 1] * f[M - 1];
+    Wide sums {};
+    for (int t = 0; t < pairs; t += wide)
+        sums += keptBelow (loadWide (f + t + 1) * loadWide (b + t), pairs - t);
+    for (int k = 0; k < order && d > 1.0e-18f; ++k)
+    {
+        auto mu = sumOfLanes (sums);
+        mu *= -2.0f / d;
+        if (! std::isfinite (mu) || std::abs (mu) >= 1.0f)
+            break;
+
+        const auto m = static_cast<double> (mu);
+        for (int n = 0; n <= (k + 1) / 2; ++n)
+        {
+            const auto t1 = a[static_cast<size_t> (n)] + m * a[static_cast<size_t> (k + 1 - n)];
+            const auto t2 = a[static_cast<size_t> (k + 1 - n)] + m * a[static_cast<size_t> (n)];
+            a[static_cast<size_t> (n)] = t1;
+            a[static_cast<size_t> (k + 1 - n)] = t2;
+        }
+        // (each store lands below the loads still to come, so the rows can be worked in place)
+        sums = Wide {};
+        const auto nextPairs = pairs - 1;
+        for (int t = 0; t < pairs; t += wide)
+        {
+            const auto ahead = loadWide (f + t + 1), behind = loadWide (b + t);
+            const auto nextBehind = behind + mu * ahead;
+            const auto nextAhead = loadWide (f + t + 2) + mu * loadWide (b + t + 1); // the new f[t + 1 ..]
+            sums += keptBelow (nextAhead * nextBehind, nextPairs - t);
+            storeWide (f + t, ahead + mu * behind);
+            storeWide (b + t, nextBehind);
+        }
+        d = (1.0f - mu * mu) * d - f[0] * f[0] - b[pairs - 1] * b[pairs - 1];
+        pairs = nextPairs;
+    }
+    return model;
 }
 
 namespace
@@ -140,34 +245,22 @@ namespace
 
     constexpr int pairs = (order - 2) / 2; // taps 16 .. 3 in pairs; taps 2 and 1 come last
 
-    struct Runner
+    // The recursion one sample at a time, each value held within the bound (a value that is not finite gives 0).
+    void continueWithinBound (const Model& model, float* row, double* history, int count) noexcept
     {
         alignas (16) double coefficients[2 * pairs]; // (a[j], a[j - 1]) for j = 16, 14, .. 4
-        double a2 = 0.0, a1 = 0.0, bound = 0.0;
-        double* history = nullptr; // the row's samples as doubles, from order samples before the first predicted
-        float* out = nullptr;
-        double newest = 0.0;
-
-        Runner (const Model& model, float* row, double* scratch) noexcept
-            : history (scratch), out (row)
+        for (int p = 0; p < pairs; ++p)
         {
-            for (int p = 0; p < pairs; ++p)
-            {
-                coefficients[2 * p] = model.a[static_cast<size_t> (order - 2 * p)];
-                coefficients[2 * p + 1] = model.a[static_cast<size_t> (order - 2 * p - 1)];
-            }
-            a2 = model.a[2];
-            a1 = model.a[1];
-            bound = model.bound;
-            for (int j = 0; j < order; ++j)
-                history[j] = row[j - order];
-            newest = history[order - 1];
+            coefficients[2 * p] = model.a[static_cast<size_t> (order - 2 * p)];
+            coefficients[2 * p + 1] = model.a[static_cast<size_t> (order - 2 * p - 1)];
         }
-
-        // Every sample takes the same taps; all but the newest sample's are summed first, off the chain from one
-        // predicted sample to the next, which carries the newest in a register.
-        void step (int i) noexcept
+        const auto a2 = model.a[2], a1 = model.a[1], bound = model.bound;
+        for (int j = 0; j < order; ++j)
+            history[j] = row[j - order];
+        auto newest = history[order - 1];
+        for (int i = 0; i < count; ++i)
         {
+            // All but the newest sample's taps are summed first, off the chain from one predicted sample to the next.
             const auto* h = history + i; // h[order - j] is the sample j before this one
             TapPair taps;
             for (int p = 0; p < pairs; ++p)
@@ -175,65 +268,127 @@ namespace
             const auto older = -(taps.sum() + a2 * h[order - 2]);
             const auto y = older - a1 * newest;
             const auto value = static_cast<float> (std::isfinite (y) ? std::min (std::max (y, -bound), bound) : 0.0);
-            out[i] = value;
+            row[i] = value;
             newest = value;
             history[order + i] = newest;
         }
-
-        // The same without the bound and the check for values that are not finite, which then do nothing as long
-        // as every value stays within the bound; whether one did not is kept in inBound, off the chain.
-        void stepFree (int i) noexcept
-        {
-            const auto* h = history + i;
-            TapPair taps;
-            for (int p = 0; p < pairs; ++p)
-                taps.add (coefficients + 2 * p, h + 2 * p);
-            const auto older = -(taps.sum() + a2 * h[order - 2]);
-            const auto y = older - a1 * newest;
-            inBound = inBound && std::abs (y) <= bound;
-            const auto value = static_cast<float> (y);
-            out[i] = value;
-            newest = value;
-            history[order + i] = newest;
-        }
-
-        bool inBound = true;
-    };
-
-    // A row whose free run left the bound is run again with the bound.
-    void rerunIfOutOfBound (const Runner& run, const Model& model, float* row, double* history, int count) noexcept
-    {
-        if (run.inBound)
-            return;
-        Runner bounded (model, row, history);
-        for (int i = 0; i < count; ++i)
-            bounded.step (i);
     }
+
+    typedef double Block __attribute__ ((vector_size (blockLength * sizeof (double))));
+    typedef int64_t BlockMask __attribute__ ((vector_size (blockLength * sizeof (int64_t))));
+
+    // One row's prediction a block at a time; history holds its samples as doubles from order before the first
+    // predicted one.
+    struct BlockRunner
+    {
+        BlockRunner (const Predictor& p, float* row, double* scratch) noexcept
+            : predictor (p), out (row), history (scratch)
+        {
+            for (int j = 0; j < order; ++j)
+                history[j] = row[j - order];
+        }
+
+        // The block of samples from i on (count - i of them when fewer than a block remain).
+        [[gnu::always_inline]] inline void step (int i, int count) noexcept
+        {
+            const auto* before = history + order + i - 1; // before[-j] is the sample j + 1 before the block
+            Block sums[4] {};
+            for (int j = 0; j < order; ++j)
+            {
+                Block weights;
+                std::memcpy (&weights, predictor.weights.data() + j * blockLength, sizeof (weights));
+                sums[j % 4] += weights * before[-j];
+            }
+            const auto y = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            const Block magnitude = y < 0.0 ? -y : y;
+            // (a value that is not a number fails the comparison too)
+            inBound &= magnitude <= predictor.model.bound;
+            if (count - i >= blockLength)
+            {
+                std::memcpy (history + order + i, &y, sizeof (y));
+                for (int b = 0; b < blockLength; ++b)
+                    out[i + b] = static_cast<float> (y[b]);
+            }
+            else
+            {
+                for (int b = 0; b < count - i; ++b)
+                    out[i + b] = static_cast<float> (history[order + i + b] = y[b]);
+            }
+        }
+
+        bool withinBound() const noexcept
+        {
+            for (int b = 0; b < blockLength; ++b)
+                if (inBound[b] == 0)
+                    return false;
+            return true;
+        }
+
+        const Predictor& predictor;
+        float* out;
+        double* history;
+        BlockMask inBound = BlockMask {} - 1;
+    };
 }
 
-void continueRows (const Model* models, float* const* rows, int numRows, int count, double* history) noexcept
+TOLVANE_LAB_WIDE_VECTORS Predictor makePredictor (const Model& model) noexcept
+{
+    // Sample b of a block is -sum of a[i] times the sample i before it: for i > b the sample i - b before the
+    // block, otherwise the block's sample b - i, whose weights are known by then. Worked with the samples before
+    // the block along each row (so that the rows run on vectors), then turned around.
+    const auto& a = model.a;
+    alignas (64) double rows[blockLength][order];
+    for (int b = 0; b < blockLength; ++b)
+    {
+        for (int j = 0; j < order; ++j)
+            rows[b][j] = b + j + 1 <= order ? -a[static_cast<size_t> (b + j + 1)] : 0.0;
+        for (int earlier = 1; earlier <= b; ++earlier)
+            for (int j = 0; j < order; ++j)
+                rows[b][j] -= a[static_cast<size_t> (earlier)] * rows[b - earlier][j];
+    }
+    Predictor p;
+    p.model = model;
+    for (int j = 0; j < order; ++j)
+        for (int b = 0; b < blockLength; ++b)
+            p.weights[static_cast<size_t> (j * blockLength + b)] = rows[b][j];
+    return p;
+}
+
+TOLVANE_LAB_WIDE_VECTORS void continueRows (const Predictor* predictors, float* const* rows, int numRows, int count, double* history) noexcept
 {
     if (numRows < 1 || count < 1)
         return;
 
-    Runner first (models[0], rows[0], history);
+    numRows = std::min (numRows, 2);
+    const auto rowHistory = order + count;
+    BlockRunner first (predictors[0], rows[0], history);
     if (numRows < 2)
     {
-        for (int i = 0; i < count; ++i)
-            first.stepFree (i);
-        rerunIfOutOfBound (first, models[0], rows[0], history, count);
-        return;
+        for (int i = 0; i < count; i += blockLength)
+            first.step (i, count);
     }
-
-    // The two rows' chains interleave, so that each one's latency hides the other's.
-    Runner second (models[1], rows[1], history + order + count);
-    for (int i = 0; i < count; ++i)
+    else
     {
-        first.stepFree (i);
-        second.stepFree (i);
+        // The two rows' chains from block to block interleave, so that each one's latency hides the other's.
+        BlockRunner second (predictors[1], rows[1], history + rowHistory);
+        for (int i = 0; i < count; i += blockLength)
+        {
+            first.step (i, count);
+            second.step (i, count);
+        }
+        if (! second.withinBound())
+            continueWithinBound (predictors[1].model, rows[1], history + rowHistory, count);
     }
-    rerunIfOutOfBound (first, models[0], rows[0], history, count);
-    rerunIfOutOfBound (second, models[1], rows[1], history + order + count, count);
+    if (! first.withinBound())
+        continueWithinBound (predictors[0].model, rows[0], history, count);
+}
+
+void continueRows (const Model* models, float* const* rows, int numRows, int count, double* history) noexcept
+{
+    Predictor predictors[2];
+    for (int r = 0; r < std::min (numRows, 2); ++r)
+        predictors[r] = makePredictor (models[r]);
+    continueRows (predictors, rows, numRows, count, history);
 }
 
 } // namespace tolvane::linearprediction

@@ -133,29 +133,8 @@ namespace
         return juce::jlimit (6, 11, juce::roundToInt (std::log2 (static_cast<double> (n))));
     }
 
-    // predictionHistory holds the continuation's scratch, then each channel's fitted model, then the number of
-    // channels fitted since the last reset.
-    constexpr size_t modelDoubles = linearprediction::order + 2;
+    // The continuation's scratch: the histories of two rows.
     constexpr size_t continuationScratch = static_cast<size_t> (2 * (linearprediction::order + LabSpectralFilter::maxFftSize / 2));
-    constexpr size_t predictionStorage = continuationScratch + 2 * modelDoubles + 1;
-
-    void storeModel (std::vector<double>& storage, int channel, const linearprediction::Model& model) noexcept
-    {
-        auto* slot = storage.data() + continuationScratch + static_cast<size_t> (channel) * modelDoubles;
-        std::copy (model.a.begin(), model.a.end(), slot);
-        slot[linearprediction::order + 1] = model.bound;
-    }
-
-    linearprediction::Model loadModel (const std::vector<double>& storage, int channel) noexcept
-    {
-        const auto* slot = storage.data() + continuationScratch + static_cast<size_t> (channel) * modelDoubles;
-        linearprediction::Model model;
-        std::copy (slot, slot + linearprediction::order + 1, model.a.begin());
-        model.bound = slot[linearprediction::order + 1];
-        return model;
-    }
-
-    double& fittedChannels (std::vector<double>& storage) noexcept { return storage[continuationScratch + 2 * modelDoubles]; }
 }
 
 namespace
@@ -270,6 +249,8 @@ struct LabSpectralFilter::Engine
     std::vector<int> bandLo, bandHi;      // the bins [lo, hi) that each band's mean covers
     std::vector<double> bandWeight;       // 1 / (hi - lo)
     std::vector<double> predictionHistory;
+    std::array<linearprediction::Predictor, 2> predictors; // each channel's, fitted once per hop
+    int fittedChannels = 0;                                // channels with a predictor since the last reset
     bool prepared = false;
 };
 
@@ -363,7 +344,7 @@ void LabSpectralFilter::Engine::ensurePreparedStorage()
     bandWeight.assign (maxBands, 1.0);
     envelopeFraction.assign (maxBins, 0.0f);
     tableKey = {};
-    predictionHistory.assign (predictionStorage, 0.0);
+    predictionHistory.assign (continuationScratch, 0.0);
 }
 
 void LabSpectralFilter::Engine::reset()
@@ -385,8 +366,7 @@ void LabSpectralFilter::Engine::reset()
     }
     samplesToNextFrame = std::max (1, fftSize / 4);
     lastChange = 0.0f;
-    if (! predictionHistory.empty())
-        fittedChannels (predictionHistory) = 0.0;
+    fittedChannels = 0;
 }
 
 void LabSpectralFilter::Engine::updateWindowForSize (int n)
@@ -1026,24 +1006,21 @@ void LabSpectralFilter::Engine::buildFallbackShapes (const FallbackVoice* voices
 // models are fitted again first when count is negative or a channel has none since the last reset.
 void LabSpectralFilter::Engine::predictContinuations (int numChannelsToPredict, int available, int count) noexcept
 {
-    std::array<linearprediction::Model, 2> models;
     std::array<float*, 2> rows {};
     const auto refit = count < 0;
     count = std::abs (count);
-    const bool fit = refit || fittedChannels (predictionHistory) < numChannelsToPredict;
+    const bool fit = refit || fittedChannels < numChannelsToPredict;
     for (int c = 0; c < numChannelsToPredict; ++c)
     {
         auto& s = channels[static_cast<size_t> (c)];
         auto* row = s.inputWork.data() + s.base;
-        auto& model = models[static_cast<size_t> (c)];
         if (fit)
-            storeModel (predictionHistory, c, linearprediction::fitInFloat (row, available));
-        model = loadModel (predictionHistory, c);
+            predictors[static_cast<size_t> (c)] = linearprediction::makePredictor (linearprediction::fitInFloat (row, available));
         rows[static_cast<size_t> (c)] = row + available;
     }
     if (fit)
-        fittedChannels (predictionHistory) = numChannelsToPredict;
-    linearprediction::continueRows (models.data(), rows.data(), numChannelsToPredict, count, predictionHistory.data());
+        fittedChannels = numChannelsToPredict;
+    linearprediction::continueRows (predictors.data(), rows.data(), numChannelsToPredict, count, predictionHistory.data());
 }
 
 } // namespace tolvane

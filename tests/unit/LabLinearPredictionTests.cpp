@@ -61,3 +61,42 @@ TEST (LabLinearPrediction, ContinuesRowsAloneOrSideBySide)
     for (const auto x : silent)
         ASSERT_EQ (x, 0.0f);
 }
+
+// The prediction is the model's own recursion (in double); a row whose recursion grows past the bound is held
+// within it instead.
+TEST (LabLinearPrediction, PredictsTheModelsRecursionWithinItsBound)
+{
+    constexpr int count = predicted + 3; // (ending on part of a block)
+    std::vector<double> f (prediction::fitLength), b (prediction::fitLength), history (2 * (prediction::order + count));
+    auto tone = sineRow (0.03, 0.4f);
+    tone.resize (static_cast<size_t> (known + count));
+    for (int i = 0; i < known; ++i)
+        tone[static_cast<size_t> (i)] += 0.3f * static_cast<float> (std::sin (0.71 * i));
+
+    prediction::Model models[2];
+    models[0] = prediction::fit (tone.data(), known, f.data(), b.data());
+    // A model that doubles the last sample: its recursion leaves any bound.
+    models[1].a[1] = -2.0;
+    models[1].bound = 0.5;
+    auto growing = tone;
+
+    float* rows[] { tone.data() + known, growing.data() + known };
+    prediction::continueRows (models, rows, 2, count, history.data());
+
+    std::vector<double> recursion (tone.begin(), tone.begin() + known);
+    for (int i = known; i < known + count; ++i)
+    {
+        double y = 0.0;
+        for (int j = 1; j <= prediction::order; ++j)
+            y -= models[0].a[static_cast<size_t> (j)] * recursion[static_cast<size_t> (i - j)];
+        recursion.push_back (y);
+        ASSERT_NEAR (tone[static_cast<size_t> (i)], y, 1.0e-6) << i;
+    }
+
+    for (int i = known; i < known + count; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (growing[static_cast<size_t> (i)])) << i;
+        ASSERT_LE (std::abs (growing[static_cast<size_t> (i)]), 0.5f) << i;
+    }
+    EXPECT_EQ (std::abs (growing[static_cast<size_t> (known + count - 1)]), 0.5f);
+}
