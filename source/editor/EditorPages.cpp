@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "views/ControlImageCache.h"
 #include "views/EditorViews.h"
 
 using namespace tolvane::palette;
@@ -11,6 +12,7 @@ namespace
 {
     void applyReveal (juce::Component& component, float alpha, float offset)
     {
+        const ScopedControlPlacementChange placementOnly;
         component.setAlpha (juce::jlimit (0.0f, 1.0f, alpha));
         component.setTransform (std::abs (offset) <= 0.01f ? juce::AffineTransform()
                                                             : juce::AffineTransform::translation (0.0f, offset));

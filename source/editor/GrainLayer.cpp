@@ -2,6 +2,8 @@
 
 #include "editor/EditorDrawing.h"
 
+#include <algorithm>
+
 namespace
 {
 // Draws shapes opaque into a small scratch image, one at a time, and hands back their coverage.
@@ -93,6 +95,22 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
                     stillPixels.push_back (*reinterpret_cast<const juce::PixelRGB*> (pixels.getPixelPointer (x, y)));
         });
     }
+
+    // Dots that share pixels, found by sweeping the dots in order of their left edges.
+    std::vector<size_t> order (dots.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort (order.begin(), order.end(), [this] (size_t a, size_t b) { return dots[a].area.getX() < dots[b].area.getX(); });
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        auto& a = dots[order[i]];
+        for (size_t j = i + 1; j < order.size() && dots[order[j]].area.getX() < a.area.getRight(); ++j)
+        {
+            auto& b = dots[order[j]];
+            if (a.area.intersects (b.area))
+                a.sharesPixels = b.sharesPixels = true;
+        }
+    }
 }
 
 void GrainLayer::apply (juce::Image& still, double timeSeconds)
@@ -102,31 +120,66 @@ void GrainLayer::apply (juce::Image& still, double timeSeconds)
 
     juce::Image::BitmapData pixels (still, juce::Image::BitmapData::readWrite);
     const auto at = [&pixels] (int x, int y) { return reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y)); };
-
-    // Every dot's pixels as the still has them, before any dot is drawn: dots may share pixels.
-    for (const auto& dot : dots)
+    const auto putBack = [&at, this] (const Dot& dot)
     {
         auto index = dot.first;
         for (int y = dot.area.getY(); y < dot.area.getBottom(); ++y)
             for (int x = dot.area.getX(); x < dot.area.getRight(); ++x)
                 *at (x, y) = stillPixels[index++];
-    }
+    };
 
-    for (const auto& kept : dots)
+    // The colours of the moment, as the pixels take them (a halo not drawn is no colour): a dot whose colours
+    // are those it is shown in is left alone, unless it shares pixels, where every such dot is put back before
+    // any is drawn again.
+    struct Colours
+    {
+        juce::PixelARGB square, halo;
+        bool withHalo = false;
+
+        bool shownBy (const Dot& d) const noexcept
+        {
+            return d.drawn && d.drawnSquare == square.getNativeARGB() && d.drawnWithHalo == withHalo
+                   && (! withHalo || d.drawnHalo == halo.getNativeARGB());
+        }
+    };
+    const auto coloursOf = [timeSeconds] (const Dot& kept)
     {
         const auto dot = panelGrainDotAt (kept.seed, timeSeconds);
-        const auto square = dot.colour.getPixelARGB();
-        const auto halo = dot.colour.withAlpha (dot.haloAlpha).getPixelARGB();
+        return Colours { dot.colour.getPixelARGB(), dot.colour.withAlpha (dot.haloAlpha).getPixelARGB(), dot.halo };
+    };
+    const auto draw = [&at, this] (const Dot& kept, const Colours& c)
+    {
         auto index = kept.first;
+        const auto withHalo = c.withHalo;
         for (int y = kept.area.getY(); y < kept.area.getBottom(); ++y)
             for (int x = kept.area.getX(); x < kept.area.getRight(); ++x, ++index)
             {
                 auto* pixel = at (x, y);
                 if (const auto level = squareCoverage[index]; level > 0)
-                    pixel->blend (square, level);
-                if (const auto level = haloCoverage[index]; dot.halo && level > 0)
-                    pixel->blend (halo, level);
+                    pixel->blend (c.square, level);
+                if (const auto level = haloCoverage[index]; withHalo && level > 0)
+                    pixel->blend (c.halo, level);
             }
+    };
+
+    for (const auto& dot : dots)
+        if (dot.sharesPixels)
+            putBack (dot);
+
+    for (auto& kept : dots)
+    {
+        const auto c = coloursOf (kept);
+        if (! kept.sharesPixels)
+        {
+            if (c.shownBy (kept))
+                continue;
+            putBack (kept);
+        }
+        draw (kept, c);
+        kept.drawn = true;
+        kept.drawnSquare = c.square.getNativeARGB();
+        kept.drawnHalo = c.halo.getNativeARGB();
+        kept.drawnWithHalo = c.withHalo;
     }
 }
 

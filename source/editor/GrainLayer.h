@@ -41,7 +41,8 @@ public:
     // Works out the dots of the grains over the still, painted with the given scale from the window's origin.
     void build (const juce::Image& still, float scale, juce::Point<int> origin, const std::vector<PanelGrain>& grains,
                 const std::vector<juce::Rectangle<float>>& covers);
-    // Draws the dots as they are at the time into the still, over the still's own pixels.
+    // Draws the dots as they are at the time into the still, over the still's own pixels. A dot of its own
+    // pixels whose colours round as they did at the last call is left as it is.
     void apply (juce::Image& still, double timeSeconds);
     void clear();
 
@@ -55,6 +56,9 @@ private:
         PanelGrainSeed seed;
         juce::Rectangle<int> area; // still pixels the dot reaches
         size_t first = 0;          // its pixels' index into the masks and the kept pixels
+        bool sharesPixels = false; // with another dot: put back and drawn with those at every paint
+        bool drawn = false, drawnWithHalo = false; // how the still shows it
+        juce::uint32 drawnSquare = 0, drawnHalo = 0;
     };
 
     std::vector<PanelGrain> grains;

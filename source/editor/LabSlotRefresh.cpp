@@ -3,6 +3,7 @@
 #include "editor/LabPagePainting.h"
 #include "editor/LabSlotTexts.h"
 #include "editor/WindowLayout.h"
+#include "views/ControlImageCache.h"
 #include "views/LabPortals.h"
 
 using namespace tolvane::palette;
@@ -70,7 +71,10 @@ void TolvaneAudioProcessorEditor::updateLabSlotControls (int slot)
         knob->setColour (juce::Slider::rotarySliderOutlineColourId,
                          palette.secondary.interpolatedWith (palette.highlight, 0.18f).withAlpha (0.38f * k + 0.12f));
         knob->setColour (juce::Slider::thumbColourId, palette.highlight.withAlpha (0.95f * k));
-        knob->setAlpha (k);
+        {
+            const ScopedControlPlacementChange alphaOnly;
+            knob->setAlpha (k);
+        }
         knob->setTooltip (tooltip);
     }
 
@@ -81,7 +85,10 @@ void TolvaneAudioProcessorEditor::updateLabSlotControls (int slot)
     {
         caption->setColour (juce::Label::textColourId,
                             palette.primary.interpolatedWith (palette.highlight, 0.42f).withAlpha (0.82f * k + 0.12f));
-        caption->setAlpha (k);
+        {
+            const ScopedControlPlacementChange alphaOnly;
+            caption->setAlpha (k);
+        }
         caption->setText (text, juce::dontSendNotification);
     }
 

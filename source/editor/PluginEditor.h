@@ -8,6 +8,7 @@
 #include "views/CircularSequencerComponent.h"
 #include "views/StepGridSequencerComponent.h"
 #include "views/EditorPalette.h"
+#include "views/MeriduneImages.h"
 #include "views/TolvaneLookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -394,6 +395,8 @@ private:
 
     //============================================================================== 1-3 processor, look-and-feel, tooltips
     TolvaneAudioProcessor& audioProcessor;
+    // First among the editor's own members, so the wordmark decodes while the rest is built.
+    MeriduneWordmarkPrefetch wordmarkPrefetch;
     TolvaneLookAndFeel tolvaneLookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 

@@ -120,16 +120,25 @@ void ControlImageCache::paint (juce::Graphics& g)
                                                                      (float) bounds.getHeight() / (float) image.getHeight()));
 }
 
+namespace
+{
+int placementChangeDepth = 0;
+} // namespace
+
+ScopedControlPlacementChange::ScopedControlPlacementChange() noexcept { ++placementChangeDepth; }
+ScopedControlPlacementChange::~ScopedControlPlacementChange() noexcept { --placementChangeDepth; }
+bool ScopedControlPlacementChange::isActive() noexcept { return placementChangeDepth > 0; }
+
+// The repaint still reaches the parent, which draws the kept image afresh in its new place.
 bool ControlImageCache::invalidateAll()
 {
-    valid = false;
+    valid = valid && ScopedControlPlacementChange::isActive();
     return true;
 }
 
 bool ControlImageCache::invalidate (const juce::Rectangle<int>&)
 {
-    valid = false;
-    return true;
+    return invalidateAll();
 }
 
 void ControlImageCache::releaseResources()

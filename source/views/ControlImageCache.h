@@ -27,6 +27,19 @@ private:
     bool valid = false;
 };
 
+// While one is in scope, repaints leave the controls' kept images alone: what changes is only how controls are
+// shown (their alpha and transform), which the images do not hold. Message thread only.
+class ScopedControlPlacementChange
+{
+public:
+    ScopedControlPlacementChange() noexcept;
+    ~ScopedControlPlacementChange() noexcept;
+    ScopedControlPlacementChange (const ScopedControlPlacementChange&) = delete;
+    ScopedControlPlacementChange& operator= (const ScopedControlPlacementChange&) = delete;
+
+    static bool isActive() noexcept;
+};
+
 // Gives the controls among the component's direct children (sliders, buttons, labels, combo boxes) a
 // ControlImageCache each, except those listed; on == false takes every cache off again.
 void setControlImageCaching (juce::Component& parent, bool on, const juce::Array<juce::Component*>& except = {});

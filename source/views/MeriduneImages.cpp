@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 
+#include <array>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -34,18 +35,34 @@ const juce::Image& getMeridunePlanetImage()
 
 const juce::Image& getMeriduneWordmarkImage()
 {
+    // Initialised once, whichever thread comes first; the others wait for it.
     static const juce::Image image = loadMeriduneWordmarkImage();
     return image;
+}
+
+MeriduneWordmarkPrefetch::MeriduneWordmarkPrefetch() : decoding ([] { getMeriduneWordmarkImage(); }) {}
+
+MeriduneWordmarkPrefetch::~MeriduneWordmarkPrefetch()
+{
+    decoding.join();
 }
 
 juce::Image tintImageCoverage (const juce::Image& source, juce::Colour colour)
 {
     auto tinted = source.convertedToFormat (juce::Image::ARGB);
     tinted.duplicateIfShared();
+    // A pixel's tint depends on its alpha alone: each of the 256 is worked out once.
+    std::array<juce::PixelARGB, 256> tintOfAlpha;
+    for (size_t alpha = 0; alpha < tintOfAlpha.size(); ++alpha)
+        tintOfAlpha[alpha] = colour.withMultipliedAlpha (juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) alpha).getFloatAlpha())
+                                 .getPixelARGB();
     const juce::Image::BitmapData pixels (tinted, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            pixels.setPixelColour (x, y, colour.withMultipliedAlpha (pixels.getPixelColour (x, y).getFloatAlpha()));
+    {
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+        for (int x = 0; x < pixels.width; ++x, ++pixel)
+            *pixel = tintOfAlpha[pixel->getAlpha()];
+    }
     return tinted;
 }
 

@@ -2,13 +2,28 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The embedded wordmark and planet images. Message thread only.
+#include <thread>
+
+// The embedded wordmark and planet images. Message thread only, but for the decoding a prefetch starts.
 juce::Image loadMeridunePlanetImage();
 juce::Image loadMeriduneWordmarkImage();
 // The planet, decoded once and kept for the process's life (invalid when it cannot be decoded).
 const juce::Image& getMeridunePlanetImage();
 // The wordmark, decoded once and kept for the process's life (invalid when it cannot be decoded).
 const juce::Image& getMeriduneWordmarkImage();
+// Decodes the wordmark on a thread of its own, so the first paint that draws it finds it decoded, or waits
+// only for what is left; destroying it waits until the decoding is done.
+class MeriduneWordmarkPrefetch
+{
+public:
+    MeriduneWordmarkPrefetch();
+    ~MeriduneWordmarkPrefetch();
+    MeriduneWordmarkPrefetch (const MeriduneWordmarkPrefetch&) = delete;
+    MeriduneWordmarkPrefetch& operator= (const MeriduneWordmarkPrefetch&) = delete;
+
+private:
+    std::thread decoding;
+};
 // The wordmark recoloured to a colour (its coverage kept, one cached copy per ARGB value), or a null image.
 const juce::Image& getTintedMeriduneWordmarkImage (juce::Colour colour);
 // The box a wordmark takes: the place of the caption "TOLVANE MERIDUNE" in the context's current font.

@@ -118,6 +118,43 @@ TEST (ControlImageCache, FollowsEveryChangeOfWhatItPaints)
     }
 }
 
+// A control faded and slid, as a page entry moves it, keeps its image: only the parent's drawing of it changes.
+TEST (ControlImageCache, AFadeOrSlideAloneKeepsTheImage)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    struct CountingButton : juce::TextButton
+    {
+        CountingButton() : juce::TextButton ("PLAY") {}
+        void paintButton (juce::Graphics& g, bool over, bool down) override
+        {
+            ++paints;
+            juce::TextButton::paintButton (g, over, down);
+        }
+        int paints = 0;
+    };
+    Panel panel;
+    CountingButton counted;
+    panel.addAndMakeVisible (counted);
+    counted.setBounds (0, 32, 80, 26);
+    setControlImageCaching (panel, true);
+    paintWhole (panel);
+    const auto first = counted.paints;
+    ASSERT_GT (first, 0);
+
+    {
+        const ScopedControlPlacementChange placementOnly;
+        counted.setAlpha (0.5f);
+        counted.setTransform (juce::AffineTransform::translation (0.0f, 3.0f));
+    }
+    const auto moved = paintWhole (panel);
+    EXPECT_EQ (counted.paints, first) << "the kept image is drawn in its new place";
+    EXPECT_EQ (differingPixels (moved, paintUncached (panel)), 0);
+
+    counted.setAlpha (0.8f); // outside the scope: drawn afresh
+    paintWhole (panel);
+    EXPECT_GT (counted.paints, first + 1);
+}
+
 // The real editor on ORBIT (and GALAXY for the lock pills): after changes made through it, the picture with
 // cached controls is the one painted directly. The dice and the beatbox record button animate and are not cached.
 class EditorControlImages : public EditorFixture

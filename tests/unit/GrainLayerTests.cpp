@@ -80,3 +80,26 @@ TEST (GrainLayer, DrawsWhatDrawingTheGrainDraws)
         }
     }
 }
+
+// Paints a frame apart, where most dots show the colours they showed at the last paint and are left as they are:
+// the pixels are those of a layer that draws every dot afresh.
+TEST (GrainLayer, PaintsCloseInTimeDrawWhatAFreshLayerDraws)
+{
+    const Scene scene;
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto base = scene.still (scale);
+        auto kept = base.createCopy();
+        GrainLayer layer;
+        layer.build (kept, scale, {}, scene.grains, scene.covers);
+        for (const auto t : { 5.0, 5.0167, 5.0333, 5.05, 5.05, 9.0, 9.0167 })
+        {
+            layer.apply (kept, t);
+            auto fresh = base.createCopy();
+            GrainLayer freshLayer;
+            freshLayer.build (fresh, scale, {}, scene.grains, scene.covers);
+            freshLayer.apply (fresh, t);
+            EXPECT_TRUE (rendertest::samePixels (kept, fresh)) << "scale " << scale << " at " << t;
+        }
+    }
+}
