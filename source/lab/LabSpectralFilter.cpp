@@ -180,6 +180,8 @@ struct LabSpectralFilter::Engine
         uint32_t noiseState = 0x13579BDFu;
         bool frozen = false;
         bool lastFrameUsedFallback = true;
+        float inputEnvelopeMean = 0.0f; // of inputEnvelope over envelopeMeanBins bins (0 bins: to be taken again)
+        int envelopeMeanBins = 0;
         bool shapedValid = false; // shapedSource's first N samples were saturated with shapedDrive, shapedBlend
         float shapedDrive = 0.0f, shapedBlend = 0.0f;
     };
@@ -215,6 +217,8 @@ struct LabSpectralFilter::Engine
     void previewFrame (ChannelState& s, int start, const BlockValues& v, int accumulateFrom, int accumulateTo, MetricSums& sums);
     float frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept;
     void shapeSpectrum (ChannelState& s, float strength, float guard, float inMean, const BlockValues& v);
+    // The mean of the input envelope over the bins (at least 0.00001), taken again after the envelope changed.
+    static float inputEnvelopeMean (ChannelState& s, int bins, bool changed) noexcept;
     void resynthesise (ChannelState& s, int start, int accumulateFrom, int accumulateTo);
     void buildSpectralEnvelopes (ChannelState& s, const float* const magnitudes[2], const float details[2], float* const outs[2]) const;
     void buildFallbackShapes (const FallbackVoice* voices, int count, int n, float motion, float intensity, uint32_t seed, float gainValue) const;
@@ -370,6 +374,7 @@ void LabSpectralFilter::Engine::reset()
         s.frozen = false;
         s.scatteredFrom = -1;
         s.lastFrameUsedFallback = true;
+        s.envelopeMeanBins = 0;
     }
     samplesToNextFrame = std::max (1, fftSize / 4);
     lastChange = 0.0f;
@@ -662,6 +667,16 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::transformFrame (const f
     binMagnitudes (row.bins, magnitude, v.bins);
 }
 
+float LabSpectralFilter::Engine::inputEnvelopeMean (ChannelState& s, int bins, bool changed) noexcept
+{
+    if (changed || s.envelopeMeanBins != bins)
+    {
+        s.inputEnvelopeMean = std::max (0.00001f, fastmath::sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
+        s.envelopeMeanBins = bins;
+    }
+    return s.inputEnvelopeMean;
+}
+
 float LabSpectralFilter::Engine::frameGuard (const ChannelState& s, float peak, float rms, const BlockValues& v) const noexcept
 {
     const auto rise = clampUnit (2.8f * std::max (0.0f, peak - 0.9f * s.peakFollower)
@@ -707,7 +722,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::gridFrame (ChannelState
     const float details[2] { juce::jlimit (0.18f, 1.0f, 0.16f + 0.84f * v.detail), v.detail };
     float* const envelopes[2] { s.inputEnvelope.data(), s.sourceEnvelope.data() };
     buildSpectralEnvelopes (s, magnitudes, details, envelopes);
-    const auto inMean = std::max (0.00001f, fastmath::sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
+    const auto inMean = inputEnvelopeMean (s, bins, true);
     const auto srcMean = std::max (0.00001f, fastmath::sumOf (s.sourceEnvelope.data(), bins) / static_cast<float> (bins));
 
     const auto guard = frameGuard (s, peak, rms, v);
@@ -784,7 +799,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::previewFrame (ChannelSt
     const auto peak = levels.peak;
     const auto rms = std::sqrt (levels.sumSquares / static_cast<float> (N));
     transformFrame (input, s.inputSpectrum, s.inputMagnitude.data(), v);
-    const auto inMean = std::max (0.00001f, fastmath::sumOf (s.inputEnvelope.data(), bins) / static_cast<float> (bins));
+    const auto inMean = inputEnvelopeMean (s, bins, false);
 
     const auto guard = frameGuard (s, peak, rms, v);
     const bool fallback = s.lastFrameUsedFallback;
