@@ -547,11 +547,18 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::processChunk (juce::Aud
         auto* data = buffer.getWritePointer (c, offset);
         const float* source = sourceUsable ? shapeSource->getReadPointer (std::min (c, shapeSource->getNumChannels() - 1), offset) : nullptr;
 
+        // (the rows and gains held in locals: the stores could otherwise alias them, and the loop would run a
+        // sample at a time)
+        auto* inputRow = s.inputWork.data() + s.base + N;
+        auto* sourceRow = s.sourceWork.data() + s.base + N;
+        const auto inputGain = v.inputGain, sourceGain = v.sourceGain;
         for (int i = 0; i < n; ++i)
-        {
-            s.inputWork[static_cast<size_t> (s.base + N + i)] = data[i] * v.inputGain;
-            s.sourceWork[static_cast<size_t> (s.base + N + i)] = source != nullptr ? source[i] * v.sourceGain : 0.0f;
-        }
+            inputRow[i] = data[i] * inputGain;
+        if (source != nullptr)
+            for (int i = 0; i < n; ++i)
+                sourceRow[i] = source[i] * sourceGain;
+        else
+            std::fill (sourceRow, sourceRow + n, 0.0f);
 
         // The source saturation is a function of each sample alone, so each sample goes through it once.
         const bool shaped = source != nullptr && v.saturateSource;
