@@ -80,13 +80,16 @@ namespace
     struct RenderSharing
     {
         int participants = 1, drumGroups = 1, windowSlots = 2;
+        bool depthApart = false;
     };
 
     // Drum voices render fastest together, their chains side by side in the widest vectors, so on one core all
     // sixteen form one group. Beside other threads they split into groups that the threads share out: stereo voices
     // into at most four (narrower groups cost more than the threads win back), binaural voices, whose filters cost
     // the most, into eight pairs. No more threads take part than the voice streams and the mix keep busy, and the
-    // voices may run well ahead of the mix, so that a thread put aside for a moment holds up no other.
+    // voices may run well ahead of the mix, so that a thread put aside for a moment holds up no other. Beside other
+    // threads each group's depth stage runs as a stream of its own behind its voices, which shortens the longest
+    // stream.
     RenderSharing shareRender (int threadCount, PanMode mode) noexcept
     {
         const auto mostGroups = mode == PanMode::Binaural ? 8 : 4;
@@ -96,6 +99,7 @@ namespace
         {
             sharing.drumGroups = std::clamp (2 * (sharing.participants - 1), 2, mostGroups);
             sharing.windowSlots = 24;
+            sharing.depthApart = true;
         }
         return sharing;
     }
@@ -251,6 +255,7 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     const auto sharing = shareRender (offlineRenderThreads >= 0 ? offlineRenderThreads : RenderWorkers::suggestedThreadCount(),
                                       getPanMode());
     const auto drumGroups = sharing.drumGroups, windowSlots = sharing.windowSlots;
+    const bool depthApart = sharing.depthApart;
 
     // The voices rendered for a window wait in one of a ring of slots until the window is mixed.
     std::vector<WindowVoices> windowVoices (static_cast<size_t> (windowSlots));
@@ -266,9 +271,18 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
     // Each voice's channel pointers into its slice of the segment being rendered: a voice belongs to one stream.
     std::vector<float*> slicePointers (static_cast<size_t> (voiceTaskCount * channels));
 
+    // The drums' depth stage over a segment's sounding voices, whose sends it sets.
+    auto runDepth = [&] (const RenderSegment& segment, std::array<float, voiceTaskCount>& sends, DepthStageVoice* depths,
+                         const int* tasks, int count)
+    {
+        runDepthStage (voices, depths, count, segment.length, static_cast<double> (segment.position) / song.samplesPerBeat);
+        for (int i = 0; i < count; ++i)
+            sends[static_cast<size_t> (tasks[i])] = depths[i].send;
+    };
+
     // A voice stream through the segments of a window: the hits at each segment's start, then the audio (the drum
-    // voices of a group rendered together, as playback renders them) and the drums' depth stage. A voice's send is
-    // negative where it was idle.
+    // voices of a group rendered together, as playback renders them) and, unless it runs apart, the drums' depth
+    // stage. A voice's send is negative where it was idle.
     auto renderVoiceWindow = [&] (size_t w, int group)
     {
         const auto& window = windows[w];
@@ -359,9 +373,46 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
             }
 
             DrumVoice::renderVoices (drums.data(), targets.data(), channels, count, segment.length);
-            runDepthStage (voices, depths.data(), count, segment.length, static_cast<double> (segment.position) / song.samplesPerBeat);
-            for (size_t i = 0; i < static_cast<size_t> (count); ++i)
-                sends[static_cast<size_t> (tasks[i])] = depths[i].send;
+            if (! depthApart)
+                runDepth (segment, sends, depths.data(), tasks.data(), count);
+        }
+    };
+
+    // The depth stage of a drum group over a window it has rendered, when it runs as a stream of its own: the
+    // voices that sounded in each segment (a send of 0 rather than -1) through their depth filters.
+    std::vector<float*> depthPointers (static_cast<size_t> (voiceTaskCount * channels));
+    auto depthWindow = [&] (size_t w, int group)
+    {
+        const auto& window = windows[w];
+        auto& out = voicesOf (w);
+        const auto range = drumPart (group, drumGroups);
+        std::array<DepthStageVoice, drumVoiceCount> depths;
+        std::array<int, drumVoiceCount> tasks;
+
+        for (auto s = window.first; s < window.end; ++s)
+        {
+            const auto& segment = segments[s];
+            auto& sends = out.sends[s - window.first];
+            int count = 0;
+            for (int drum = range.first; drum < range.end; ++drum)
+            {
+                const auto bank = bankOfDrum (drum);
+                const auto lane = drum % numLanes;
+                const auto voiceTask = taskOf (bank, lane);
+                if (sends[static_cast<size_t> (voiceTask)] < 0.0f)
+                    continue;
+
+                auto& audio = out.audio[static_cast<size_t> (voiceTask)];
+                auto* slice = depthPointers.data() + voiceTask * channels;
+                for (int ch = 0; ch < channels; ++ch)
+                    slice[ch] = audio.getWritePointer (ch, segment.offset);
+
+                const auto index = static_cast<size_t> (count++);
+                depths[index] = { slice, depthChannels, bank, lane };
+                tasks[index] = voiceTask;
+            }
+
+            runDepth (segment, sends, depths.data(), tasks.data(), count);
         }
     };
 
@@ -460,26 +511,34 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
             sink (songView, start, n);
     };
 
-    // Streams: the mix, the master stage, the bass and the drum groups. A window is mixed once every voice stream
-    // has rendered it and finished once it is mixed; a voice stream renders into a slot only once the window that
-    // held it before is mixed.
-    constexpr int mixStream = 0, finishStream = 1, firstVoiceStream = 2;
+    // Streams: the mix, the master stage, the bass, the drum groups and, when apart, their depth stages. A window
+    // is mixed once the bass and every drum group (through its depth stage) have rendered it, and finished once it
+    // is mixed; a group's depth stage follows its voices; a voice stream renders into a slot only once the window
+    // that held it before is mixed.
+    constexpr int mixStream = 0, finishStream = 1, bassStream = 2, firstVoiceStream = 2;
     const auto voiceStreams = 1 + drumGroups;
-    std::vector<int> ranks (static_cast<size_t> (firstVoiceStream + voiceStreams), 1);
+    const auto firstDepthStream = firstVoiceStream + voiceStreams;
+    const auto depthStreams = depthApart ? drumGroups : 0;
+    const auto drumsDone = depthApart ? firstDepthStream : bassStream + 1;
+    std::vector<int> ranks (static_cast<size_t> (firstDepthStream + depthStreams), 1);
     ranks[mixStream] = ranks[finishStream] = 0;
 
     RenderSchedule stages (std::move (ranks), static_cast<int> (windows.size()),
-        [voiceStreams, windowSlots] (const RenderSchedule& schedule, int stream, int step)
+        [windowSlots, drumGroups, firstDepthStream, depthStreams, drumsDone] (const RenderSchedule& schedule, int stream, int step)
         {
             if (stream == mixStream)
             {
-                for (int v = firstVoiceStream; v < firstVoiceStream + voiceStreams; ++v)
+                if (schedule.finished (bassStream) <= step)
+                    return false;
+                for (int v = drumsDone; v < drumsDone + drumGroups; ++v)
                     if (schedule.finished (v) <= step)
                         return false;
                 return true;
             }
             if (stream == finishStream)
                 return schedule.finished (mixStream) > step;
+            if (stream >= firstDepthStream)
+                return schedule.finished (stream - depthStreams) > step;
             return step < schedule.finished (mixStream) + windowSlots;
         },
         [&] (int stream, int step)
@@ -489,6 +548,8 @@ bool TolvaneAudioProcessor::renderArrangementAudioBuffer (juce::AudioBuffer<floa
                 mixWindow (w);
             else if (stream == finishStream)
                 finishWindow (w);
+            else if (stream >= firstDepthStream)
+                depthWindow (w, stream - firstDepthStream);
             else
                 renderVoiceWindow (w, stream - firstVoiceStream - 1);
         });

@@ -68,6 +68,7 @@ namespace
     }
 
     constexpr size_t bufferBytes = 1u << 16;
+    constexpr size_t writeBackBytes = 1u << 20;
 }
 
 // A buffered stream on the temporary file that stops at the first failed write and remembers why.
@@ -161,6 +162,7 @@ private:
 
     bool writeAll (const char* data, size_t size)
     {
+        const auto total = size;
         while (size > 0)
         {
             const auto written = writeSome (fd, data, size);
@@ -172,6 +174,7 @@ private:
             data += written;
             size -= static_cast<size_t> (written);
         }
+        startWriteBackEvery (total);
         return true;
     }
 
@@ -182,6 +185,19 @@ private:
         const auto pending = used;
         used = 0;
         return writeAll (buffer.getData(), pending);
+    }
+
+    // A large file is handed to the disk as it grows, so the closing sync has only its last stretch to wait for.
+    void startWriteBackEvery (size_t size) noexcept
+    {
+        unsyncedBytes += size;
+        if (unsyncedBytes < writeBackBytes)
+            return;
+
+        unsyncedBytes = 0;
+       #if defined(__linux__)
+        ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+       #endif
     }
 
     bool closeFile()
@@ -195,7 +211,7 @@ private:
 
     int fd;
     juce::HeapBlock<char> buffer;
-    size_t used = 0;
+    size_t used = 0, unsyncedBytes = 0;
     juce::int64 position = 0, extent = 0;
     int errorCode = 0;
 };

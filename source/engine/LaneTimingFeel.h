@@ -17,8 +17,9 @@ struct LaneTimingFeel
     double stepLength = 0.0;
     GlobalGrooveType grooveType {};
     double amount = 0.0, humanDelta = 0.0;
-    std::array<int, numLanes> laneGroove {};
-    std::array<double, numLanes> nudge {};
+    // Set lane by lane (setLane): only the lanes set are read.
+    std::array<int, numLanes> laneGroove;
+    std::array<double, numLanes> nudge;
 };
 
 namespace laneTimingFeel

@@ -390,16 +390,18 @@ void BinauralVoiceFilter::computeLaterPartitions (int64_t block) noexcept
     auto& toLeft = laterLeft[static_cast<size_t> (block & 1)];
     auto& toRight = laterRight[static_cast<size_t> (block & 1)];
 
-    if (laterPartitions <= 0)
+    // Input block b - p meets partition p. Blocks before the start are silent: the partitions that meet them add
+    // nothing and are left out, so a hit's first blocks sum only the partitions its input has reached.
+    const auto reached = static_cast<int> (std::clamp<int64_t> (block, 0, laterPartitions));
+    if (reached <= 0)
     {
         toLeft.fill (0.0f);
         toRight.fill (0.0f);
         return;
     }
 
-    // Input block b - p meets partition p; blocks before the start are silent (their slots are still clear).
     std::array<const BinauralSpectrum*, maxBinauralSpectralPartitions> firstInputs {}, secondInputs {};
-    for (int partition = 1; partition <= laterPartitions; ++partition)
+    for (int partition = 1; partition <= reached; ++partition)
     {
         const auto slot = static_cast<size_t> ((block - partition) & (inputBlocksKept - 1));
         firstInputs[static_cast<size_t> (partition - 1)] = &inputSpectra[0][slot];
@@ -407,10 +409,10 @@ void BinauralVoiceFilter::computeLaterPartitions (int64_t block) noexcept
     }
 
     BinauralSpectrum sumLeft, sumRight;
-    accumulateBinauralPartitions (firstInputs.data(), tapSpectra[0].data(), tapSpectra[1].data(), laterPartitions,
+    accumulateBinauralPartitions (firstInputs.data(), tapSpectra[0].data(), tapSpectra[1].data(), reached,
                                   sumLeft, sumRight);
     if (pairedSpectra)
-        accumulateBinauralPartitions (secondInputs.data(), tapSpectra[2].data(), tapSpectra[3].data(), laterPartitions,
+        accumulateBinauralPartitions (secondInputs.data(), tapSpectra[2].data(), tapSpectra[3].data(), reached,
                                       sumLeft, sumRight);
 
     alignas (32) std::array<float, binauralTransformLength> left, right;

@@ -346,8 +346,11 @@ namespace
         {
             const auto padded = count + width - count % width;
             std::array<DepthLane, maxPadded> all;
-            float spareRows[7][piece] {};
+            // Spare lanes filter silence: only the rows and samples that run are cleared.
+            float spareRows[7][piece];
             float spareStates[7] {};
+            for (int k = 0; k < padded - count; ++k)
+                std::fill (spareRows[k], spareRows[k] + std::min (piece, numSamples), 0.0f);
 
             for (int offset = 0; offset < numSamples; offset += piece)
             {

@@ -1,6 +1,7 @@
 // The Lab pass: three slots over the target buses, level compensation, crowd-aware wet gains, tails and the
 // return into the main output.
 #include "core/PluginProcessor.h"
+#include "lab/LabFastMath.h"
 
 using namespace tolvane;
 
@@ -86,11 +87,7 @@ namespace
 
         double sum = 0.0;
         for (int c = 0; c < bus.getNumChannels(); ++c)
-        {
-            const auto* data = bus.getReadPointer (c);
-            for (int i = 0; i < numSamples; ++i)
-                sum += std::abs (data[i]);
-        }
+            sum += fastmath::sumOfMagnitudes (bus.getReadPointer (c), numSamples);
         return sum / (bus.getNumChannels() * numSamples) >= 0.0032;
     }
 }

@@ -2,6 +2,7 @@
 // dispatch to the effect families and the slot's meters.
 #include "core/PluginProcessor.h"
 #include "lab/LabEffects.h"
+#include "lab/LabFastMath.h"
 
 using namespace tolvane;
 
@@ -169,6 +170,7 @@ void TolvaneAudioProcessor::processLabSlotBuffer (int slot, LabEffectType effect
 namespace
 {
     constexpr int controlRampChunk = 16; // samples per step while amount or motion moves
+    constexpr int levelLanes = 8;
 
     float moveTowards (float value, float target, float maxStep) noexcept
     {
@@ -180,9 +182,14 @@ namespace
         for (int c = 0; c < channels; ++c)
         {
             auto* data = buffer.getWritePointer (c);
+            // (finite when the magnitude's bits lie below the infinity's: a test without a branch, so the loop
+            // runs on vectors)
             for (int i = 0; i < n; ++i)
-                if (! std::isfinite (data[i]))
-                    data[i] = 0.0f;
+            {
+                uint32_t bits;
+                std::memcpy (&bits, data + i, sizeof (bits));
+                data[i] = (bits & 0x7fffffffu) < 0x7f800000u ? data[i] : 0.0f;
+            }
         }
     }
 
@@ -202,13 +209,21 @@ namespace
 
     bool allFinite (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
     {
-        float probe = 0.0f;
+        // Eight probes, so that the sums do not wait on one another; any infinity or NaN turns one into NaN.
+        float probes[levelLanes] {};
         for (int c = 0; c < channels; ++c)
         {
             const auto* data = buffer.getReadPointer (c);
-            for (int i = 0; i < n; ++i)
-                probe += data[i] * 0.0f; // any infinity or NaN turns the probe into NaN
+            int i = 0;
+            for (; i + levelLanes <= n; i += levelLanes)
+                for (int j = 0; j < levelLanes; ++j)
+                    probes[j] += data[i + j] * 0.0f;
+            for (; i < n; ++i)
+                probes[0] += data[i] * 0.0f;
         }
+        float probe = 0.0f;
+        for (const auto p : probes)
+            probe += p;
         return probe == 0.0f;
     }
 }
@@ -324,14 +339,7 @@ TolvaneAudioProcessor::LabLevel TolvaneAudioProcessor::measureLabBuffer (const j
     float peak = 0.0f;
     double sum = 0.0;
     for (int c = 0; c < channels; ++c)
-    {
-        const auto* data = buffer.getReadPointer (c);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            peak = std::max (peak, std::abs (data[i]));
-            sum += static_cast<double> (data[i]) * data[i];
-        }
-    }
+        fastmath::addPeakAndSquares (buffer.getReadPointer (c), numSamples, peak, sum);
     const auto count = static_cast<double> (std::max (1, channels) * std::max (1, numSamples));
     return { peak, static_cast<float> (std::sqrt (sum / count)) };
 }

@@ -132,4 +132,67 @@ TOLVANE_LAB_WIDE_VECTORS void onePoleAcross (const OnePoleRow* rows, int numRows
     }
 }
 
+// (The vectors are passed by value only where the helpers are inlined, so the vectors' calling convention, which
+// differs between the wide builds and the baseline, never applies.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+    typedef double LevelSums __attribute__ ((vector_size (8 * sizeof (double))));
+    typedef uint32_t LaneBits __attribute__ ((vector_size (8 * sizeof (uint32_t))));
+
+    [[gnu::always_inline]] inline Lanes loadLanes (const float* x) noexcept
+    {
+        Lanes v;
+        std::memcpy (&v, x, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] inline Lanes magnitudes (Lanes v) noexcept
+    {
+        return (Lanes) ((LaneBits) v & (0x7fffffffu - LaneBits {}));
+    }
+
+    [[gnu::always_inline]] inline double sumOfLanes (LevelSums v) noexcept
+    {
+        return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+    }
+}
+
+TOLVANE_LAB_WIDE_VECTORS void addPeakAndSquares (const float* x, int n, float& peak, double& sumSquares) noexcept
+{
+    Lanes peaks {};
+    LevelSums sums {};
+    int i = 0;
+    for (; i + blockWidth <= n; i += blockWidth)
+    {
+        const auto v = loadLanes (x + i);
+        const auto m = magnitudes (v);
+        peaks = peaks < m ? m : peaks;
+        const auto d = __builtin_convertvector (v, LevelSums);
+        sums += d * d;
+    }
+    auto sum = sumOfLanes (sums);
+    for (int j = 0; j < blockWidth; ++j)
+        peak = std::max (peak, peaks[j]);
+    for (; i < n; ++i)
+    {
+        peak = std::max (peak, std::abs (x[i]));
+        sum += static_cast<double> (x[i]) * x[i];
+    }
+    sumSquares += sum;
+}
+
+TOLVANE_LAB_WIDE_VECTORS double sumOfMagnitudes (const float* x, int n) noexcept
+{
+    LevelSums sums {};
+    int i = 0;
+    for (; i + blockWidth <= n; i += blockWidth)
+        sums += __builtin_convertvector (magnitudes (loadLanes (x + i)), LevelSums);
+    auto sum = sumOfLanes (sums);
+    for (; i < n; ++i)
+        sum += static_cast<double> (std::abs (x[i]));
+    return sum;
+}
+
 } // namespace tolvane::fastmath

@@ -186,4 +186,10 @@ struct OnePoleRow
 };
 void onePoleAcross (const OnePoleRow* rows, int numRows, int count, int stride) noexcept;
 
+// The peak magnitude of n samples raised into peak, and the sum of their squares (in double) added to sumSquares;
+// both in eight interleaved lanes, so that the loop runs on vectors.
+void addPeakAndSquares (const float* x, int n, float& peak, double& sumSquares) noexcept;
+// The sum of the magnitudes of n samples, in double, in eight interleaved lanes.
+double sumOfMagnitudes (const float* x, int n) noexcept;
+
 } // namespace tolvane::fastmath

@@ -412,3 +412,39 @@ TEST (UserFileWriter, ExclusiveClaims)
     EXPECT_FALSE (tolvane::claimNewFolder (sub));
     EXPECT_FALSE (tolvane::claimNewFolder (folder.root.getChildFile ("missing").getChildFile ("deeper")));
 }
+
+// A file of several megabytes, which reaches the disk in stretches as it grows, comes out whole, its header
+// (written last) in place.
+TEST (UserFileWriter, LargeFileWrittenInPiecesWithItsHeaderLast)
+{
+    sampletest::TempFolder folder;
+    const auto target = folder.root.getChildFile ("large.bin");
+    juce::MemoryBlock expected (5 * 1024 * 1024 + 123);
+    for (size_t i = 0; i < expected.getSize(); ++i)
+        expected[i] = static_cast<char> ((i * 131) >> 3);
+
+    const char header[] = "RIFFHEAD";
+    std::memcpy (expected.getData(), header, 8);
+
+    juce::String reason;
+    {
+        tolvane::UserFileWriter writer (target);
+        ASSERT_TRUE (writer.open (reason)) << reason;
+        auto& stream = writer.getStream();
+        ASSERT_TRUE (stream.writeRepeatedByte (0, 8));
+        const auto* bytes = static_cast<const char*> (expected.getData());
+        for (size_t at = 8, piece = 5000; at < expected.getSize(); at += piece)
+            ASSERT_TRUE (stream.write (bytes + at, std::min (piece, expected.getSize() - at)));
+
+        const auto end = stream.getPosition();
+        ASSERT_TRUE (stream.setPosition (0));
+        ASSERT_TRUE (stream.write (header, 8));
+        ASSERT_TRUE (stream.setPosition (end));
+        ASSERT_TRUE (writer.commit (reason)) << reason;
+    }
+
+    juce::MemoryBlock read;
+    ASSERT_TRUE (target.loadFileAsData (read));
+    EXPECT_EQ (read, expected);
+    EXPECT_EQ (folder.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}

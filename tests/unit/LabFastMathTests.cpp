@@ -138,3 +138,35 @@ TEST (LabFastMath, OnePolePassMatchesThePlainRecurrence)
         }
     }
 }
+
+// The level sums run in lanes; whatever the length, they agree with the plain sums to double rounding, and the
+// peak is exact.
+TEST (LabFastMath, LevelSumsAgreeWithPlainSumsAtAnyLength)
+{
+    std::mt19937 random (37);
+    std::uniform_real_distribution<float> values (-1.5f, 1.5f);
+    for (const auto count : { 0, 1, 7, 8, 9, 64, 131 })
+    {
+        std::vector<float> x (static_cast<size_t> (count));
+        for (auto& v : x)
+            v = values (random);
+        if (count > 2)
+            x[static_cast<size_t> (count - 2)] = -2.5f; // the peak, in the tail for the odd lengths
+
+        float expectedPeak = 0.0f;
+        double expectedSquares = 0.0, expectedMagnitudes = 0.0;
+        for (const auto v : x)
+        {
+            expectedPeak = std::max (expectedPeak, std::abs (v));
+            expectedSquares += static_cast<double> (v) * v;
+            expectedMagnitudes += std::abs (v);
+        }
+
+        float peak = 0.25f;     // raised, never lowered
+        double squares = 1.0; // added to
+        fastmath::addPeakAndSquares (x.data(), count, peak, squares);
+        EXPECT_EQ (peak, std::max (0.25f, expectedPeak)) << count;
+        EXPECT_NEAR (squares, 1.0 + expectedSquares, 1.0e-12) << count;
+        EXPECT_NEAR (fastmath::sumOfMagnitudes (x.data(), count), expectedMagnitudes, 1.0e-12) << count;
+    }
+}
