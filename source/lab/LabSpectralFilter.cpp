@@ -69,6 +69,7 @@ namespace
 
     typedef float Lanes __attribute__ ((vector_size (8 * sizeof (float))));
     typedef uint32_t LaneBits __attribute__ ((vector_size (8 * sizeof (uint32_t))));
+    typedef int32_t LaneInts __attribute__ ((vector_size (8 * sizeof (int32_t))));
 
     template <bool withOther>
 #if defined(__GNUC__)
@@ -244,8 +245,13 @@ struct LabSpectralFilter::Engine
     std::vector<int> scatterIndex;        // the bin whose gain each bin takes
     std::vector<float> rotationRe, rotationIm; // the seeded phase tilt of each bin
     std::vector<float> tiltFactor;        // the tilt of each bin's target gain
-    std::vector<int> binBand, binNextBand; // the two bands that the envelope interpolates each bin from
-    std::vector<float> envelopeFraction;  // each bin's distance from the first of them
+    std::vector<int> binBand;             // the first of the two bands that the envelope interpolates each bin from
+    std::vector<float> envelopeFraction;  // each bin's distance from it
+    // The interpolation eight bins at a time: the first band of each eight, and each bin's band counted from it
+    // (when every eight bins span at most eight bands, which interpolationInEights tells).
+    std::vector<int> eightsBand;
+    std::vector<int32_t> bandInEight;
+    bool interpolationInEights = false;
     std::vector<int> bandLo, bandHi;      // the bins [lo, hi) that each band's mean covers
     std::vector<double> bandWeight;       // 1 / (hi - lo)
     std::vector<double> predictionHistory;
@@ -338,7 +344,8 @@ void LabSpectralFilter::Engine::ensurePreparedStorage()
     rotationIm.assign (maxBins, 0.0f);
     tiltFactor.assign (maxBins, 1.0f);
     binBand.assign (maxBins, 0);
-    binNextBand.assign (maxBins, 0);
+    eightsBand.assign (maxBins / 8 + 1, 0);
+    bandInEight.assign (maxBins, 0);
     bandLo.assign (maxBands, 0);
     bandHi.assign (maxBands, 1);
     bandWeight.assign (maxBands, 1.0);
@@ -490,8 +497,16 @@ void LabSpectralFilter::Engine::prepareBinTables (const BlockValues& v)
         const auto x = pos * static_cast<float> (bands - 1);
         const auto below = juce::jlimit (0, bands - 1, static_cast<int> (std::floor (x)));
         binBand[index] = below;
-        binNextBand[index] = std::min (below + 1, bands - 1);
         envelopeFraction[index] = juce::jlimit (0.0f, 1.0f, x - static_cast<float> (below));
+    }
+    interpolationInEights = true;
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto first = binBand[static_cast<size_t> (k - k % 8)];
+        eightsBand[static_cast<size_t> (k / 8)] = first;
+        const auto local = binBand[static_cast<size_t> (k)] - first;
+        bandInEight[static_cast<size_t> (k)] = local;
+        interpolationInEights = interpolationInEights && local >= 0 && local < 8;
     }
     for (int b = 0; b < std::min (bands, maxBands); ++b)
     {
@@ -868,7 +883,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::buildSpectralEnvelopes 
 
         // Each band's geometric mean, from the mean of its values' logarithms; the logarithms run over all bins
         // and the exponentials over all bands at once.
-        auto* values = s.bandValues.data() + e * maxBands;
+        auto* values = s.bandValues.data() + e * (maxBands + 8); // with eight copies of the last past the end
         double logs[maxBins];
         for (int k = 0; k < bins; ++k)
             logs[k] = fastmath::logPositive (0.00001f + magnitude[k]);
@@ -883,14 +898,34 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::buildSpectralEnvelopes 
         }
         for (int b = 0; b < bands; ++b)
             values[b] = fastmath::expToFloat (logMeans[b]);
+        for (int b = bands; b < bands + 8; ++b)
+            values[b] = values[bands - 1];
 
+        // Each bin from its band's value and the next band's (the last band's own past the end).
         const auto* fraction = envelopeFraction.data();
+        int k = 0;
+        if (interpolationInEights)
+        {
+            // (eight bins' bands picked from the eight values from their first band on, rather than gathered)
+            for (; k + 8 <= bins; k += 8)
+            {
+                const auto* first = values + eightsBand[static_cast<size_t> (k / 8)];
+                Lanes here, next, weights;
+                LaneInts picks;
+                std::memcpy (&here, first, sizeof (here));
+                std::memcpy (&next, first + 1, sizeof (next));
+                std::memcpy (&picks, bandInEight.data() + k, sizeof (picks));
+                std::memcpy (&weights, fraction + k, sizeof (weights));
+                const auto value = __builtin_shuffle (here, picks);
+                const Lanes interpolated = value + weights * (__builtin_shuffle (next, picks) - value);
+                std::memcpy (out + k, &interpolated, sizeof (interpolated));
+            }
+        }
         const auto* below = binBand.data();
-        const auto* above = binNextBand.data();
-        for (int k = 0; k < bins; ++k)
+        for (; k < bins; ++k)
         {
             const auto value = values[below[k]];
-            out[k] = value + fraction[k] * (values[above[k]] - value);
+            out[k] = value + fraction[k] * (values[below[k] + 1] - value);
         }
 
         const auto alpha = 0.12f + 0.74f * clampUnit (details[e]);
