@@ -312,7 +312,8 @@ void paintLabCards (FramePainter& p, const EditorPaintState& state)
 
     const auto cards = labPaintedCardBounds (editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal).content);
     for (size_t slot = 0; slot < cards.size(); ++slot)
-        withLabCardReveal (p.g, state.labCardReveal[slot], [&] { paintLabCard (p, state, slot, cards[slot]); });
+        withLabCardReveal (p.g, state.labCardReveal[slot], labCardReachForCard (cards[slot]),
+                           [&] { paintLabCard (p, state, slot, cards[slot]); });
 }
 
 } // namespace

@@ -60,7 +60,25 @@ juce::Rectangle<int> labSummaryArea (juce::Rectangle<int> footer, juce::Rectangl
     return area;
 }
 
-void withLabCardReveal (juce::Graphics& g, float reveal, const std::function<void()>& draw)
+juce::Rectangle<int> labCardReachForCard (juce::Rectangle<int> cardBounds)
+{
+    const auto card = cardBounds.toFloat();
+    const auto glowRadius = 0.16f * card.getWidth(); // the wider of the two cards' glows
+    auto reach = card.getUnion (juce::Rectangle<float> (2.0f * glowRadius, 2.0f * glowRadius)
+                                    .withCentre ({ card.getCentreX(), card.getY() + 0.24f * card.getHeight() }));
+    for (const auto& knob : labPlaceholderOutlines (cardBounds).knobs)
+        reach = reach.getUnion (knob);
+    return reach.getSmallestIntegerContainer().expanded (2);
+}
+
+juce::Rectangle<int> labCloudReachForCard (juce::Rectangle<int> card)
+{
+    labcloud::Look loudest;
+    loudest.energy = loudest.activity = 1.0f; // the glows at their widest
+    return labcloud::extentOf (labcloud::geometryFor (labCloudAreaForCard (card)), loudest);
+}
+
+void withLabCardReveal (juce::Graphics& g, float reveal, juce::Rectangle<int> reach, const std::function<void()>& draw)
 {
     if (reveal <= 0.0f)
         return;
@@ -72,6 +90,8 @@ void withLabCardReveal (juce::Graphics& g, float reveal, const std::function<voi
         draw();
         return;
     }
+    // The faded layer is as large as the clip: kept to what draw touches rather than the whole window.
+    g.reduceClipRegion (reach);
     g.beginTransparencyLayer (reveal);
     draw();
     g.endTransparencyLayer();
@@ -94,7 +114,7 @@ void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPort
                                card.visual, card.active, (int) i, page.clockSeconds, portal);
                 continue;
             }
-            withLabCardReveal (g, card.reveal, [&]
+            withLabCardReveal (g, card.reveal, labCloudReachForCard (cards[i]), [&]
             {
                 drawLabCloudVisualizerAt (g, labCloudAreaForCard (cards[i]), type, labEffectPaletteForType (type),
                                           card.amount, card.motion, card.mix, card.visual, card.active, (int) i,

@@ -50,5 +50,10 @@ void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPort
                        LabCloudCache* clouds = nullptr);
 void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, LabCloudCache* clouds = nullptr);
 
-// Runs draw inside a card's entry reveal: faded to the reveal and slid (1 - reveal) x 18 px down.
-void withLabCardReveal (juce::Graphics& g, float reveal, const std::function<void()>& draw);
+// Runs draw inside a card's entry reveal: faded to the reveal and slid (1 - reveal) x 18 px down. reach holds
+// every pixel draw touches, before the slide.
+void withLabCardReveal (juce::Graphics& g, float reveal, juce::Rectangle<int> reach, const std::function<void()>& draw);
+// Every pixel a card may touch (its panel, glow and a placeholder's outlines, whose knob circles may run past a
+// narrow card), and every pixel its cloud may touch, whatever the meters read.
+juce::Rectangle<int> labCardReachForCard (juce::Rectangle<int> card);
+juce::Rectangle<int> labCloudReachForCard (juce::Rectangle<int> card);

@@ -31,6 +31,22 @@ struct StubPortal
     }
 };
 
+// The largest difference of any channel between two pictures of one size, and how many pixels differ at all.
+std::pair<int, int> differenceOf (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0, differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                       std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
+            largest = juce::jmax (largest, d);
+            differing += d > 0 ? 1 : 0;
+        }
+    return { largest, differing };
+}
+
 juce::Image cloud (StubPortal& portal, juce::Rectangle<float> area, TolvaneAudioProcessor::LabVisualState visual,
                    double clock = 812.25, int slot = 1, float amount = 0.3f)
 {
@@ -147,4 +163,63 @@ TEST (LabPageGeometry, CardsKnobOutlinesAndSummaryLine)
     const juce::Rectangle<int> footer { 12, 590, 1016, 80 }, meter { 890, 604, 112, 56 };
     EXPECT_EQ (labSummaryArea (footer, meter), juce::Rectangle<int> (36, 602, 882 - 36, 56));
     EXPECT_EQ (labSummaryArea (footer, {}), footer.reduced (24, 12));
+}
+
+// A cloud sliding in is faded in a layer kept to its reach: the pixels of a layer spanning the whole picture,
+// with the glows at their widest, at the smallest window's cards and at a tall narrow one. The layer's origin
+// moves the slide's fraction of a pixel by float rounding, which turns a few edge pixels of the portal's
+// resampled image and thin rings by some levels; a reach that cut off a glow would change thousands.
+TEST (LabCloud, AFadingCloudStaysWithinItsReach)
+{
+    StubPortal portal;
+    const auto palette = labEffectPaletteForType (LabEffectType::HazeDelay);
+    const TolvaneAudioProcessor::LabVisualState loudest { 1.0f, 1.0f, 1.0f, 1.0f };
+    for (const auto card : { juce::Rectangle<int> (30, 184, 317, 384), juce::Rectangle<int> (4, 20, 150, 420) })
+        for (const auto reveal : { 0.2f, 0.61f, 0.97f })
+        {
+            const auto faded = [&] (juce::Rectangle<int> reach)
+            {
+                return rendertest::render (400, 640, [&] (juce::Graphics& g)
+                {
+                    g.fillAll (juce::Colour (0xff10182a));
+                    withLabCardReveal (g, reveal, reach, [&]
+                    {
+                        drawLabCloudVisualizerAt (g, labCloudAreaForCard (card), LabEffectType::HazeDelay, palette, 1.0f,
+                                                  1.0f, 1.0f, loudest, true, 0, 812.25, portal.source());
+                    });
+                });
+            };
+            const auto [largest, differing] = differenceOf (faded (labCloudReachForCard (card)), faded ({ -100, -100, 600, 840 }));
+            EXPECT_LE (largest, 16) << card.toString() << " at " << reveal;
+            EXPECT_LT (differing, 60) << card.toString() << " at " << reveal;
+        }
+}
+
+// A card sliding in is faded in a layer kept to its reach: its panel with grain, the wider glow and a
+// placeholder's knob circles (past the edge of a narrow card) come out as in a layer spanning the picture.
+TEST (LabPageGeometry, AFadingCardStaysWithinItsReach)
+{
+    for (const auto card : { juce::Rectangle<int> (30, 184, 317, 384), juce::Rectangle<int> (40, 30, 150, 300) })
+    {
+        const auto faded = [card] (juce::Rectangle<int> reach)
+        {
+            return rendertest::render (400, 640, [&] (juce::Graphics& g)
+            {
+                g.fillAll (juce::Colour (0xff10182a));
+                withLabCardReveal (g, 0.43f, reach, [&]
+                {
+                    const auto bounds = card.toFloat();
+                    drawRoundedPanelAt (g, bounds, 22.0f, juce::Colour (0xe0182238), juce::Colour (0x80ffffff), true, 2401,
+                                        0.62f, 30.5);
+                    drawAmbientBloom (g, { bounds.getCentreX(), bounds.getY() + 0.24f * bounds.getHeight() },
+                                      0.16f * bounds.getWidth(), juce::Colours::white);
+                    g.setColour (juce::Colours::white);
+                    for (const auto& knob : labPlaceholderOutlines (card).knobs)
+                        g.drawEllipse (knob, 1.2f);
+                });
+            });
+        };
+        const auto [largest, differing] = differenceOf (faded (labCardReachForCard (card)), faded ({ -100, -100, 600, 840 }));
+        EXPECT_LE (largest, 1) << card.toString() << ": " << differing << " pixels differ";
+    }
 }
