@@ -229,6 +229,7 @@ struct LabSpectralFilter::Engine
     int maxBlockSize = 512;
     int numChannels = 2;
     int fftSize = 512;
+    int fftOrder = 9; // the transforms' order for fftSize
     int samplesToNextFrame = 128; // new input still needed before the next grid frame is complete
     float lastChange = 0.0f;
     std::array<float, maxFftSize> window {};
@@ -384,6 +385,7 @@ void LabSpectralFilter::Engine::reset()
 void LabSpectralFilter::Engine::updateWindowForSize (int n)
 {
     fftSize = sanitizeFftSize (n);
+    fftOrder = orderOf (fftSize);
     const auto denominator = static_cast<double> (std::max (1, fftSize - 1));
     for (int i = 0; i < maxFftSize; ++i)
         window[static_cast<size_t> (i)] = i < fftSize
@@ -416,7 +418,7 @@ void LabSpectralFilter::Engine::process (juce::AudioBuffer<float>& buffer, int n
     v.N = fftSize;
     v.hop = std::max (1, v.N / 4);
     v.bins = v.N / 2 + 1;
-    v.order = orderOf (v.N);
+    v.order = fftOrder;
     if (! labfft::isReady (v.order))
         return;
 
@@ -874,7 +876,7 @@ TOLVANE_LAB_WIDE_VECTORS void LabSpectralFilter::Engine::resynthesise (ChannelSt
     const auto N = fftSize;
     const auto row = layoutOf (s.workSpectrum);
     const auto* frame = row.frame;
-    labfft::inverse (orderOf (N), row.bins, row.frame, row.scratch);
+    labfft::inverse (fftOrder, row.bins, row.frame, row.scratch);
     // The inverse comes back N times too large: the window takes the scale.
     const auto scale = 1.0f / static_cast<float> (N);
     const auto from = std::max (start, accumulateFrom);
