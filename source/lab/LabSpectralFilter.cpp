@@ -230,6 +230,18 @@ struct LabSpectralFilter::Engine
     int numChannels = 2;
     int fftSize = 512;
     int fftOrder = 9; // the transforms' order for fftSize
+    // Block values that take library calls, with what they derive from.
+    struct DerivedValues
+    {
+        bool valid = false;
+        float inputGainDb = 0.0f, sourceGainDb = 0.0f, outputGainDb = 0.0f, resolution = 0.0f, attackMs = 0.0f,
+              releaseMs = 0.0f, clipDrive = 0.0f;
+        int bins = 0, hop = 0;
+        double rate = 0.0;
+        float inputGain = 1.0f, sourceGain = 1.0f, outputGain = 1.0f, attackCoef = 1.0f, releaseCoef = 1.0f, clipNormal = 1.0f;
+        int bands = 6;
+    };
+    DerivedValues derived;
     int samplesToNextFrame = 128; // new input still needed before the next grid frame is complete
     float lastChange = 0.0f;
     std::array<float, maxFftSize> window {};
@@ -429,22 +441,47 @@ void LabSpectralFilter::Engine::process (juce::AudioBuffer<float>& buffer, int n
     v.whiten = clampUnit (p.whiten);
     v.motion = clampUnit (p.motion);
     v.transientGuard = clampUnit (p.transientGuard);
-    v.inputGain = dbToGainSafe (p.inputGainDb);
-    v.sourceGain = dbToGainSafe (p.sourceGainDb);
-    v.outputGain = dbToGainSafe (p.outputGainDb);
     v.drive = std::isfinite (p.drive) ? p.drive : 1.0f;
-    v.bands = juce::jlimit (6, v.bins, juce::roundToInt (10.0f + std::pow (v.resolution, 1.35f) * static_cast<float> (std::min (v.bins, maxBands) - 10)));
     const auto attackMs = std::max (1.0f, (std::isfinite (p.attackMs) ? p.attackMs : 10.0f) * (1.18f - 0.46f * v.motion));
     const auto releaseMs = std::max (8.0f, (std::isfinite (p.releaseMs) ? p.releaseMs : 140.0f) * (1.08f - 0.26f * v.motion));
-    const auto frameSeconds = static_cast<double> (v.hop) / sampleRate;
-    v.attackCoef = static_cast<float> (1.0 - std::exp (-frameSeconds / std::max (0.001, attackMs / 1000.0)));
-    v.releaseCoef = static_cast<float> (1.0 - std::exp (-frameSeconds / std::max (0.001, releaseMs / 1000.0)));
+    v.clipDrive = std::max (1.0f, v.drive);
+    // The values that take library calls, worked out again only when what they derive from changed.
+    auto& d = derived;
+    if (! (d.valid && d.inputGainDb == p.inputGainDb && d.sourceGainDb == p.sourceGainDb && d.outputGainDb == p.outputGainDb
+           && d.resolution == v.resolution && d.bins == v.bins && d.hop == v.hop && d.rate == sampleRate
+           && d.attackMs == attackMs && d.releaseMs == releaseMs && d.clipDrive == v.clipDrive))
+    {
+        d.inputGainDb = p.inputGainDb;
+        d.sourceGainDb = p.sourceGainDb;
+        d.outputGainDb = p.outputGainDb;
+        d.resolution = v.resolution;
+        d.bins = v.bins;
+        d.hop = v.hop;
+        d.rate = sampleRate;
+        d.attackMs = attackMs;
+        d.releaseMs = releaseMs;
+        d.clipDrive = v.clipDrive;
+        d.inputGain = dbToGainSafe (p.inputGainDb);
+        d.sourceGain = dbToGainSafe (p.sourceGainDb);
+        d.outputGain = dbToGainSafe (p.outputGainDb);
+        d.bands = juce::jlimit (6, v.bins, juce::roundToInt (10.0f + std::pow (v.resolution, 1.35f) * static_cast<float> (std::min (v.bins, maxBands) - 10)));
+        const auto frameSeconds = static_cast<double> (v.hop) / sampleRate;
+        d.attackCoef = static_cast<float> (1.0 - std::exp (-frameSeconds / std::max (0.001, attackMs / 1000.0)));
+        d.releaseCoef = static_cast<float> (1.0 - std::exp (-frameSeconds / std::max (0.001, releaseMs / 1000.0)));
+        d.clipNormal = std::tanh (v.clipDrive);
+        d.valid = true;
+    }
+    v.inputGain = d.inputGain;
+    v.sourceGain = d.sourceGain;
+    v.outputGain = d.outputGain;
+    v.bands = d.bands;
+    v.attackCoef = d.attackCoef;
+    v.releaseCoef = d.releaseCoef;
+    v.clipNormal = d.clipNormal;
     v.freezeActive = p.freeze || p.mode == 2;
     v.saturateSource = p.mode == 1 || v.intensity > 0.001f;
     v.saturationDrive = 1.0f + 3.8f * v.intensity;
     v.saturationBlend = 0.62f * v.intensity;
-    v.clipDrive = std::max (1.0f, v.drive);
-    v.clipNormal = std::tanh (v.clipDrive);
 
     const auto s = p.seed;
     v.seed = s;
