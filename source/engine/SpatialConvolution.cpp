@@ -23,6 +23,29 @@ void BinauralHistoryRing::push (float x) noexcept
     samples[newest + period] = x;
 }
 
+void BinauralHistoryRing::pushAll (const float* values, int count) noexcept
+{
+    jassert (count >= 0 && static_cast<size_t> (count) <= period);
+
+    // Each stretch down to the wrap at once: value i lands just below the one before it.
+    for (auto left = static_cast<size_t> (juce::jmax (0, count)); left > 0;)
+    {
+        const auto top = newest == 0 ? period : newest;
+        const auto n = std::min (left, top);
+        auto* lower = samples.data() + (top - n);
+        auto* upper = lower + period;
+        for (size_t i = 0; i < n; ++i)
+        {
+            lower[n - 1 - i] = values[i];
+            upper[n - 1 - i] = values[i];
+        }
+
+        newest = top - n;
+        values += n;
+        left -= n;
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -367,21 +390,10 @@ void BinauralVoiceFilter::beforePush() noexcept
     const auto block = pushed / binauralPartitionLength;
     const auto slot = static_cast<size_t> ((block - 1) & (inputBlocksKept - 1));
 
-    alignas (32) std::array<float, binauralTransformLength> first, second;
-    const auto* firstHistory = rings[0].history();
-    for (size_t t = 0; t < first.size(); ++t)
-        first[t] = firstHistory[first.size() - 1 - t];
-
-    // Only paired sets read the second ring's spectra; otherwise it is left out of the transform.
-    if (pairedSpectra)
-    {
-        const auto* secondHistory = rings[1].history();
-        for (size_t t = 0; t < second.size(); ++t)
-            second[t] = secondHistory[second.size() - 1 - t];
-    }
-
-    forwardBinauralSpectra (first.data(), pairedSpectra ? second.data() : nullptr, inputSpectra[0][slot],
-                            inputSpectra[1][slot]);
+    // The rings hold the last two blocks newest first. Only paired sets read the second ring's spectra; otherwise
+    // it is left out of the transform.
+    forwardBinauralSpectraNewestFirst (rings[0].history(), pairedSpectra ? rings[1].history() : nullptr,
+                                       inputSpectra[0][slot], inputSpectra[1][slot]);
     computeLaterPartitions (block);
 }
 
@@ -400,7 +412,8 @@ void BinauralVoiceFilter::computeLaterPartitions (int64_t block) noexcept
         return;
     }
 
-    std::array<const BinauralSpectrum*, maxBinauralSpectralPartitions> firstInputs {}, secondInputs {};
+    // Only the first `reached` entries are set and read.
+    std::array<const BinauralSpectrum*, maxBinauralSpectralPartitions> firstInputs, secondInputs;
     for (int partition = 1; partition <= reached; ++partition)
     {
         const auto slot = static_cast<size_t> ((block - partition) & (inputBlocksKept - 1));
@@ -408,19 +421,15 @@ void BinauralVoiceFilter::computeLaterPartitions (int64_t block) noexcept
         secondInputs[static_cast<size_t> (partition - 1)] = &inputSpectra[1][slot];
     }
 
-    BinauralSpectrum sumLeft, sumRight;
-    accumulateBinauralPartitions (firstInputs.data(), tapSpectra[0].data(), tapSpectra[1].data(), reached,
-                                  sumLeft, sumRight);
+    auto& sumLeft = laterSums[0];
+    auto& sumRight = laterSums[1];
+    sumBinauralPartitions (firstInputs.data(), tapSpectra[0].data(), tapSpectra[1].data(), reached, sumLeft, sumRight);
     if (pairedSpectra)
         accumulateBinauralPartitions (secondInputs.data(), tapSpectra[2].data(), tapSpectra[3].data(), reached,
                                       sumLeft, sumRight);
 
-    alignas (32) std::array<float, binauralTransformLength> left, right;
-    inverseBinauralSpectra (sumLeft, sumRight, left.data(), right.data());
-
-    const auto kept = left.begin() + binauralPartitionLength;
-    std::copy (kept, left.end(), toLeft.begin());
-    std::copy (right.begin() + binauralPartitionLength, right.end(), toRight.begin());
+    // Overlap-save: the second half of the inverse is the new block's share.
+    inverseBinauralSpectraLaterHalves (sumLeft, sumRight, toLeft.data(), toRight.data());
 }
 
 void BinauralVoiceFilter::pushMono (float x) noexcept
@@ -548,8 +557,7 @@ void BinauralVoiceFilter::addMonoFrames (const PanRenderConfig& config, const fl
         // A run within one block: its later partitions are worked out when it starts.
         const auto run = std::min (count - done, binauralPartitionLength - static_cast<int> (pushed % binauralPartitionLength));
         beforePush();
-        for (int i = 0; i < run; ++i)
-            rings[0].push (values[done + i]);
+        rings[0].pushAll (values + done, run);
         pushed += run;
 
         auto* toLeft = outLeft + done;

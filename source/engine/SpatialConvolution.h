@@ -15,6 +15,8 @@ public:
 
     void clear() noexcept;
     void push (float x) noexcept;
+    // push of values[0..count) in turn, count at most the period.
+    void pushAll (const float* values, int count) noexcept;
     const float* history() const noexcept { return samples.data() + newest; }
 
 private:
@@ -90,6 +92,8 @@ private:
     std::array<std::array<BinauralSpectrum, maxBinauralSpectralPartitions>, 4> tapSpectra;
     // Spectra of the recent input blocks of each ring, block b at b % inputBlocksKept.
     std::array<std::array<BinauralSpectrum, inputBlocksKept>, 2> inputSpectra;
+    // The spectra of the later partitions' sums, worked out anew at each block.
+    std::array<BinauralSpectrum, 2> laterSums;
     // What the later partitions add to each frame of the current and of the previous block, by block parity.
     alignas (32) std::array<std::array<float, binauralPartitionLength>, 2> laterLeft {}, laterRight {};
     // The first partition of each set, tap by tap: eight copies of the left ear's tap, then eight of the right's.

@@ -153,11 +153,26 @@ namespace
 
     static_assert (transformLength == 128, "the last three stages run as eight-point transforms on 8 x 8 blocks");
 
+    // Elements at..at + 7 of a block given in order, or given newest first (element t at N - 1 - t).
+    template <bool newestFirst>
+    [[gnu::always_inline]] inline Lanes8 loadBlockElements (const float* block, int at) noexcept
+    {
+        if constexpr (newestFirst)
+        {
+            const auto reversed = load8 (block + transformLength - 8 - at);
+            return mix<7, 6, 5, 4, 3, 2, 1, 0> (reversed, reversed);
+        }
+        else
+            return load8 (block + at);
+    }
+
     // Decimation in frequency: natural order in, bit-reversed order out, each run of 64 transposed as an 8 x 8
     // matrix. The stages pairing elements 64 to 8 apart run on vectors of consecutive elements; each
     // run of 64 is then transposed so the last three stages (eight-point transforms of consecutive elements) run
     // across vectors.
-    // The first stage reads the two real blocks (a silent second one where `b` is null) straight into `block`.
+    // The first stage reads the two real blocks (a silent second one where `b` is null) straight into `block`, in
+    // order or, with `newestFirst`, each from its last element back to its first.
+    template <bool newestFirst>
     [[gnu::always_inline]] inline void forwardTransform (const float* a, const float* b, Block& block) noexcept
     {
         float* __restrict re = block.re;
@@ -168,16 +183,18 @@ namespace
             const float* __restrict wr = tables.cosines.data() + half - 1;
             const float* __restrict wi = tables.sines.data() + half - 1;
             const bool first = half == transformLength / 2;
-            const float* fromRe = first ? a : re;
-            const float* fromIm = first ? b : im;
+            const bool silentSecond = first && b == nullptr;
 
             for (int start = 0; start < transformLength; start += 2 * half)
                 for (int j = 0; j < half; j += 8)
                 {
                     const auto p = start + j, q = p + half;
-                    const auto ar = load8 (fromRe + p), br = load8 (fromRe + q);
-                    const auto ai = fromIm != nullptr ? load8 (fromIm + p) : Lanes8 {};
-                    const auto bi = fromIm != nullptr ? load8 (fromIm + q) : Lanes8 {};
+                    const auto ar = first ? loadBlockElements<newestFirst> (a, p) : load8 (re + p);
+                    const auto br = first ? loadBlockElements<newestFirst> (a, q) : load8 (re + q);
+                    const auto ai = silentSecond ? Lanes8 {}
+                                  : first ? loadBlockElements<newestFirst> (b, p) : load8 (im + p);
+                    const auto bi = silentSecond ? Lanes8 {}
+                                  : first ? loadBlockElements<newestFirst> (b, q) : load8 (im + q);
                     const auto cr = load8 (wr + j), ci = load8 (wi + j);
                     store8 (re + p, ar + br);
                     store8 (im + p, ai + bi);
@@ -219,7 +236,8 @@ namespace
     }
 
     // Decimation in time with the conjugate twiddles, the mirror of forwardTransform: its output order in, natural
-    // order out into a (real parts) and b (imaginary parts), not scaled. The last stage writes them.
+    // order out, not scaled. The last stage writes only the second half of the real parts to a[0..N/2) and of the
+    // imaginary parts to b[0..N/2); the first halves are not worked out.
     [[gnu::always_inline]] inline void inverseTransform (Block& block, float* a, float* b) noexcept
     {
         float* __restrict re = block.re;
@@ -261,8 +279,6 @@ namespace
             const float* __restrict wi = tables.sines.data() + half - 1;
 
             const bool last = 2 * half == transformLength;
-            float* toRe = last ? a : re;
-            float* toIm = last ? b : im;
 
             for (int start = 0; start < transformLength; start += 2 * half)
                 for (int j = 0; j < half; j += 8)
@@ -273,10 +289,17 @@ namespace
                     const auto br = qr * cr + qi * ci;
                     const auto bi = qi * cr - qr * ci;
                     const auto ar = load8 (re + p), ai = load8 (im + p);
-                    store8 (toRe + p, ar + br);
-                    store8 (toIm + p, ai + bi);
-                    store8 (toRe + q, ar - br);
-                    store8 (toIm + q, ai - bi);
+                    if (last)
+                    {
+                        store8 (a + j, ar - br);
+                        store8 (b + j, ai - bi);
+                        continue;
+                    }
+
+                    store8 (re + p, ar + br);
+                    store8 (im + p, ai + bi);
+                    store8 (re + q, ar - br);
+                    store8 (im + q, ai - bi);
                 }
         }
     }
@@ -291,11 +314,12 @@ namespace
 
     constexpr int laneZeroPairs[3][3] { { 8, 32, 56 }, { 16, 16, 24 }, { 24, 40, 48 } }; // slot, position, mirror
 
+    template <bool newestFirst>
     [[gnu::always_inline]] inline void forwardSpectra (const float* a, const float* b, BinauralSpectrum& spectrumA,
                                                        BinauralSpectrum& spectrumB) noexcept
     {
         Block block;
-        forwardTransform (a, b, block);
+        forwardTransform<newestFirst> (a, b, block);
 
         // Z = A + iB with A and B the spectra of real blocks: A[k] = (Z[k] + conj Z[N-k]) / 2 and
         // B[k] = (Z[k] - conj Z[N-k]) / 2i; at bins 0 and N/2 these are the real and imaginary parts of Z.
@@ -390,13 +414,34 @@ namespace
         std::memcpy (p, &v, sizeof (v));
     }
 
-    template <typename Lanes>
+    // What a sum starts from: the value held, or zero without reading it.
+    template <bool fromZero>
+    [[gnu::always_inline]] inline float startingValue (const float& held) noexcept
+    {
+        if constexpr (fromZero)
+            return 0.0f;
+        else
+            return held;
+    }
+
+    template <typename Lanes, bool fromZero>
+    [[gnu::always_inline]] inline Lanes startingLanes (const float* held) noexcept
+    {
+        if constexpr (fromZero)
+            return Lanes {};
+        else
+            return loadLanes<Lanes> (held);
+    }
+
+    // With `fromZero` the sums start from zero rather than from what toLeft and toRight hold, which are not read.
+    template <typename Lanes, bool fromZero>
     [[gnu::always_inline]] inline void accumulatePartitions (const BinauralSpectrum* const* inputs,
                                                              const BinauralSpectrum* lefts, const BinauralSpectrum* rights,
                                                              int count, BinauralSpectrum& toLeft,
                                                              BinauralSpectrum& toRight) noexcept
     {
-        auto leftFirst = toLeft.re[0], leftMiddle = toLeft.im[0], rightFirst = toRight.re[0], rightMiddle = toRight.im[0];
+        auto leftFirst = startingValue<fromZero> (toLeft.re[0]), leftMiddle = startingValue<fromZero> (toLeft.im[0]);
+        auto rightFirst = startingValue<fromZero> (toRight.re[0]), rightMiddle = startingValue<fromZero> (toRight.im[0]);
         for (int p = 0; p < count; ++p)
         {
             leftFirst += inputs[p]->re[0] * lefts[p].re[0];
@@ -407,8 +452,10 @@ namespace
 
         for (int bin = 0; bin < BinauralSpectrum::bins; bin += static_cast<int> (sizeof (Lanes) / sizeof (float)))
         {
-            auto leftRe = loadLanes<Lanes> (toLeft.re.data() + bin), leftIm = loadLanes<Lanes> (toLeft.im.data() + bin);
-            auto rightRe = loadLanes<Lanes> (toRight.re.data() + bin), rightIm = loadLanes<Lanes> (toRight.im.data() + bin);
+            auto leftRe = startingLanes<Lanes, fromZero> (toLeft.re.data() + bin);
+            auto leftIm = startingLanes<Lanes, fromZero> (toLeft.im.data() + bin);
+            auto rightRe = startingLanes<Lanes, fromZero> (toRight.re.data() + bin);
+            auto rightIm = startingLanes<Lanes, fromZero> (toRight.im.data() + bin);
             Lanes leftReCross {}, leftImCross {}, rightReCross {}, rightImCross {};
 
             for (int p = 0; p < count; ++p)
@@ -439,10 +486,11 @@ namespace
     }
 
    #if defined(__x86_64__) && defined(__GNUC__)
+    template <bool newestFirst>
     __attribute__ ((target ("avx2,fma"))) void forwardSpectraAvx2 (const float* a, const float* b, BinauralSpectrum& sa,
                                                                     BinauralSpectrum& sb) noexcept
     {
-        forwardSpectra (a, b, sa, sb);
+        forwardSpectra<newestFirst> (a, b, sa, sb);
     }
 
     __attribute__ ((target ("avx2,fma"))) void inverseSpectraAvx2 (const BinauralSpectrum& sa, const BinauralSpectrum& sb,
@@ -451,22 +499,24 @@ namespace
         inverseSpectra (sa, sb, a, b);
     }
 
+    template <bool fromZero>
     __attribute__ ((target ("avx2,fma"))) void accumulatePartitionsAvx2 (const BinauralSpectrum* const* inputs,
                                                                           const BinauralSpectrum* lefts,
                                                                           const BinauralSpectrum* rights, int count,
                                                                           BinauralSpectrum& toL, BinauralSpectrum& toR) noexcept
     {
-        accumulatePartitions<Lanes8> (inputs, lefts, rights, count, toL, toR);
+        accumulatePartitions<Lanes8, fromZero> (inputs, lefts, rights, count, toL, toR);
     }
 
     // The same arithmetic lane for lane on wider registers (and twice as many of them), so the results are those of
     // the AVX2 forms, bit for bit.
     #define TOLVANE_AVX512 "avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"
 
+    template <bool newestFirst>
     __attribute__ ((target (TOLVANE_AVX512))) void forwardSpectraAvx512 (const float* a, const float* b,
                                                                        BinauralSpectrum& sa, BinauralSpectrum& sb) noexcept
     {
-        forwardSpectra (a, b, sa, sb);
+        forwardSpectra<newestFirst> (a, b, sa, sb);
     }
 
     __attribute__ ((target (TOLVANE_AVX512))) void inverseSpectraAvx512 (const BinauralSpectrum& sa,
@@ -475,12 +525,13 @@ namespace
         inverseSpectra (sa, sb, a, b);
     }
 
+    template <bool fromZero>
     __attribute__ ((target (TOLVANE_AVX512))) void accumulatePartitionsAvx512 (const BinauralSpectrum* const* inputs,
                                                                              const BinauralSpectrum* lefts,
                                                                              const BinauralSpectrum* rights, int count,
                                                                              BinauralSpectrum& toL, BinauralSpectrum& toR) noexcept
     {
-        accumulatePartitions<Lanes16> (inputs, lefts, rights, count, toL, toR);
+        accumulatePartitions<Lanes16, fromZero> (inputs, lefts, rights, count, toL, toR);
     }
     #undef TOLVANE_AVX512
    #endif
@@ -509,20 +560,36 @@ bool binauralCodeUsesAvx512() noexcept
     return processorHasAvx512;
 }
 
+namespace
+{
+    template <bool newestFirst>
+    void forwardSpectraFor (const float* a, const float* b, BinauralSpectrum& spectrumA,
+                            BinauralSpectrum& spectrumB) noexcept
+    {
+       #if defined(__x86_64__) && defined(__GNUC__)
+        if (binauralCodeUsesAvx512())
+            return forwardSpectraAvx512<newestFirst> (a, b, spectrumA, spectrumB);
+        if (binauralCodeUsesAvx2())
+            return forwardSpectraAvx2<newestFirst> (a, b, spectrumA, spectrumB);
+       #endif
+        forwardSpectra<newestFirst> (a, b, spectrumA, spectrumB);
+    }
+}
+
 void forwardBinauralSpectra (const float* a, const float* b, BinauralSpectrum& spectrumA,
                              BinauralSpectrum& spectrumB) noexcept
 {
-   #if defined(__x86_64__) && defined(__GNUC__)
-    if (binauralCodeUsesAvx512())
-        return forwardSpectraAvx512 (a, b, spectrumA, spectrumB);
-    if (binauralCodeUsesAvx2())
-        return forwardSpectraAvx2 (a, b, spectrumA, spectrumB);
-   #endif
-    forwardSpectra (a, b, spectrumA, spectrumB);
+    forwardSpectraFor<false> (a, b, spectrumA, spectrumB);
 }
 
-void inverseBinauralSpectra (const BinauralSpectrum& spectrumA, const BinauralSpectrum& spectrumB, float* a,
-                             float* b) noexcept
+void forwardBinauralSpectraNewestFirst (const float* a, const float* b, BinauralSpectrum& spectrumA,
+                                        BinauralSpectrum& spectrumB) noexcept
+{
+    forwardSpectraFor<true> (a, b, spectrumA, spectrumB);
+}
+
+void inverseBinauralSpectraLaterHalves (const BinauralSpectrum& spectrumA, const BinauralSpectrum& spectrumB,
+                                        float* a, float* b) noexcept
 {
    #if defined(__x86_64__) && defined(__GNUC__)
     if (binauralCodeUsesAvx512())
@@ -533,17 +600,35 @@ void inverseBinauralSpectra (const BinauralSpectrum& spectrumA, const BinauralSp
     inverseSpectra (spectrumA, spectrumB, a, b);
 }
 
+namespace
+{
+    template <bool fromZero>
+    void accumulateOrSumPartitions (const BinauralSpectrum* const* inputs, const BinauralSpectrum* lefts,
+                                    const BinauralSpectrum* rights, int count, BinauralSpectrum& toLeft,
+                                    BinauralSpectrum& toRight) noexcept
+    {
+       #if defined(__x86_64__) && defined(__GNUC__)
+        if (binauralCodeUsesAvx512())
+            return accumulatePartitionsAvx512<fromZero> (inputs, lefts, rights, count, toLeft, toRight);
+        if (binauralCodeUsesAvx2())
+            return accumulatePartitionsAvx2<fromZero> (inputs, lefts, rights, count, toLeft, toRight);
+       #endif
+        accumulatePartitions<Lanes8, fromZero> (inputs, lefts, rights, count, toLeft, toRight);
+    }
+}
+
 void accumulateBinauralPartitions (const BinauralSpectrum* const* inputs, const BinauralSpectrum* lefts,
                                    const BinauralSpectrum* rights, int count, BinauralSpectrum& toLeft,
                                    BinauralSpectrum& toRight) noexcept
 {
-   #if defined(__x86_64__) && defined(__GNUC__)
-    if (binauralCodeUsesAvx512())
-        return accumulatePartitionsAvx512 (inputs, lefts, rights, count, toLeft, toRight);
-    if (binauralCodeUsesAvx2())
-        return accumulatePartitionsAvx2 (inputs, lefts, rights, count, toLeft, toRight);
-   #endif
-    accumulatePartitions<Lanes8> (inputs, lefts, rights, count, toLeft, toRight);
+    accumulateOrSumPartitions<false> (inputs, lefts, rights, count, toLeft, toRight);
+}
+
+void sumBinauralPartitions (const BinauralSpectrum* const* inputs, const BinauralSpectrum* lefts,
+                            const BinauralSpectrum* rights, int count, BinauralSpectrum& toLeft,
+                            BinauralSpectrum& toRight) noexcept
+{
+    accumulateOrSumPartitions<true> (inputs, lefts, rights, count, toLeft, toRight);
 }
 
 } // namespace tolvane

@@ -38,14 +38,23 @@ bool binauralCodeUsesAvx512() noexcept;
 // for a silent second block.
 void forwardBinauralSpectra (const float* a, const float* b, BinauralSpectrum& spectrumA,
                              BinauralSpectrum& spectrumB) noexcept;
+// The same for blocks given newest first: a[t] and b[t] are elements binauralTransformLength - 1 - t.
+void forwardBinauralSpectraNewestFirst (const float* a, const float* b, BinauralSpectrum& spectrumA,
+                                        BinauralSpectrum& spectrumB) noexcept;
 
-// The two real blocks whose spectra are given, times binauralTransformLength (the inverse is not scaled).
-void inverseBinauralSpectra (const BinauralSpectrum& spectrumA, const BinauralSpectrum& spectrumB, float* a,
-                             float* b) noexcept;
+// The second halves of the two real blocks whose spectra are given, times binauralTransformLength (the inverse is not
+// scaled), into a[0..binauralPartitionLength) and b[0..binauralPartitionLength); the first halves are not worked out.
+void inverseBinauralSpectraLaterHalves (const BinauralSpectrum& spectrumA, const BinauralSpectrum& spectrumB,
+                                        float* a, float* b) noexcept;
 
 // Bin by bin, over count partitions p: toLeft += inputs[p] * lefts[p] and toRight += inputs[p] * rights[p].
 void accumulateBinauralPartitions (const BinauralSpectrum* const* inputs, const BinauralSpectrum* lefts,
                                    const BinauralSpectrum* rights, int count, BinauralSpectrum& toLeft,
                                    BinauralSpectrum& toRight) noexcept;
+// The same sums into toLeft and toRight from zero, whatever they held: toLeft = sum of inputs[p] * lefts[p], and so
+// on, the same values as accumulating into silent spectra.
+void sumBinauralPartitions (const BinauralSpectrum* const* inputs, const BinauralSpectrum* lefts,
+                            const BinauralSpectrum* rights, int count, BinauralSpectrum& toLeft,
+                            BinauralSpectrum& toRight) noexcept;
 
 } // namespace tolvane
