@@ -419,15 +419,17 @@ struct DrumVoice::ChainRows
     static constexpr int maxRows = 36;
     float* phaseRows[maxRows];
     float* phaseStates[maxRows];
+    bool steadyPhases[maxRows]; // every increment of the row the same
     float* highPassRows[maxRows];
     float* highPassStates[maxRows];
     float highPassCoeffs[maxRows];
     int phases = 0, highPasses = 0;
 
-    void addPhase (float* row, float& state) noexcept
+    void addPhase (float* row, float& state, bool steady = false) noexcept
     {
         jassert (phases < maxRows);
         phaseRows[phases] = row;
+        steadyPhases[phases] = steady;
         phaseStates[phases++] = &state;
     }
 
@@ -571,7 +573,8 @@ void DrumVoice::ChainRows::run (int count) noexcept
 
     for (int r = 0; r < phases; ++r)
     {
-        if (wrapsOnceAFrame (phaseRows[r], *phaseStates[r], count))
+        // A steady row's first increment stands for all of them.
+        if (wrapsOnceAFrame (phaseRows[r], *phaseStates[r], steadyPhases[r] ? std::min (count, 1) : count))
         {
             phaseRows[narrow] = phaseRows[r];
             phaseStates[narrow++] = phaseStates[r];
@@ -652,7 +655,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
         {
             fillNoise (noise, n, count);
             std::fill (argA, argA + count, stepOf (f0));
-            rows.addPhase (argA, phaseA);
+            rows.addPhase (argA, phaseA, true);
             rows.addHighPass (n, toneState[0], 0.08f + 0.2f * T);
             break;
         }
@@ -670,7 +673,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
             fillNoise (noise, n, count);
             argA[0] = phaseA;
             std::fill (argA + 1, argA + 1 + count, stepOf (lane == 4 ? f0 : 0.92f * f0));
-            rows.addPhase (argA + 1, phaseA);
+            rows.addPhase (argA + 1, phaseA, true);
             rows.addHighPass (n, toneState[0], 0.02f + 0.09f * T);
             break;
         }
@@ -680,8 +683,8 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
             noise.skip (count);
             std::fill (argA, argA + count, stepOf (f0));
             std::fill (argB, argB + count, stepOf (f0 * (1.35f + 0.7f * T)));
-            rows.addPhase (argA, phaseA);
-            rows.addPhase (argB, phaseB);
+            rows.addPhase (argA, phaseA, true);
+            rows.addPhase (argB, phaseB, true);
             break;
         }
     }

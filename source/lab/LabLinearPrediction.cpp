@@ -16,6 +16,18 @@ namespace tolvane::linearprediction
 
 namespace
 {
+    // Stage k's reflection coefficient m folded into the coefficients, pairs from both ends in place.
+    inline void addReflection (std::array<double, order + 1>& a, int k, double m) noexcept
+    {
+        for (int n = 0; n <= (k + 1) / 2; ++n)
+        {
+            const auto t1 = a[static_cast<size_t> (n)] + m * a[static_cast<size_t> (k + 1 - n)];
+            const auto t2 = a[static_cast<size_t> (k + 1 - n)] + m * a[static_cast<size_t> (n)];
+            a[static_cast<size_t> (n)] = t1;
+            a[static_cast<size_t> (k + 1 - n)] = t2;
+        }
+    }
+
     // Burg's method with the errors in Sample (double, or float for eight to a vector); the coefficients are kept
     // in double.
     template <typename Sample>
@@ -82,14 +94,7 @@ namespace
             if (! std::isfinite (mu) || std::abs (mu) >= 1)
                 break;
 
-            const auto m = static_cast<double> (mu);
-            for (int n = 0; n <= (k + 1) / 2; ++n)
-            {
-                const auto t1 = a[static_cast<size_t> (n)] + m * a[static_cast<size_t> (k + 1 - n)];
-                const auto t2 = a[static_cast<size_t> (k + 1 - n)] + m * a[static_cast<size_t> (n)];
-                a[static_cast<size_t> (n)] = t1;
-                a[static_cast<size_t> (k + 1 - n)] = t2;
-            }
+            addReflection (a, k, static_cast<double> (mu));
             for (t = 0; t < terms; ++t)
             {
                 const auto t1 = ahead[t] + mu * behind[t];
@@ -191,14 +196,7 @@ TOLVANE_LAB_WIDE_VECTORS Model fitInFloat (const float* x, int available) noexce
         if (! std::isfinite (mu) || std::abs (mu) >= 1.0f)
             break;
 
-        const auto m = static_cast<double> (mu);
-        for (int n = 0; n <= (k + 1) / 2; ++n)
-        {
-            const auto t1 = a[static_cast<size_t> (n)] + m * a[static_cast<size_t> (k + 1 - n)];
-            const auto t2 = a[static_cast<size_t> (k + 1 - n)] + m * a[static_cast<size_t> (n)];
-            a[static_cast<size_t> (n)] = t1;
-            a[static_cast<size_t> (k + 1 - n)] = t2;
-        }
+        addReflection (a, k, static_cast<double> (mu));
         // (each store lands below the loads still to come, so the rows can be worked in place)
         sums = Wide {};
         const auto nextPairs = pairs - 1;

@@ -54,7 +54,7 @@ juce::Image tintImageCoverage (const juce::Image& source, juce::Colour colour)
     // A pixel's tint depends on its alpha alone: each of the 256 is worked out once.
     std::array<juce::PixelARGB, 256> tintOfAlpha;
     for (size_t alpha = 0; alpha < tintOfAlpha.size(); ++alpha)
-        tintOfAlpha[alpha] = colour.withMultipliedAlpha (juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) alpha).getFloatAlpha())
+        tintOfAlpha[alpha] = colour.withMultipliedAlpha (static_cast<float> (alpha) / 255.0f)
                                  .getPixelARGB();
     const juce::Image::BitmapData pixels (tinted, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < pixels.height; ++y)

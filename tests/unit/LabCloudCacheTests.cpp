@@ -62,21 +62,6 @@ struct Scene
     }
 };
 
-// The largest channel difference between two pictures, and how many pixels differ at all.
-std::pair<int, int> difference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0, count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            const auto d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                       std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
-            largest = juce::jmax (largest, d);
-            count += d > 0 ? 1 : 0;
-        }
-    return { largest, count };
-}
 } // namespace
 
 // The kept layers give the picture a fresh drawing gives (to a level on ~0.1 % of the cloud's pixels), after
@@ -109,7 +94,7 @@ TEST (LabCloudCache, PaintsWhatAFreshCloudPaints)
     for (const auto& step : steps)
     {
         step.apply();
-        const auto [largest, count] = difference (scene.cached (cache), scene.direct());
+        const auto [largest, count] = rendertest::pixelDifference (scene.cached (cache), scene.direct());
         // Drawn at another origin, the sheen's gradient may step one row apart: one level on a few pixels.
         EXPECT_LE (largest, 1) << step.what;
         EXPECT_LT (count, 120) << step.what;

@@ -31,22 +31,6 @@ struct StubPortal
     }
 };
 
-// The largest difference of any channel between two pictures of one size, and how many pixels differ at all.
-std::pair<int, int> differenceOf (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0, differing = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            const auto d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                       std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
-            largest = juce::jmax (largest, d);
-            differing += d > 0 ? 1 : 0;
-        }
-    return { largest, differing };
-}
-
 juce::Image cloud (StubPortal& portal, juce::Rectangle<float> area, TolvaneAudioProcessor::LabVisualState visual,
                    double clock = 812.25, int slot = 1, float amount = 0.3f)
 {
@@ -189,7 +173,7 @@ TEST (LabCloud, AFadingCloudStaysWithinItsReach)
                     });
                 });
             };
-            const auto [largest, differing] = differenceOf (faded (labCloudReachForCard (card)), faded ({ -100, -100, 600, 840 }));
+            const auto [largest, differing] = rendertest::pixelDifference (faded (labCloudReachForCard (card)), faded ({ -100, -100, 600, 840 }));
             EXPECT_LE (largest, 16) << card.toString() << " at " << reveal;
             EXPECT_LT (differing, 60) << card.toString() << " at " << reveal;
         }
@@ -219,7 +203,7 @@ TEST (LabPageGeometry, AFadingCardStaysWithinItsReach)
                 });
             });
         };
-        const auto [largest, differing] = differenceOf (faded (labCardReachForCard (card)), faded ({ -100, -100, 600, 840 }));
+        const auto [largest, differing] = rendertest::pixelDifference (faded (labCardReachForCard (card)), faded ({ -100, -100, 600, 840 }));
         EXPECT_LE (largest, 1) << card.toString() << ": " << differing << " pixels differ";
     }
 }

@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace rendertest
 {
@@ -24,6 +26,22 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
             if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
                 return false;
     return true;
+}
+
+// The largest difference of any channel (alpha too) between two pictures of one size, and how many pixels differ.
+inline std::pair<int, int> pixelDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0, differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                       std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
+            largest = juce::jmax (largest, d);
+            differing += d > 0 ? 1 : 0;
+        }
+    return { largest, differing };
 }
 
 inline bool isBlank (const juce::Image& image)
