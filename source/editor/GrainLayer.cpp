@@ -50,8 +50,38 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
 {
     clear();
     grains = panelGrains;
-    const auto toStill = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y).scaled (scale);
+    const auto known = std::find_if (placements.begin(), placements.end(), [&] (const Placement& p)
+    {
+        return p.scale == scale && p.origin == origin && p.stillBounds == still.getBounds() && p.grains == grains
+               && p.covers == covers;
+    });
+    if (known != placements.end())
+    {
+        dots = known->dots;
+        squareCoverage = known->squareCoverage;
+        haloCoverage = known->haloCoverage;
+        std::rotate (known, known + 1, placements.end()); // the newest now
+    }
+    else
+    {
+        placeDots (still, scale, origin, covers);
+        constexpr size_t placementsKept = 3;
+        if (placements.size() >= placementsKept)
+            placements.erase (placements.begin());
+        placements.push_back ({ scale, origin, still.getBounds(), grains, covers, dots, squareCoverage, haloCoverage });
+    }
+
     const juce::Image::BitmapData pixels (still, juce::Image::BitmapData::readOnly);
+    stillPixels.reserve (squareCoverage.size());
+    for (const auto& dot : dots)
+        for (int y = dot.area.getY(); y < dot.area.getBottom(); ++y)
+            for (int x = dot.area.getX(); x < dot.area.getRight(); ++x)
+                stillPixels.push_back (*reinterpret_cast<const juce::PixelRGB*> (pixels.getPixelPointer (x, y)));
+}
+
+void GrainLayer::placeDots (const juce::Image& still, float scale, juce::Point<int> origin, const std::vector<juce::Rectangle<float>>& covers)
+{
+    const auto toStill = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y).scaled (scale);
     // A dot reaches at most its halo, 1.8 x 1.45 px around its centre, and a pixel more on each side.
     const auto reach = juce::roundToInt (std::ceil ((2.0f * 1.8f * 1.45f + 2.0f) * scale)) + 4;
     CoverageScratch scratch ({ reach, reach });
@@ -89,10 +119,6 @@ void GrainLayer::build (const juce::Image& still, float scale, juce::Point<int> 
                 scratch.append (haloCoverage, kept.area, toStill, clip, [&] (juce::Graphics& g) { g.fillEllipse (grainDotHaloDisc (dot)); });
             else
                 haloCoverage.resize (squareCoverage.size(), 0);
-
-            for (int y = kept.area.getY(); y < kept.area.getBottom(); ++y)
-                for (int x = kept.area.getX(); x < kept.area.getRight(); ++x)
-                    stillPixels.push_back (*reinterpret_cast<const juce::PixelRGB*> (pixels.getPixelPointer (x, y)));
         });
     }
 

@@ -30,6 +30,12 @@ struct PanelGrain
     int seed = 0;
     float strength = 0.0f;
     size_t firstLaterCover = 0;
+
+    bool operator== (const PanelGrain& other) const noexcept
+    {
+        return bounds == other.bounds && cornerRadius == other.cornerRadius && seed == other.seed
+               && strength == other.strength && firstLaterCover == other.firstLaterCover;
+    }
 };
 
 // The panels' grain drawn into the kept still. Dots never move, only their colour twinkles: each dot's
@@ -61,8 +67,23 @@ private:
         juce::uint32 drawnSquare = 0, drawnHalo = 0;
     };
 
+    // Where the dots of a set of grains lie and what they cover, for the inputs they were worked out from.
+    struct Placement
+    {
+        float scale = 0.0f;
+        juce::Point<int> origin;
+        juce::Rectangle<int> stillBounds;
+        std::vector<PanelGrain> grains;
+        std::vector<juce::Rectangle<float>> covers;
+        std::vector<Dot> dots;
+        std::vector<juce::uint8> squareCoverage, haloCoverage;
+    };
+    void placeDots (const juce::Image& still, float scale, juce::Point<int> origin, const std::vector<juce::Rectangle<float>>& covers);
+
     std::vector<PanelGrain> grains;
     std::vector<Dot> dots;
     std::vector<juce::uint8> squareCoverage, haloCoverage;
     std::vector<juce::PixelRGB> stillPixels;
+    // The last few placements (a page left and come back to places its grain as before), newest last.
+    std::vector<Placement> placements;
 };

@@ -103,3 +103,58 @@ TEST (GrainLayer, PaintsCloseInTimeDrawWhatAFreshLayerDraws)
         }
     }
 }
+
+// A layer that has placed the dots of other layouts before (and keeps the last few): each still it is built
+// over, whether its layout was placed before or not, shows exactly what a fresh layer shows over it.
+TEST (GrainLayer, AStillOfALayoutPlacedBeforeDrawsWhatAFreshLayerDraws)
+{
+    const Scene panels;
+    auto moved = panels;
+    moved.grains[1].bounds.translate (6.0f, -3.5f);
+    auto retitled = panels;
+    retitled.covers[0].setWidth (140.0f);
+    auto reseeded = panels;
+    reseeded.grains[0].seed = 2101;
+    auto fainter = panels;
+    fainter.grains[1].strength = 0.5f;
+
+    struct Step
+    {
+        const Scene* scene;
+        float scale;
+        juce::Point<int> origin;
+        bool otherStill; // the same bounds, other pixels
+    };
+    // Five layouts, so the first ones are dropped and placed again; each coming back a few stills later, some
+    // over other pixels, at another scale or from another origin.
+    const Step steps[] { { &panels, 1.0f, {}, false },    { &moved, 1.0f, {}, false },     { &panels, 1.0f, {}, true },
+                         { &retitled, 1.0f, {}, false },  { &moved, 1.0f, {}, true },      { &panels, 2.0f, {}, false },
+                         { &panels, 1.0f, { 3, 2 }, false }, { &reseeded, 1.0f, {}, false }, { &fainter, 1.0f, {}, false },
+                         { &panels, 1.0f, {}, false },    { &fainter, 1.0f, {}, true },    { &panels, 1.0f, {}, false } };
+
+    GrainLayer layer;
+    double t = 7.0;
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        const auto& step = steps[i];
+        auto base = step.scene->still (step.scale);
+        if (step.otherStill)
+        {
+            juce::Graphics g (base);
+            g.setColour (juce::Colour (0x5a3f8f6a));
+            g.fillEllipse (base.getBounds().toFloat().reduced (30.0f));
+        }
+        auto kept = base.createCopy(), fresh = base.createCopy();
+        layer.build (kept, step.scale, step.origin, step.scene->grains, step.scene->covers);
+        GrainLayer freshLayer;
+        freshLayer.build (fresh, step.scale, step.origin, step.scene->grains, step.scene->covers);
+        EXPECT_EQ (layer.dotCount(), freshLayer.dotCount()) << "still " << i;
+        for (const auto dt : { 0.0, 0.0167, 2.5 })
+        {
+            layer.apply (kept, t + dt);
+            freshLayer.apply (fresh, t + dt);
+            EXPECT_TRUE (rendertest::samePixels (kept, fresh)) << "still " << i << " at " << t + dt;
+        }
+        t += 3.1;
+    }
+}

@@ -136,6 +136,7 @@ TEST (GrooveGenerationRun, LocksKeepPatternAndSound)
 {
     TolvaneAudioProcessor p (isolatedMode);
     p.setGrooveCandidateSource (testSource());
+    p.debugSetGrooveSeed (5);   // fixed: about one draw in 3000 leaves SLAP's lane as empty as it starts
     chooseSingle (p, 7, 3, 1);
 
     // THUMP pattern-locked with its own pattern, groove and nudge; SLAP sound-locked with its own sound.
