@@ -158,6 +158,10 @@ void TolvaneAudioProcessorEditor::timerCallback()
             g.reduceClipRegion (juce::Rectangle<int>());
             paintLabLive (g, *painted);
         }
+
+    // Last, as the tick's own pointer queries may have read input from the display: that input is handled
+    // now, not when the pointer next moves.
+    dispatchQueuedWindowInput();
 }
 
 // The framework finds a colour slot by a pooled name on every set; a slot that already holds the colour this

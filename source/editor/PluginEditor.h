@@ -665,6 +665,10 @@ float staggeredPageEntryReveal (float reveal, int index, float delay, float dura
 
 StandaloneInputPort makeStandaloneInputPort (TolvaneAudioProcessorEditor& editor);
 
+// Hands the window system's events already read from the display, and so no longer announced by it, to
+// their windows (QueuedWindowInput.cpp).
+void dispatchQueuedWindowInput();
+
 // The bridge's elevation read-out ("ELEV +13 deg") and movement slider labels ("TIME 1 BAR", "AMT 55%").
 juce::String bridgeElevationText (float degrees);
 juce::String bridgeMovementLabelText (size_t index, double value);

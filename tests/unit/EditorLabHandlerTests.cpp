@@ -1,5 +1,7 @@
 // The LAB chain buttons and the slot padlock shape.
 #include "EditorHandlerTestSupport.h"
+#include "XDisplaySupport.h"
+#include "XInputQueueSupport.h"
 
 TEST (LabSlotLockShape, BodyIsFilledAndItsHolesAreOpen)
 {
@@ -99,4 +101,54 @@ TEST_F (LabHandlers, DiceChainRollsUnlockedSlotsInOneStep)
     EXPECT_TRUE (processor->isLabEnabled());
     EXPECT_EQ (parameterValue ("lab_slot_2_effect"), 7.0f) << "a locked slot is kept";
     EXPECT_EQ (countUndoSteps (*processor), stepsBefore + 1);
+}
+
+// A click that a round trip to the display read into Xlib's queue (a timer's or a paint's pointer query does,
+// as the tooltip comes up) leaves the display's connection with nothing to announce. The next refresh tick
+// hands it on: DICE CHAIN under LAB ON's tooltip rolls the chain at once, not when the pointer next moves.
+TEST_F (LabHandlers, AClickLeftInXlibsQueueRollsTheChainAtTheNextTick)
+{
+    if (! ignoreXErrors())
+        GTEST_SKIP() << "no X display";
+    setParameter ("lab_enable", 1.0f);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    tick();
+    pumpMessages (50);
+
+    auto& dice = Access::diceChain (*editor);
+    auto& labOn = Access::enableLab (*editor);
+    juce::TooltipWindow* tooltip = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* window = dynamic_cast<juce::TooltipWindow*> (child))
+            tooltip = window;
+    ASSERT_NE (tooltip, nullptr);
+    tooltip->displayTip (labOn.localPointToGlobal (labOn.getLocalBounds().getCentre()), labOn.getTooltip());
+    ASSERT_TRUE (tooltip->isVisible());
+    ASSERT_FALSE (tooltip->getBounds().contains (dice.getBounds().getCentre()));
+
+    // The pointer rests on DICE CHAIN (the button reads it on press and release); its motion is handled first.
+    struct PointerBack
+    {
+        juce::Point<int> at;
+        ~PointerBack() { juce::Desktop::setMousePosition (at); }
+    } pointerBack { juce::Desktop::getMousePosition() };
+    juce::Desktop::setMousePosition (dice.localPointToGlobal (dice.getLocalBounds().getCentre()));
+    for (int i = 0; i < 50 && ! dice.isMouseOver(); ++i)
+    {
+        pumpMessages (10);
+        dispatchQueuedWindowInput();
+        juce::Thread::sleep (5);
+    }
+    ASSERT_TRUE (dice.isMouseOver());
+    tick();
+
+    const int stepsBefore = countUndoSteps (*processor);
+    ASSERT_TRUE (queueLeftClick (*editor, editor->getLocalPoint (&dice, dice.getLocalBounds().getCentre())));
+    pumpMessages (20);
+    tick();
+    EXPECT_TRUE (dice.isRolling()) << "the click waits for more X traffic";
+    EXPECT_EQ (countUndoSteps (*processor), stepsBefore + 1);
+    EXPECT_EQ (queuedXEvents(), 0);
 }
