@@ -7,6 +7,7 @@
 #include "arrangement/StagedExportFile.h"
 #include "core/Vocabulary.h"
 #include "engine/AuditionQueue.h"
+#include "engine/LaneTimingCache.h"
 #include "engine/PatternTypes.h"
 #include "engine/PlaybackTypes.h"
 #include "engine/RoomReverb.h"
@@ -1038,6 +1039,8 @@ private:
     bool hostWindowValid = false;       // the previous block ran the host clock; its window ended at hostWindowEndPpq
     double hostWindowEndPpq = 0.0;
     std::vector<ScheduledLaneEvent> scheduledEvents;   // reserved by the constructor, never grown while playing
+    // The scheduler's step timings, kept from block to block (on the heap: it is large).
+    std::unique_ptr<tolvane::LaneTimingCache> laneTimingCache = std::make_unique<tolvane::LaneTimingCache>();
 
     // Lane notes of this block's MIDI input, started at their own sample while the block renders.
     struct PendingMidiAudition

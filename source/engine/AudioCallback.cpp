@@ -1,5 +1,9 @@
 #include "core/PluginProcessor.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 using namespace tolvane;
 
 namespace
@@ -29,11 +33,19 @@ namespace
 
     constexpr float masterShaperKnee = 0.92f;
 
-    // The largest magnitude among the values, four running maxima side by side (a NaN never wins, as with one).
+    // The largest magnitude among the values, four running maxima side by side (a NaN never wins, as with one). On
+    // vectors the maxima are those of std::max (m, |x|): maxps (|x|, m) keeps m unless |x| is greater.
     float peakMagnitude (const float* data, int count) noexcept
     {
-        float m[4] {};
+        alignas (16) float m[4] {};
         int i = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        auto maxima = _mm_setzero_ps();
+        const auto sign = _mm_set1_ps (-0.0f);
+        for (; i + 4 <= count; i += 4)
+            maxima = _mm_max_ps (_mm_andnot_ps (sign, _mm_loadu_ps (data + i)), maxima);
+        _mm_store_ps (m, maxima);
+       #endif
         for (; i + 4 <= count; i += 4)
             for (int k = 0; k < 4; ++k)
                 m[k] = std::max (m[k], std::abs (data[i + k]));
@@ -42,11 +54,24 @@ namespace
         return std::max (std::max (m[0], m[1]), std::max (m[2], m[3]));
     }
 
-    // The sum of the squared values in double precision, in four partial sums (for the meter only).
+    // The sum of the squared values in double precision, in four partial sums (for the meter only), two to a vector
+    // where there are vectors.
     double sumOfSquares (const float* data, int count) noexcept
     {
-        double s[4] {};
+        alignas (16) double s[4] {};
         int i = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        auto low = _mm_setzero_pd(), high = _mm_setzero_pd();
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto x = _mm_loadu_ps (data + i);
+            const auto x01 = _mm_cvtps_pd (x), x23 = _mm_cvtps_pd (_mm_movehl_ps (x, x));
+            low = _mm_add_pd (low, _mm_mul_pd (x01, x01));
+            high = _mm_add_pd (high, _mm_mul_pd (x23, x23));
+        }
+        _mm_store_pd (s, low);
+        _mm_store_pd (s + 2, high);
+       #endif
         for (; i + 4 <= count; i += 4)
             for (int k = 0; k < 4; ++k)
                 s[k] += static_cast<double> (data[i + k]) * data[i + k];

@@ -60,6 +60,7 @@ float shapeBassEndOffset (float e) noexcept
 void BassVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = playableSampleRate (newSampleRate);
+    deClickFrames = deClickFadeSampleCount (sampleRate);
     silence.prepare (sampleRate);
     reset();
 }
@@ -138,7 +139,7 @@ void BassVoice::startGlide (float glide, float previousFrequency, double previou
 
 void BassVoice::startAttack() noexcept
 {
-    attackLength = attackRemaining = std::max (deClickFadeSampleCount (sampleRate),
+    attackLength = attackRemaining = std::max (deClickFrames,
                                                static_cast<int> (std::lround (attack * sampleRate)));
     silence.clear();
     active = true;
@@ -486,7 +487,7 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
     if (numSamples <= 0)
         return;
 
-    output.begin (buffer, startSample, deClickFadeSampleCount (sampleRate));
+    output.begin (buffer, startSample, deClickFrames);
 
     for (int done = 0; done < numSamples;)
     {

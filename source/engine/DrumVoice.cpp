@@ -194,6 +194,7 @@ int SilenceDetector::firstFallenBelowInPeaks (const float* peaks, int count, int
 void DrumVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = playableSampleRate (newSampleRate);
+    deClickFrames = deClickFadeSampleCount (sampleRate);
     silence.prepare (sampleRate);
     reset();
 }
@@ -288,7 +289,7 @@ void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float ve
     const bool stereoSample = sample->buffer.getNumChannels() > 1 && newPanMode == PanMode::Binaural;
     place (snapshot, newPanMode, hrtfProfile, stereoSample, sample->stereoWidth, sample->stereoBias);
 
-    attackRemaining = deClickFadeSampleCount (sampleRate);
+    attackRemaining = deClickFrames;
     active = true;
 }
 
@@ -311,13 +312,13 @@ void DrumVoice::startSynth (int newLane, const LaneSnapshot& snapshot, float vel
     place (snapshot, newPanMode, hrtfProfile, false, 0.0f, 0.0f);
     setHitEnd (synthEndTime(), 0.14f);
 
-    attackRemaining = deClickFadeSampleCount (sampleRate);
+    attackRemaining = deClickFrames;
     active = true;
 }
 
 void DrumVoice::stopWithTailOff() noexcept
 {
-    output.stopWithTail (deClickFadeSampleCount (sampleRate));
+    output.stopWithTail (deClickFrames);
     finishHit();
 }
 
@@ -787,11 +788,6 @@ float DrumVoice::synthEndTime() const noexcept
         case 6: return std::max (0.16f, 1.05f * decay);
         default: return std::max (0.18f, 1.1f * decay);
     }
-}
-
-int DrumVoice::fadeLength() const noexcept
-{
-    return std::max (1, deClickFadeSampleCount (sampleRate));
 }
 
 bool DrumVoice::isPlayingSynth() const noexcept

@@ -1,26 +1,13 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "engine/LaneTimingCache.h"
 
 #include <cmath>
 
-// What a slot's lane timing offsets depend on besides the step, gathered once so that many steps can be timed
-// without reading the same settings again: the scheduler times every step of a window with one gathering.
+// Gathering a slot's timing settings (a LaneTimingFeel) and timing its lanes' steps with them.
 namespace tolvane
 {
-
-struct LaneTimingFeel
-{
-    DrumBank bank {};
-    int slot = 0;
-    PatternStepGrid grid {};
-    double stepLength = 0.0;
-    GlobalGrooveType grooveType {};
-    double amount = 0.0, humanDelta = 0.0;
-    // Set lane by lane (setLane): only the lanes set are read.
-    std::array<int, numLanes> laneGroove;
-    std::array<double, numLanes> nudge;
-};
 
 namespace laneTimingFeel
 {
@@ -51,7 +38,9 @@ namespace laneTimingFeel
     inline void setLane (LaneTimingFeel& feel, int lane, float groove, float nudge) noexcept
     {
         const auto index = static_cast<size_t> (lane);
-        feel.laneGroove[index] = static_cast<int> (std::lround (juce::jlimit (-1.0, 100.0, finiteOr (groove, 0.0))));
+        // Rounded half away from zero, as lround: a float's value within -1..100 plus or minus a half keeps its integer part.
+        const auto choice = juce::jlimit (-1.0, 100.0, finiteOr (groove, 0.0));
+        feel.laneGroove[index] = static_cast<int> (choice < 0.0 ? choice - 0.5 : choice + 0.5);
         feel.nudge[index] = juce::jlimit (-1.0, 1.0, finiteOr (nudge, 0.0));
     }
 

@@ -49,6 +49,23 @@ namespace
     {
         return 60.0 * sampleRate / std::max (1.0e-3, bpm);
     }
+
+    // The first of a bar's steps whose position is not before `from` (stepCount if none): a guess from the step
+    // length, settled by the same comparison of each step's own position.
+    int firstStepFrom (double barStart, PatternStepGrid grid, double from) noexcept
+    {
+        const auto stepCount = patternStepCountForGrid (grid);
+        const auto guess = (from - barStart) / stepLengthPpqForGrid (grid);
+        auto s = guess > 0.0 ? (guess < stepCount ? static_cast<int> (guess) : stepCount) : 0;
+        auto before = [&] (int step) { return barStart + logicalGridStepToPpq (grid, step) < from; };
+
+        while (s > 0 && ! before (s - 1))
+            --s;
+        while (s < stepCount && before (s))
+            ++s;
+
+        return s;
+    }
 }
 
 bool tolvane::laneConditionMatchesBar (LaneCondition condition, int bar, int barCount) noexcept
@@ -159,7 +176,8 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
             if (barStart + 4.0 <= ppq - reach || barStart >= end + reach)
                 continue;
 
-            // The slot's and its lanes' timing settings, read once for every step of the bar.
+            // The slot's and its lanes' timing settings, read once for every step of the bar; the timings kept for
+            // them stay while they and a step's stored offset do.
             auto feel = laneTimingFeel::forSlot (bank, slot, grid, grooveType, readRaw (globalParameterRefs.swing, 0.0f),
                                                  getMacroHumanizeDelta (bank, slot));
             for (int lane = 0; lane < numLanes; ++lane)
@@ -168,11 +186,21 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                 laneTimingFeel::setLane (feel, lane, readRaw (refs.groove, 0.0f), readRaw (refs.nudge, 0.0f));
             }
 
-            for (int s = 0; s < stepCount; ++s)
+            auto& timings = laneTimingCache->forFeel (feel);
+            auto timingOf = [&] (int lane, int t, int kind, float offset) -> const LaneTimingCache::Timing&
+            {
+                return timings.get ({ lane, t, kind }, offset, [&]
+                {
+                    return LaneTimingCache::Timing { laneTimingLimitSteps (grooveType, offset),
+                                                     laneTimingFeel::offsetPpq (feel, lane, t, offset) };
+                });
+            };
+
+            for (int s = firstStepFrom (barStart, grid, ppq - reach); s < stepCount; ++s)
             {
                 const auto stepPpq = barStart + logicalGridStepToPpq (grid, s);
-                if (stepPpq < ppq - reach || stepPpq >= end + reach)
-                    continue;
+                if (stepPpq >= end + reach)
+                    break;
 
                 const auto t = logicalGridStepToStorageStep (grid, s);
 
@@ -181,11 +209,11 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                     // A step is evaluated on every block within its reach: its played time decides first whether it
                     // falls in this window, and only a hit that does is weighed (velocity, condition, chance).
                     const auto offset = getStepTimingOffset (bank, slot, lane, t);
-                    if (getStepVelocity (bank, slot, lane, t) > 0.001f
-                        && ! outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, offset)))
+                    if (getStepVelocity (bank, slot, lane, t) > 0.001f)
                     {
-                        const auto time = stepPpq + laneTimingFeel::offsetPpq (feel, lane, t, offset);
-                        if (inWindow (time))
+                        const auto& timing = timingOf (lane, t, 0, offset);
+                        const auto time = stepPpq + timing.offsetPpq;
+                        if (! outOfReach (stepPpq, stepLength, timing.limitSteps) && inWindow (time))
                         {
                             const auto v = getEffectiveStepVelocity (bank, slot, lane, t);
                             if (gate (bank, slot, songBar, lane, s, v) && ! add (time, slot, lane, v, false, 0, bank))
@@ -201,10 +229,11 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                         continue;
 
                     const auto retriggerOffset = getBeatboxRetriggerTimingOffsetSteps (slot, lane, t, 0);
-                    if (outOfReach (stepPpq, stepLength, laneTimingLimitSteps (grooveType, retriggerOffset)))
+                    const auto& retriggerTiming = timingOf (lane, t, 1, retriggerOffset);
+                    if (outOfReach (stepPpq, stepLength, retriggerTiming.limitSteps))
                         continue;
 
-                    const auto time = stepPpq + laneTimingFeel::offsetPpq (feel, lane, t, retriggerOffset);
+                    const auto time = stepPpq + retriggerTiming.offsetPpq;
                     if (inWindow (time) && gate (bank, slot, songBar, lane, 2 * s + 1, rv)
                         && ! add (time, slot, lane, rv, false, 0, bank))
                         return false;
@@ -220,19 +249,25 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
         if (barStart + 4.0 <= ppq - coreReach || barStart >= end + coreReach)
             continue;
 
-        for (int s = 0; s < coreSteps; ++s)
+        for (int s = firstStepFrom (barStart, coreGrid, ppq - coreReach); s < coreSteps; ++s)
         {
             const auto stepPpq = barStart + logicalGridStepToPpq (coreGrid, s);
-            if (stepPpq < ppq - coreReach || stepPpq >= end + coreReach || outOfReach (stepPpq, coreStepLength, bassLimit))
+            if (stepPpq >= end + coreReach)
+                break;
+            if (outOfReach (stepPpq, coreStepLength, bassLimit))
                 continue;
 
+            // A silent step's playback velocity is 0; a sounding one's is worked out only once it plays here.
             const auto t = logicalGridStepToStorageStep (coreGrid, s);
-            const auto v = getEffectiveBassStepVelocity (slot, t);
-            if (v <= 0.001f)
+            if (! (getBassStepVelocity (slot, t) > 0.001f))
                 continue;
 
             const auto time = stepPpq + getBassTimingOffsetPpqForPattern (slot, t);
-            if (! add (time, slot, -1, v, true, getBassStepNoteOffset (slot, t), DrumBank::Core))
+            if (! inWindow (time))
+                continue;
+
+            const auto v = getEffectiveBassStepVelocity (slot, t);
+            if (v > 0.001f && ! add (time, slot, -1, v, true, getBassStepNoteOffset (slot, t), DrumBank::Core))
                 return false;
         }
     }

@@ -178,7 +178,7 @@ private:
     void advanceElapsed() noexcept;
     void endHitWithTail (float outLeft, float outRight) noexcept;
     void startEnvelopes() noexcept;
-    int fadeLength() const noexcept;
+    int fadeLength() const noexcept { return deClickFrames; }
     bool isPlayingSynth() const noexcept;
 
     // A chunk of synthesised frames of several voices: each voice's values up to its frame-serial chains, the chains
@@ -198,6 +198,7 @@ private:
     static constexpr int chunkLength = 64;
 
     double sampleRate = 44100.0;
+    int deClickFrames = deClickFadeSampleCount (44100.0);  // the de-click length at sampleRate
     VoiceNoise noise;
     VoiceOutput output;            // placement, binaural filter and de-click tail
     SilenceDetector silence;
@@ -313,6 +314,7 @@ private:
     static constexpr int chunkLength = 64;
 
     double sampleRate = 44100.0;
+    int deClickFrames = deClickFadeSampleCount (44100.0);  // the de-click length at sampleRate
     VoiceOutput output;             // placement, binaural filter and de-click tail
     SilenceDetector silence;
     bool active = false;

@@ -132,3 +132,38 @@ TEST (MasterStage, InputMeterReadsTheInputBus)
     // The input shares its channel with the main output, which is cleared before the voices render.
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
 }
+
+// The input meter's peak is the largest magnitude of the block wherever it sits, four at a time or in the few left
+// over, and a NaN sample never becomes the peak.
+TEST (MasterStage, InputMeterPeakOfEveryBlockLength)
+{
+    struct Row { int length, loudest, nanAt; };
+    const Row rows[] { { 1, 0, -1 }, { 3, 2, -1 }, { 4, 1, -1 }, { 7, 6, -1 }, { 64, 37, -1 }, { 67, 65, -1 },
+                       { 8, 5, 0 }, { 5, 4, 2 }, { 6, 1, 5 } };
+
+    for (const auto& row : rows)
+    {
+        Processor p;
+        prepare (p, 48000.0, 256);
+        juce::AudioBuffer<float> block (2, row.length);
+        block.clear();
+        double sumOfSquares = 0.0;
+        for (int i = 0; i < row.length; ++i)
+        {
+            const auto value = i == row.loudest ? -0.9f : (i % 2 == 0 ? 0.01f : -0.02f) * static_cast<float> (i + 1) / 8.0f;
+            block.setSample (0, i, value);
+            sumOfSquares += static_cast<double> (value) * value;
+        }
+        if (row.nanAt >= 0)
+            block.setSample (0, row.nanAt, std::numeric_limits<float>::quiet_NaN());
+
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+
+        EXPECT_FLOAT_EQ (p.getInputMeterState().peak, 0.9f) << row.length;
+        if (row.nanAt < 0)
+        {
+            EXPECT_NEAR (p.getInputMeterState().rms, 0.22f * std::sqrt (sumOfSquares / row.length), 1.0e-6f) << row.length;
+        }
+    }
+}

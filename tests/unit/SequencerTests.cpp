@@ -126,3 +126,67 @@ TEST (Sequencer, EarlyStepCrossesTheBarLine)
     EXPECT_NEAR (onsets[0], 96000 - 0.9 * 6000, 1.0);
     EXPECT_NEAR (onsets[1], 2 * 96000 - 0.9 * 6000, 1.0);
 }
+
+// Steps are timed ahead of the blocks they play in: a timing edit made while a step is already within reach is
+// heard from that step on, exactly where a song that had the edit from the start plays it.
+TEST (Sequencer, TimingEditsBetweenBlocksPlayAsIfMadeBefore)
+{
+    using Edit = std::function<void (Processor&)>;
+    const std::pair<const char*, Edit> edits[] {
+        { "step offset",      [] (Processor& p) { p.setStepTimingOffset (DrumBank::Core, 0, 2, 5, 0.2f); } },
+        { "retrigger offset", [] (Processor& p) { p.setBeatboxRetriggerEvent (0, 2, 5, 0, 0.8f, 0.2f); } },
+        { "nudge",            [] (Processor& p) { p.setLaneNudgeValue (DrumBank::Core, 2, 0.5f); } },
+        { "shadow nudge",     [] (Processor& p) { p.setLaneNudgeValue (DrumBank::Shadow, 3, -0.5f); } },
+        { "lane groove",      [] (Processor& p) { p.setLaneGrooveChoiceValue (DrumBank::Core, 2, 1); } },
+        { "groove amount",    [] (Processor& p) { setParameter (p, "swing", 1.0f); } },
+        { "global groove",    [] (Processor& p) { setParameter (p, "global_groove", 2.0f); } },
+        { "humanize",         [] (Processor& p) { setParameter (p, "humanize", 1.0f); } },
+        { "grid",             [] (Processor& p) { p.setPatternStepGrid (DrumBank::Core, 0, tolvane::PatternStepGrid::Triplet); } },
+    };
+
+    // Odd steps of three lanes, one of them swung, a retrigger and a Shadow lane; 64-sample blocks at 120 bpm put
+    // step 5 (sample 30000) within reach from block 371 on, and the edits come at block 400.
+    constexpr int editBlock = 400, blockSize = 64;
+    auto render = [] (const Edit& edit, int atBlock)
+    {
+        Processor p;
+        prepare (p, 48000.0, blockSize);
+        clearToGrid (p);
+        setParameter (p, "shadow_enable", 1.0f);
+        setParameter (p, "swing", 0.5f);
+        p.setLaneGrooveChoiceValue (DrumBank::Core, 4, 1);
+        for (int step = 1; step < 16; step += 4)
+        {
+            p.setStepVelocity (DrumBank::Core, 0, 2, step, 0.8f);
+            p.setStepVelocity (DrumBank::Core, 0, 4, step, 0.7f);
+            p.setStepVelocity (DrumBank::Shadow, 0, 3, step, 0.9f);
+        }
+        p.setBeatboxRetriggerEvent (0, 2, 5, 0, 0.8f, 0.1f);
+        p.setMidiOutputEnabled (true);
+
+        TestPlayHead head;
+        juce::MidiBuffer midi;
+        renderWithHost (p, head, 48000.0, 120.0, 130000, [&] (int block)
+        {
+            if (block == atBlock)
+                edit (p);
+            return blockSize;
+        }, &midi);
+
+        std::vector<std::pair<int, int>> onsets;
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOn() && metadata.samplePosition >= editBlock * blockSize)
+                onsets.emplace_back (metadata.samplePosition, metadata.getMessage().getNoteNumber());
+        return onsets;
+    };
+
+    const auto unedited = render ([] (Processor&) {}, -1);
+    ASSERT_GE (unedited.size(), 12u);
+
+    for (const auto& [name, edit] : edits)
+    {
+        const auto editedLate = render (edit, editBlock);
+        EXPECT_EQ (editedLate, render (edit, 0)) << name;
+        EXPECT_NE (editedLate, unedited) << name;
+    }
+}
