@@ -126,9 +126,10 @@ void TolvaneAudioProcessorEditor::timerCallback()
     refreshLibraryScan (t);
     refreshTutorialDemo (t);
 
-    // 18: the LAB slot controls follow their effects.
+    // 18: the LAB slot controls follow their effects; a few letters of the cards' summaries are loaded.
     for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
         updateLabSlotControls (slot);
+    labSummaryGlyphs.loadSome (4);
 
     // 19-22: lane rows, RUMBLE step HUD, ring rates, scenes.
     refreshLaneRows (t);

@@ -60,6 +60,31 @@ juce::Rectangle<int> labSummaryArea (juce::Rectangle<int> footer, juce::Rectangl
     return area;
 }
 
+juce::Font labSummaryFont()
+{
+    return TolvaneLookAndFeel::makeDisplayFont (10.0f, juce::Font::bold, 0.06f);
+}
+
+void LabSummaryGlyphs::want (const juce::String& summary)
+{
+    for (const auto c : summary)
+        if (queued.insert (c).second)
+            queue.push_back (c);
+}
+
+size_t LabSummaryGlyphs::loadSome (size_t count)
+{
+    if (queue.empty())
+        return 0;
+    const auto font = labSummaryFont();
+    for (; count > 0 && ! queue.empty(); --count)
+    {
+        font.getStringWidthFloat (juce::String::charToString (queue.back()));
+        queue.pop_back();
+    }
+    return queue.size();
+}
+
 juce::Rectangle<int> labCardReachForCard (juce::Rectangle<int> cardBounds)
 {
     const auto card = cardBounds.toFloat();
@@ -126,7 +151,7 @@ void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPort
     if (page.summary.isNotEmpty())
     {
         g.setColour (dimTextColour.withAlpha (page.labReveal * 0.82f));
-        g.setFont (TolvaneLookAndFeel::makeDisplayFont (10.0f, juce::Font::bold, 0.06f));
+        g.setFont (labSummaryFont());
         g.drawFittedText (page.summary, labSummaryArea (page.footer, page.outputMeter), juce::Justification::centredLeft, 2);
     }
 }

@@ -4,6 +4,8 @@
 #include "editor/LabCloudLayers.h"
 
 #include <array>
+#include <unordered_set>
+#include <vector>
 
 // The LAB page's slot cards: where they are painted, and what of them moves (the effect clouds and the
 // footer summary of the hovered card), drawn live over the editor's still picture.
@@ -22,6 +24,26 @@ LabPlaceholderOutlines labPlaceholderOutlines (juce::Rectangle<int> card);
 juce::Rectangle<float> labCloudAreaForCard (juce::Rectangle<int> card);
 // The footer summary's line: the footer reduced 24 x 12, ending 8 px before the output meter.
 juce::Rectangle<int> labSummaryArea (juce::Rectangle<int> footer, juce::Rectangle<int> outputMeter);
+
+// The footer summary's font.
+juce::Font labSummaryFont();
+
+// Loads the glyphs of footer summaries ahead of the paint that first shows them: the font reads a glyph's
+// outline (and its kerning against every other glyph) when the glyph is first laid out, which would cost that
+// paint milliseconds for a line of letters not drawn before. Message thread only.
+class LabSummaryGlyphs
+{
+public:
+    // Queues the characters of a summary not queued before.
+    void want (const juce::String& summary);
+    // Lays out up to count of the queued characters in the summary's font, one by one; how many are left.
+    size_t loadSome (size_t count);
+    size_t pending() const noexcept { return queue.size(); }
+
+private:
+    std::vector<juce::juce_wchar> queue;
+    std::unordered_set<juce::juce_wchar> queued;
+};
 
 // One slot card's moving part.
 struct LabCardLive

@@ -95,6 +95,17 @@ void TolvaneAudioProcessorEditor::updateLabSlotControls (int slot)
     labSlotEffectBoxes[s].setTooltip (labEffectItemTooltip (slotEffect));
     labSlotShapeSourceBoxes[s].setTooltip (spec.filterSourceTooltip);
 
+    // The card's footer summary, shown when it is hovered: its letters are queued to be loaded ahead of the
+    // paint that first shows them.
+    const std::array<int, 5> summaryInputs { labSlotEffectBoxes[s].getSelectedId(), labSlotTargetBoxes[s].getSelectedId(),
+                                             labSlotRoutingBoxes[s].getSelectedId(), labSlotShapeSourceBoxes[s].getSelectedId(),
+                                             active ? 1 : 0 };
+    if (summaryInputs != labSummaryInputs[s])
+    {
+        labSummaryInputs[s] = summaryInputs;
+        labSummaryGlyphs.want (getHoveredLabSlotSummary (slot));
+    }
+
     // The paint that follows asks the portal cache for this image with these inputs: made here, it is found
     // made, so no paint waits for an image to be computed.
     if (currentPage == LAB && audioProcessor.isLabEnabled())

@@ -4,6 +4,7 @@
 #include "editor/EditorDrawing.h"
 #include "editor/FramePainting.h"
 #include "editor/LabCloudLayers.h"
+#include "editor/LabPagePainting.h"
 #include "editor/RefreshTypes.h"
 #include "views/CircularSequencerComponent.h"
 #include "views/StepGridSequencerComponent.h"
@@ -583,6 +584,10 @@ private:
     std::array<juce::Rectangle<int>, tolvane::numLabSlots> labSlotCardBounds;
     EditorPaintCache paintCache;
     LabCloudCache labClouds;
+    // Each card's summary inputs (effect, target, routing and shape source ids, active) when its letters were
+    // last queued; the letters of the summaries are loaded a few per refresh.
+    std::array<std::array<int, 5>, tolvane::numLabSlots> labSummaryInputs { { { -1 }, { -1 }, { -1 } } };
+    LabSummaryGlyphs labSummaryGlyphs;
     juce::Rectangle<float> lockupBounds;
     juce::Rectangle<int> titleStripBounds, beatboxTrayBounds, captureIndicatorBounds, inputMeterBounds,
         outputMeterBounds, standaloneDragArea;

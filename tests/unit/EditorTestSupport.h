@@ -253,6 +253,7 @@ struct EditorTestAccess
     }
     static int hoveredLabSlot (Editor& e) { return e.getHoveredLabSlot(); }
     static juce::String labSummary (Editor& e, int slot) { return e.getHoveredLabSlotSummary (slot); }
+    static size_t labSummaryLettersPending (Editor& e) { return e.labSummaryGlyphs.pending(); }
     static juce::Rectangle<int> outputMeter (Editor& e) { return e.outputMeterBounds; }
 
     // The tutorial overlay covers the whole window and lets clicks through.

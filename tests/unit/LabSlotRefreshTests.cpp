@@ -2,6 +2,8 @@
 
 #include "editor/LabSlotTexts.h"
 
+#include <set>
+
 using Access = EditorTestAccess;
 using Editor = TolvaneAudioProcessorEditor;
 using namespace tolvane::palette;
@@ -150,4 +152,62 @@ TEST_F (EditorFixture, HoveredLabSlotOnlyOnTheLabCards)
         Access::setMouse (*editor, outside);
         EXPECT_EQ (Access::hoveredLabSlot (*editor), -1) << outside.toString();
     }
+}
+
+// Each character is queued once, whatever summary brings it, and loaded once.
+TEST (LabSummaryGlyphs, QueuesEachCharacterOnceAndLoadsAsManyAsAsked)
+{
+    LabSummaryGlyphs glyphs;
+    EXPECT_EQ (glyphs.loadSome (4), 0u);
+    glyphs.want ("Abba");
+    EXPECT_EQ (glyphs.pending(), 3u);
+    glyphs.want (juce::String::fromUTF8 ("bAd \xc3\xa9"));
+    EXPECT_EQ (glyphs.pending(), 6u);
+    EXPECT_EQ (glyphs.loadSome (2), 4u);
+    EXPECT_EQ (glyphs.loadSome (10), 0u);
+    glyphs.want ("dab");
+    EXPECT_EQ (glyphs.pending(), 0u) << "loaded before";
+    glyphs.want ("dabs");
+    EXPECT_EQ (glyphs.pending(), 1u);
+}
+
+// The refresh queues the letters of every card's summary, hovered or not, and loads four a tick; a card whose
+// summary changes queues only the letters no summary had.
+TEST_F (EditorFixture, LabSummaryLettersAreLoadedAFewPerRefresh)
+{
+    const auto distinctLetters = [] (const juce::StringArray& texts)
+    {
+        std::set<juce::juce_wchar> letters;
+        for (const auto& text : texts)
+            for (const auto c : text)
+                letters.insert (c);
+        return letters;
+    };
+    const auto summaries = [this]
+    {
+        return juce::StringArray { Access::labSummary (*editor, 0), Access::labSummary (*editor, 1), Access::labSummary (*editor, 2) };
+    };
+
+    auto shown = summaries(); // as the editor was built
+    setParameter ("lab_enable", 1.0f);
+    setParameter (slotId (0, "enable"), 1.0f);
+    setParameter (slotId (0, "effect"), 5.0f);
+    setParameter (slotId (1, "effect"), 0.0f);
+    tick (40);
+    EXPECT_EQ (Access::labSummaryLettersPending (*editor), 0u);
+    shown.addArray (summaries());
+    const auto before = distinctLetters (shown);
+    ASSERT_GT (before.size(), 12u);
+
+    setParameter (slotId (1, "enable"), 1.0f);
+    setParameter (slotId (1, "effect"), 17.0f);
+    setParameter (slotId (1, "shape_source"), 3.0f);
+    tick();
+    auto added = distinctLetters (summaries());
+    for (const auto c : before)
+        added.erase (c);
+    ASSERT_GT (added.size(), 4u) << "the spectral filter's summary brings letters of its own";
+    EXPECT_EQ (Access::labSummaryLettersPending (*editor), added.size() - 4);
+    tick ((int) added.size() / 4);
+    EXPECT_EQ (Access::labSummaryLettersPending (*editor), 0u);
 }
