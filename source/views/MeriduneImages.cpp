@@ -96,42 +96,35 @@ juce::Image reduceImageByAreaAverage (const juce::Image& source, int width, int 
         return std::pair { juce::jmin (begin, sourceSize - 1), juce::jmax (begin + 1, juce::jmin (end, sourceSize)) };
     };
 
-    // Premultiplied channel sums of the current target row, one set per target column.
-    std::vector<juce::uint64> sums ((size_t) width * 4);
-    std::vector<int> columnOf ((size_t) in.width);
-    std::vector<juce::uint32> columnCount ((size_t) width);
-    for (int x = 0; x < width; ++x)
-    {
-        const auto [begin, end] = spanOf (x, in.width, width);
-        for (int sx = begin; sx < end; ++sx)
-            columnOf[(size_t) sx] = x;
-        columnCount[(size_t) x] = (juce::uint32) (end - begin);
-    }
-
+    // The source rows under a target row are summed byte by byte, a 32-bit sum per channel of each source
+    // column (a loop that runs on vectors); each target pixel then adds up the sums of its columns.
+    jassert (in.pixelStride == 4);
+    const auto rowBytes = (size_t) in.width * 4;
+    std::vector<juce::uint32> columnSums (rowBytes);
     for (int y = 0; y < height; ++y)
     {
-        std::fill (sums.begin(), sums.end(), 0);
+        std::fill (columnSums.begin(), columnSums.end(), 0u);
         const auto [rowBegin, rowEnd] = spanOf (y, in.height, height);
         for (int sy = rowBegin; sy < rowEnd; ++sy)
         {
-            const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (in.getLinePointer (sy));
-            for (int sx = 0; sx < in.width; ++sx, ++pixel)
-            {
-                auto* sum = sums.data() + 4 * (size_t) columnOf[(size_t) sx];
-                sum[0] += pixel->getAlpha();
-                sum[1] += pixel->getRed();
-                sum[2] += pixel->getGreen();
-                sum[3] += pixel->getBlue();
-            }
+            const auto* bytes = in.getLinePointer (sy);
+            auto* sums = columnSums.data();
+            for (size_t i = 0; i < rowBytes; ++i)
+                sums[i] += bytes[i];
         }
 
         auto* target = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
         for (int x = 0; x < width; ++x)
         {
-            const auto count = (juce::uint64) columnCount[(size_t) x] * (juce::uint64) (rowEnd - rowBegin);
-            const auto* sum = sums.data() + 4 * (size_t) x;
-            const auto average = [count] (juce::uint64 s) { return (juce::uint8) ((s + count / 2) / count); };
-            target[x].setARGB (average (sum[0]), average (sum[1]), average (sum[2]), average (sum[3]));
+            const auto [begin, end] = spanOf (x, in.width, width);
+            std::array<juce::uint64, 4> sum {};
+            for (auto i = (size_t) begin * 4; i < (size_t) end * 4; i += 4)
+                for (size_t c = 0; c < 4; ++c)
+                    sum[c] += columnSums[i + c];
+            const auto count = (juce::uint64) (end - begin) * (juce::uint64) (rowEnd - rowBegin);
+            const auto average = [count, &sum] (int index) { return (juce::uint8) ((sum[(size_t) index] + count / 2) / count); };
+            target[x].setARGB (average (juce::PixelARGB::indexA), average (juce::PixelARGB::indexR),
+                               average (juce::PixelARGB::indexG), average (juce::PixelARGB::indexB));
         }
     }
     return reduced;

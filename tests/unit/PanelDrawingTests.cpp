@@ -269,7 +269,60 @@ float meanAlpha (const juce::Image& image, juce::Rectangle<int> area)
             sum += image.getPixelAt (x, y).getFloatAlpha();
     return (float) (sum / (double) (area.getWidth() * area.getHeight()));
 }
+
+// Each target pixel the rounded mean of the premultiplied source pixels of its block, worked out pixel by pixel.
+juce::Image blockMeans (const juce::Image& source, int width, int height)
+{
+    const auto spanOf = [] (int index, int sourceSize, int targetSize)
+    {
+        const auto begin = (int) ((juce::int64) index * sourceSize / targetSize);
+        const auto end = (int) ((juce::int64) (index + 1) * sourceSize / targetSize);
+        return std::pair { juce::jmin (begin, sourceSize - 1), juce::jmax (begin + 1, juce::jmin (end, sourceSize)) };
+    };
+    juce::Image means (juce::Image::ARGB, width, height, true);
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (means, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto [left, right] = spanOf (x, source.getWidth(), width);
+            const auto [top, bottom] = spanOf (y, source.getHeight(), height);
+            juce::uint64 a = 0, r = 0, g = 0, b = 0;
+            for (int sy = top; sy < bottom; ++sy)
+                for (int sx = left; sx < right; ++sx)
+                {
+                    const auto* p = reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (sx, sy));
+                    a += p->getAlpha();
+                    r += p->getRed();
+                    g += p->getGreen();
+                    b += p->getBlue();
+                }
+            const auto count = (juce::uint64) ((right - left) * (bottom - top));
+            const auto mean = [count] (juce::uint64 sum) { return (juce::uint8) ((sum + count / 2) / count); };
+            reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y))->setARGB (mean (a), mean (r), mean (g), mean (b));
+        }
+    return means;
+}
 } // namespace
+
+// Reduced (or, should it happen, enlarged) to any size, each pixel is the mean of its block of the source.
+TEST (PanelDrawing, AreaAverageIsEachBlocksMean)
+{
+    juce::Random random (5);
+    juce::Image noise (juce::Image::ARGB, 97, 41, true);
+    for (int y = 0; y < noise.getHeight(); ++y)
+        for (int x = 0; x < noise.getWidth(); ++x)
+            noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
+    for (const auto& [width, height] : { std::pair { 13, 7 }, std::pair { 97, 41 }, std::pair { 96, 40 }, std::pair { 1, 1 },
+                                         std::pair { 48, 3 }, std::pair { 130, 50 } })
+        EXPECT_TRUE (rendertest::samePixels (reduceImageByAreaAverage (noise, width, height), blockMeans (noise, width, height)))
+            << width << " x " << height;
+
+    // The wordmark at the title strip's size.
+    const auto& wordmark = getTintedMeriduneWordmarkImage (juce::Colour (0xebeff1ff));
+    ASSERT_TRUE (wordmark.isValid());
+    EXPECT_TRUE (rendertest::samePixels (reduceImageByAreaAverage (wordmark, 131, 18), blockMeans (wordmark, 131, 18)));
+}
 
 // The wordmark is drawn at a fiftieth of its size: every source pixel must count, or thin strokes vanish.
 TEST (PanelDrawing, SmallWordmarkKeepsItsCoverage)
