@@ -45,17 +45,20 @@ namespace
         return 1.04 * stepLengthPpqForGrid (grid) + 1.0e-9;
     }
 
+    // More than the reach of the longest step, a Triplet one's (1.04 / 3).
+    constexpr double widestReach = 0.35;
+
     double samplesPerQuarterNote (double sampleRate, double bpm) noexcept
     {
         return 60.0 * sampleRate / std::max (1.0e-3, bpm);
     }
 
-    // The first of a bar's steps whose position is not before `from` (stepCount if none): a guess from the step
-    // length, settled by the same comparison of each step's own position.
+    // The first of a bar's steps whose position is not before `from` (stepCount if none): a guess from the steps in
+    // a quarter note, settled by the same comparison of each step's own position.
     int firstStepFrom (double barStart, PatternStepGrid grid, double from) noexcept
     {
         const auto stepCount = patternStepCountForGrid (grid);
-        const auto guess = (from - barStart) / stepLengthPpqForGrid (grid);
+        const auto guess = (from - barStart) * (static_cast<double> (stepCount) / 4.0);
         auto s = guess > 0.0 ? (guess < stepCount ? static_cast<int> (guess) : stepCount) : 0;
         auto before = [&] (int step) { return barStart + logicalGridStepToPpq (grid, step) < from; };
 
@@ -160,7 +163,11 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
 
     for (auto k = firstBar; k <= lastBar; ++k)
     {
+        // A bar further than widestReach from the window is out of every grid's reach.
         const auto barStart = 4.0 * static_cast<double> (k);
+        if (barStart + 4.0 <= ppq - widestReach || barStart >= end + widestReach)
+            continue;
+
         const auto songBar = getSongBarIndexForPpq (barStart);
         const auto slot = getPlaybackPatternSlotForBar (songBar);
 
@@ -196,6 +203,7 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                 });
             };
 
+            const auto& cells = patternCells[static_cast<size_t> (bankIndex (bank))][static_cast<size_t> (slot)];
             for (int s = firstStepFrom (barStart, grid, ppq - reach); s < stepCount; ++s)
             {
                 const auto stepPpq = barStart + logicalGridStepToPpq (grid, s);
@@ -208,8 +216,9 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                 {
                     // A step is evaluated on every block within its reach: its played time decides first whether it
                     // falls in this window, and only a hit that does is weighed (velocity, condition, chance).
-                    const auto offset = getStepTimingOffset (bank, slot, lane, t);
-                    if (getStepVelocity (bank, slot, lane, t) > 0.001f)
+                    const auto& cell = cells[static_cast<size_t> (lane)][static_cast<size_t> (t)];
+                    const auto offset = cell.timingOffset.load();
+                    if (cell.velocity.load() > 0.001f)
                     {
                         const auto& timing = timingOf (lane, t, 0, offset);
                         const auto time = stepPpq + timing.offsetPpq;
@@ -224,11 +233,13 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                     if (isShadowBank (bank))
                         continue;
 
-                    const auto rv = getBeatboxRetriggerVelocity (slot, lane, t, 0);
+                    const auto& retrigger = beatboxRetriggerCells[static_cast<size_t> (slot)][static_cast<size_t> (lane)]
+                                                                 [static_cast<size_t> (t)][0];
+                    const auto rv = retrigger.velocity.load();
                     if (rv <= 0.001f)
                         continue;
 
-                    const auto retriggerOffset = getBeatboxRetriggerTimingOffsetSteps (slot, lane, t, 0);
+                    const auto retriggerOffset = retrigger.timingOffset.load();
                     const auto& retriggerTiming = timingOf (lane, t, 1, retriggerOffset);
                     if (outOfReach (stepPpq, stepLength, retriggerTiming.limitSteps))
                         continue;

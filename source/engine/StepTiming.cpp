@@ -122,13 +122,11 @@ double wrapBarPpq (double ppq) noexcept
     if (! std::isfinite (ppq))
         return 0.0;
 
-    auto wrapped = std::fmod (ppq, 4.0);
-
-    if (wrapped < 0.0)
-        wrapped += 4.0;
-
-    // A tiny negative remainder plus 4 can round to exactly 4.
-    return wrapped >= 4.0 ? 0.0 : wrapped;
+    // The remainder below a whole bar without a library call: ppq - 4 floor (ppq / 4) is exact for a positive
+    // position and rounds once for a negative one, as fmod's remainder plus 4 does. A tiny negative position plus a
+    // bar can round to exactly 4, and one too tiny to divide by 4 stays below 0: both wrap to 0.
+    const auto wrapped = ppq - 4.0 * std::floor (ppq * 0.25);
+    return wrapped >= 0.0 && wrapped < 4.0 ? wrapped : 0.0;
 }
 
 int stepFromPpqForGrid (double ppq, PatternStepGrid grid) noexcept

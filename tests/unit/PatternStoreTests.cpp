@@ -93,7 +93,8 @@ TEST (PatternGrid, PositionsStepsAndWrapping)
     for (const auto& c : steps)
         EXPECT_EQ (stepFromPpqForGrid (c.ppq, c.grid), c.step) << c.ppq;
 
-    const std::pair<double, double> wraps[] { { -0.1, 3.9 }, { 4.0, 0.0 }, { 9.0, 1.0 }, { -1.0e-18, 0.0 }, { 3.5, 3.5 } };
+    const std::pair<double, double> wraps[] { { -0.1, 3.9 }, { 4.0, 0.0 }, { 9.0, 1.0 }, { -1.0e-18, 0.0 }, { 3.5, 3.5 },
+                                              { -8.0, 0.0 }, { -4.9e-324, 0.0 }, { 1.0e17, 0.0 } };
 
     for (const auto& [ppq, wrapped] : wraps)
     {
@@ -101,6 +102,14 @@ TEST (PatternGrid, PositionsStepsAndWrapping)
         EXPECT_NEAR (value, wrapped, 1.0e-12) << ppq;
         EXPECT_GE (value, 0.0);
         EXPECT_LT (value, 4.0);
+    }
+
+    // The same position within the bar as fmod's remainder, moved up by a bar when below 0.
+    for (const auto ppq : { -7.3, -0.25, -3.9999999999, 0.1, 3.999999999, 123456.789, 1.0e15 + 0.5, 2.5e-300 })
+    {
+        auto expected = std::fmod (ppq, 4.0);
+        expected = expected < 0.0 ? expected + 4.0 : expected;
+        EXPECT_EQ (Processor::wrapPatternPpq (ppq), expected >= 4.0 ? 0.0 : expected) << ppq;
     }
 
     EXPECT_NEAR (logicalGridStepToPpq (PatternStepGrid::Triplet, 14), 11.0 / 3.0, 1.0e-12);
