@@ -99,24 +99,29 @@ namespace
         noise.seed = static_cast<int64_t> (last & VoiceNoise::mask);
     }
 
-    // signOfSine of `count` phases: by comparison over the array; only when some phase may lie outside [0, 2 pi)
-    // are those taken again alone. As unsigned integers the bits of the floats from +0 up to 2 pi come below those
-    // of 2 pi, and those of every other value (negative, NaN, infinite) at or above them.
-    forcedinline void signsOfSine (const float* phases, float* signs, int count) noexcept
+    // Whether every value lies in [+0, 2 pi): as unsigned integers the bits of those floats come below those of
+    // 2 pi, and those of every other value (-0, negative, NaN, infinite) at or above them.
+    forcedinline bool allInFirstTurn (const float* values, int count) noexcept
     {
-        for (int i = 0; i < count; ++i)
-            signs[i] = phases[i] < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
-
         uint32_t highest = 0, turn = 0;
         std::memcpy (&turn, &twoPi, sizeof (turn));
         for (int i = 0; i < count; ++i)
         {
             uint32_t bits;
-            std::memcpy (&bits, phases + i, sizeof (bits));
+            std::memcpy (&bits, values + i, sizeof (bits));
             highest = std::max (highest, bits);
         }
+        return highest < turn;
+    }
 
-        if (highest < turn)
+    // signOfSine of `count` phases: by comparison over the array; only when some phase may lie outside [0, 2 pi)
+    // are those taken again alone.
+    forcedinline void signsOfSine (const float* phases, float* signs, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            signs[i] = phases[i] < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
+
+        if (allInFirstTurn (phases, count))
             return;
 
         for (int i = 0; i < count; ++i)
@@ -431,18 +436,28 @@ struct DrumVoice::ChainRows
     static constexpr int maxRows = 36;
     float* phaseRows[maxRows];
     float* phaseStates[maxRows];
-    bool steadyPhases[maxRows]; // every increment of the row the same
+    // What is known of a row's increments: nothing, all the same, or already checked to lie in [0, 2 pi) or not.
+    enum class Increments : uint8_t { unknown, steady, inFirstTurn, outside };
+    Increments increments[maxRows];
     float* highPassRows[maxRows];
     float* highPassStates[maxRows];
     float highPassCoeffs[maxRows];
     int phases = 0, highPasses = 0;
 
-    void addPhase (float* row, float& state, bool steady = false) noexcept
+    void addPhase (float* row, float& state, Increments known = Increments::unknown) noexcept
     {
         jassert (phases < maxRows);
         phaseRows[phases] = row;
-        steadyPhases[phases] = steady;
+        increments[phases] = known;
         phaseStates[phases++] = &state;
+    }
+
+    void addSteadyPhase (float* row, float& state) noexcept { addPhase (row, state, Increments::steady); }
+
+    // A row whose increments were made the moment before: they are checked here, where the vectors are widest.
+    forcedinline void addCheckedPhase (float* row, float& state, int count) noexcept
+    {
+        addPhase (row, state, allInFirstTurn (row, count) ? Increments::inFirstTurn : Increments::outside);
     }
 
     void addHighPass (float* row, float& state, float coeff) noexcept
@@ -585,8 +600,11 @@ void DrumVoice::ChainRows::run (int count) noexcept
 
     for (int r = 0; r < phases; ++r)
     {
-        // A steady row's first increment stands for all of them.
-        if (wrapsOnceAFrame (phaseRows[r], *phaseStates[r], steadyPhases[r] ? std::min (count, 1) : count))
+        // A steady row's first increment stands for all of them; of a checked row only the start is left.
+        const auto known = increments[r];
+        const auto checked = known == Increments::steady ? std::min (count, 1)
+                           : known == Increments::unknown ? count : 0;
+        if (known != Increments::outside && wrapsOnceAFrame (phaseRows[r], *phaseStates[r], checked))
         {
             phaseRows[narrow] = phaseRows[r];
             phaseStates[narrow++] = phaseStates[r];
@@ -651,7 +669,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 argA[i] = stepOf (f0 * (1.0f + sweep * a[i]));
-            rows.addPhase (argA, phaseA);
+            rows.addCheckedPhase (argA, phaseA, count);
             break;
         }
         case 1:
@@ -663,14 +681,14 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
                 argA[i] = stepOf (f);
                 argB[i] = stepOf (1.33f * f);
             }
-            rows.addPhase (argA, phaseA);
-            rows.addPhase (argB, phaseB);
+            rows.addCheckedPhase (argA, phaseA, count);
+            rows.addCheckedPhase (argB, phaseB, count);
             break;
         }
         case 2:
         {
             std::fill (argA, argA + count, stepOf (f0));
-            rows.addPhase (argA, phaseA, true);
+            rows.addSteadyPhase (argA, phaseA);
             rows.addHighPass (n, toneState[0], 0.08f + 0.2f * T);
             break;
         }
@@ -686,7 +704,7 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
             // The square takes the phase before each advance: argA[i], the phase after frame i - 1.
             argA[0] = phaseA;
             std::fill (argA + 1, argA + 1 + count, stepOf (lane == 4 ? f0 : 0.92f * f0));
-            rows.addPhase (argA + 1, phaseA, true);
+            rows.addSteadyPhase (argA + 1, phaseA);
             rows.addHighPass (n, toneState[0], 0.02f + 0.09f * T);
             break;
         }
@@ -695,8 +713,8 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
         {
             std::fill (argA, argA + count, stepOf (f0));
             std::fill (argB, argB + count, stepOf (f0 * (1.35f + 0.7f * T)));
-            rows.addPhase (argA, phaseA, true);
-            rows.addPhase (argB, phaseB, true);
+            rows.addSteadyPhase (argA, phaseA);
+            rows.addSteadyPhase (argB, phaseB);
             break;
         }
     }
