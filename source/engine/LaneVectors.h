@@ -97,49 +97,38 @@ inline void transposeEight (__m256 (&v)[8]) noexcept
     v[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-// runRowsSideBySide on 8 x groups rows, eight rows to a step's vector, up to 64 samples at a time: each group's rows
+// runRowsSideBySide on 8 x groups rows, eight rows to a step's vector, eight samples at a time: each group's rows
 // are transposed into vectors of one sample each, then the steps run sample after sample, the groups' steps of one
-// sample side by side, and the results are transposed back.
+// sample side by side, and the results are transposed back. Short pieces let the processor overlap one piece's
+// transposes with the previous piece's chains of steps.
 template <size_t groups, typename Step>
 int runRowsSideBySideWide (float* const* rows, int count, Step&& step) noexcept
 {
-    constexpr int piece = 64;
-    alignas (32) __m256 samples[groups][piece];
     const auto whole = count / 8 * 8;
 
-    for (int start = 0; start < whole; start += piece)
+    for (int i = 0; i < whole; i += 8)
     {
-        const auto length = std::min (piece, whole - start);
+        __m256 v[groups][8];
 
         for (size_t g = 0; g < groups; ++g)
-            for (int i = 0; i < length; i += 8)
-            {
-                __m256 v[8];
-                for (size_t k = 0; k < 8; ++k)
-                    v[k] = _mm256_loadu_ps (rows[8 * g + k] + start + i);
+        {
+            for (size_t k = 0; k < 8; ++k)
+                v[g][k] = _mm256_loadu_ps (rows[8 * g + k] + i);
 
-                transposeEight (v);
+            transposeEight (v[g]);
+        }
 
-                for (size_t k = 0; k < 8; ++k)
-                    samples[g][static_cast<size_t> (i) + k] = v[k];
-            }
-
-        for (int i = 0; i < length; ++i)
+        for (size_t k = 0; k < 8; ++k)
             for (size_t g = 0; g < groups; ++g)
-                samples[g][i] = step (g, samples[g][i], start + i);
+                v[g][k] = step (g, v[g][k], i + static_cast<int> (k));
 
         for (size_t g = 0; g < groups; ++g)
-            for (int i = 0; i < length; i += 8)
-            {
-                __m256 v[8];
-                for (size_t k = 0; k < 8; ++k)
-                    v[k] = samples[g][static_cast<size_t> (i) + k];
+        {
+            transposeEight (v[g]);
 
-                transposeEight (v);
-
-                for (size_t k = 0; k < 8; ++k)
-                    _mm256_storeu_ps (rows[8 * g + k] + start + i, v[k]);
-            }
+            for (size_t k = 0; k < 8; ++k)
+                _mm256_storeu_ps (rows[8 * g + k] + i, v[g][k]);
+        }
     }
 
     return whole;
@@ -246,7 +235,8 @@ void runChainsSideBySide (float* const* rows, float* const* states, const float*
         }
 
         // The samples past the last whole four, row by row.
-        scalarRows (first, std::min (count, first + rowsDone), done);
+        if (done < numSamples)
+            scalarRows (first, std::min (count, first + rowsDone), done);
         first += rowsDone;
     }
    #endif
@@ -372,8 +362,11 @@ void runChainsSideBySideWide (const KindA& a, const KindB& b, int numSamples) no
         }
     };
 
-    scalarRows (a);
-    scalarRows (b);
+    if (done < numSamples)
+    {
+        scalarRows (a);
+        scalarRows (b);
+    }
 }
 TOLVANE_WIDE_END
 #endif
