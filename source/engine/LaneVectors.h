@@ -97,39 +97,32 @@ inline void transposeEight (__m256 (&v)[8]) noexcept
     v[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-// runRowsSideBySide on 8 x groups rows, eight rows to a step's vector, eight samples at a time: each group's rows
-// are transposed into vectors of one sample each, then the steps run sample after sample, the groups' steps of one
-// sample side by side, and the results are transposed back. Short pieces let the processor overlap one piece's
-// transposes with the previous piece's chains of steps.
+// runRowsSideBySide on 8 x groups rows, eight rows to a step's vector, eight samples at a time: a group's eight rows
+// are transposed into vectors of one sample each, its steps run sample after sample and the results are transposed
+// back, then the next group's. A group's eight samples fit in registers, and the processor overlaps one group's
+// chain of steps with the next one's, as their states are apart.
 template <size_t groups, typename Step>
 int runRowsSideBySideWide (float* const* rows, int count, Step&& step) noexcept
 {
     const auto whole = count / 8 * 8;
 
     for (int i = 0; i < whole; i += 8)
-    {
-        __m256 v[groups][8];
-
         for (size_t g = 0; g < groups; ++g)
         {
+            __m256 v[8];
             for (size_t k = 0; k < 8; ++k)
-                v[g][k] = _mm256_loadu_ps (rows[8 * g + k] + i);
+                v[k] = _mm256_loadu_ps (rows[8 * g + k] + i);
 
-            transposeEight (v[g]);
-        }
-
-        for (size_t k = 0; k < 8; ++k)
-            for (size_t g = 0; g < groups; ++g)
-                v[g][k] = step (g, v[g][k], i + static_cast<int> (k));
-
-        for (size_t g = 0; g < groups; ++g)
-        {
-            transposeEight (v[g]);
+            transposeEight (v);
 
             for (size_t k = 0; k < 8; ++k)
-                _mm256_storeu_ps (rows[8 * g + k] + i, v[g][k]);
+                v[k] = step (g, v[k], i + static_cast<int> (k));
+
+            transposeEight (v);
+
+            for (size_t k = 0; k < 8; ++k)
+                _mm256_storeu_ps (rows[8 * g + k] + i, v[k]);
         }
-    }
 
     return whole;
 }
