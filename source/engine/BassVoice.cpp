@@ -422,16 +422,15 @@ void BassVoice::wrapIntoLoop (bool looping) noexcept
         readPosition = loopStart + std::fmod (readPosition - loopStart, std::max (1.0, loopEnd - loopStart));
 }
 
-bool BassVoice::isLooping() const noexcept
+// Whether the loop still holds one frame (frameSeconds) on.
+bool BassVoice::isLooping (float frameSeconds) const noexcept
 {
-    return mode != BassPlaybackMode::Repitch && loopEnd > loopStart + 1.0
-        && endTime > elapsed + static_cast<float> (1.0 / sampleRate);
+    return mode != BassPlaybackMode::Repitch && loopEnd > loopStart + 1.0 && endTime > elapsed + frameSeconds;
 }
 
-// One frame of a sample note: returns false when the region has ended (the caller then ends the note).
-void BassVoice::renderSampleFrame (float a, float duck, float& outLeft, float& outRight) noexcept
+// One frame of a sample note.
+void BassVoice::renderSampleFrame (float a, float duck, bool looping, float& outLeft, float& outRight) noexcept
 {
-    const bool looping = isLooping();
     const auto c = 0.016f + 0.204f * tone;
     const auto k = 1.4f + 0.9f * velocity + 8.2f * drive;
     const auto m = juce::jlimit (0.18f, 1.0f, 0.2f + 0.8f * drive);
@@ -489,12 +488,6 @@ void BassVoice::advanceGlide() noexcept
         currentFrequency = targetFrequency;
         currentRate = targetRate;
     }
-}
-
-void BassVoice::advanceDuck() noexcept
-{
-    const auto r = static_cast<float> (1.0 / sampleRate);
-    stepDuck (duckLevel, duckTarget, r / std::max (0.001f, duckAttack), r / std::max (0.05f, duckRelease));
 }
 
 void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -669,14 +662,19 @@ TOLVANE_VOICE_WIDE_VECTORS void BassVoice::renderSynthChunk (int offset, int cou
 // Frames one at a time: a sample note, or the tail of a finished note (the tone renders in chunks).
 void BassVoice::renderFrames (int offset, int count) noexcept
 {
+    // The length of a frame and the duck's steps, which stay the same through the call.
+    const auto r = static_cast<float> (1.0 / sampleRate);
+    const auto duckRise = r / std::max (0.001f, duckAttack), duckFall = r / std::max (0.05f, duckRelease);
+
     for (int n = offset; n < offset + count; ++n)
     {
         float outLeft = 0.0f, outRight = 0.0f;
         output.beginFrame (n);
 
         const bool sampleNote = active && playingSample && sample != nullptr;
+        const bool looping = sampleNote && isLooping (r);
         if (sampleNote)
-            wrapIntoLoop (isLooping());
+            wrapIntoLoop (looping);
 
         // A region that ends here fades out from the previous frame's final outputs.
         const bool regionEnded = sampleNote && readPosition >= endPosition;
@@ -695,11 +693,11 @@ void BassVoice::renderFrames (int offset, int count) noexcept
             const auto a = nextAttackGain();
             advanceGlide();
             const auto duck = 1.0f - juce::jlimit (0.0f, 1.0f, duckLevel * duckAmount);
-            renderSampleFrame (a, duck, outLeft, outRight);
+            renderSampleFrame (a, duck, looping, outLeft, outRight);
 
             ++elapsedSamples;
             elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
-            advanceDuck();
+            stepDuck (duckLevel, duckTarget, duckRise, duckFall);
 
             if (elapsed >= std::max (0.03f, endTime))
             {

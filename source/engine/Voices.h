@@ -301,11 +301,10 @@ private:
     float sampleValue (int channel, double position) const noexcept;
     float loopedValue (int channel, bool looping) const noexcept;
     void wrapIntoLoop (bool looping) noexcept;
-    bool isLooping() const noexcept;
-    void renderSampleFrame (float attackGain, float duck, float& outLeft, float& outRight) noexcept;
+    bool isLooping (float frameSeconds) const noexcept;
+    void renderSampleFrame (float attackGain, float duck, bool looping, float& outLeft, float& outRight) noexcept;
     float nextAttackGain() noexcept;
     void advanceGlide() noexcept;
-    void advanceDuck() noexcept;
     void renderFrames (int offset, int count) noexcept;
     void renderSynthChunk (int offset, int count) noexcept;
 
