@@ -537,21 +537,46 @@ TOLVANE_VOICE_WIDE_VECTORS void BassVoice::renderSynthChunk (int offset, int cou
     const auto duckRise = r / std::max (0.001f, duckAttack), duckFall = r / std::max (0.05f, duckRelease);
     auto level = duckLevel, target = duckTarget;
 
-    for (int i = 0; i < frames; ++i)
+    // The note starts a little sharp and settles exactly on its frequency.
+    auto advancePhase = [this] (double step)
     {
+        phase += step;
+        if (phase >= 4.0 * twoPi)
+            phase -= 4.0 * twoPi; // the sub-octave and fifth repeat every two fundamental cycles
+        return static_cast<float> (phase);
+    };
+
+    int moving = 0; // frames with the attack, the glide or the duck still moving
+    for (; moving < frames; ++moving)
+    {
+        if (attackRemaining <= 0 && glideRemaining <= 0 && level == 0.0f && target == 0.0f)
+            break;
+
         const auto a = nextAttackGain();
         advanceGlide();
         const auto duck = 1.0f - juce::jlimit (0.0f, 1.0f, level * duckAmount);
 
-        // The note starts a little sharp and settles exactly on its frequency.
-        const auto f = static_cast<double> (currentFrequency) * (1.0 + 0.16 * static_cast<double> (phases[i]));
-        phase += twoPi * f / sampleRate;
-        if (phase >= 4.0 * twoPi)
-            phase -= 4.0 * twoPi; // the sub-octave and fifth repeat every two fundamental cycles
-
-        phases[i] = static_cast<float> (phase);
-        levels[i] = gain * levels[i] * a * duck;
+        const auto f = static_cast<double> (currentFrequency) * (1.0 + 0.16 * static_cast<double> (phases[moving]));
+        phases[moving] = advancePhase (twoPi * f / sampleRate);
+        levels[moving] = gain * levels[moving] * a * duck;
         stepDuck (level, target, duckRise, duckFall);
+    }
+
+    // Past the attack and the glide, with the duck at rest, the ramp and the duck are 1 and the pitch stays on its
+    // target: the steps are worked out over the whole rest first.
+    if (moving < frames)
+    {
+        currentFrequency = targetFrequency;
+        currentRate = targetRate;
+
+        const auto frequency = static_cast<double> (targetFrequency);
+        double steps[chunkLength];
+        for (int k = moving; k < frames; ++k)
+            steps[k] = twoPi * (frequency * (1.0 + 0.16 * static_cast<double> (phases[k]))) / sampleRate;
+        for (int k = moving; k < frames; ++k)
+            phases[k] = advancePhase (steps[k]);
+        for (int k = moving; k < frames; ++k)
+            levels[k] = gain * levels[k];
     }
 
     duckLevel = level;

@@ -26,10 +26,12 @@ namespace
         return std::sin (phase) >= 0.0f ? 1.0f : -1.0f;
     }
 
-    // VoiceNoise::fillBipolar with eight interleaved streams of seeds, one to a vector slot, each kept modulo 2^64:
-    // a number is made from bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers. The seed
-    // that made the last number is the generator's next seed. The seeds and numbers stay in vectors (VoiceNoise::
-    // toFloat on eight at once), never stored in one width and read back in another.
+    // VoiceNoise::fillBipolar with eight interleaved streams of seeds, each kept modulo 2^64: a number is made from
+    // bits 16..47 of its seed, the same modulo 2^48, so these are the same numbers. The streams of the even places of
+    // eight sit in one vector and those of the odd places in another, so that a place's bits come out in its own
+    // 32-bit slot with one shift each and a blend. The seeds and numbers stay in vectors (VoiceNoise::toFloat on
+    // eight at once), never stored in one width and read back in another. The seed that made the last number is the
+    // generator's next seed.
     forcedinline void fillNoise (VoiceNoise& noise, float* out, int count) noexcept
     {
         constexpr int maxFill = VoiceNoise::maxFill;
@@ -40,12 +42,13 @@ namespace
         constexpr uint64_t m2 = m * m, m4 = m2 * m2, m8 = m4 * m4;
         constexpr uint64_t i8 = increment * (1 + m) * (1 + m2) * (1 + m4);  // eight steps: s -> m8 s + i8
 
-        typedef uint64_t Seeds __attribute__ ((vector_size (64)));
+        typedef uint64_t Seeds __attribute__ ((vector_size (32)));
         typedef uint32_t Bits __attribute__ ((vector_size (32)));
         typedef int32_t Ints __attribute__ ((vector_size (32)));
         typedef float Floats __attribute__ ((vector_size (32)));
 
-        // Stream k starts k + 1 steps on: m^(k + 1) x seed + the sum of increment x m^j for j <= k.
+        // Place k starts k + 1 steps on: m^(k + 1) x seed + the sum of increment x m^j for j <= k. The even places
+        // first, then the odd ones.
         static constexpr auto firstSteps = []
         {
             std::array<uint64_t, 16> steps {};
@@ -54,58 +57,71 @@ namespace
             {
                 power *= m;
                 offset = offset * m + increment;
-                steps[k] = power;
-                steps[8 + k] = offset;
+                const auto slot = (k % 2) * 4 + k / 2;
+                steps[slot] = power;
+                steps[8 + slot] = offset;
             }
             return steps;
         }();
 
-        Seeds powers, offsets;
-        std::memcpy (&powers, firstSteps.data(), sizeof (powers));
-        std::memcpy (&offsets, firstSteps.data() + 8, sizeof (offsets));
-        Seeds s = powers * static_cast<uint64_t> (noise.seed) + offsets;
+        Seeds powers[2], offsets[2];
+        std::memcpy (powers, firstSteps.data(), sizeof (powers));
+        std::memcpy (offsets, firstSteps.data() + 8, sizeof (offsets));
+        const auto seed = static_cast<uint64_t> (noise.seed);
+        Seeds even = powers[0] * seed + offsets[0], odd = powers[1] * seed + offsets[1];
 
-        auto last = static_cast<uint64_t> (noise.seed);
+        auto last = seed;
+        Seeds made {};
         int i = 0;
         for (; i + 8 <= count; i += 8)
         {
             constexpr uint32_t roundsToOne = 0xffffff80u, belowOne = 0xfffffe00u;
-            auto bits = __builtin_convertvector (s >> 16, Bits);
+            auto bits = __builtin_shufflevector (reinterpret_cast<Bits> (even >> 16), reinterpret_cast<Bits> (odd << 16),
+                                                 0, 9, 2, 11, 4, 13, 6, 15);
             bits -= (bits - belowOne) & reinterpret_cast<Bits> (bits >= roundsToOne);
             const auto whole = __builtin_convertvector (reinterpret_cast<Ints> (bits >> 16), Floats) * 65536.0f
                              + __builtin_convertvector (reinterpret_cast<Ints> (bits & 0xffffu), Floats);
             const Floats values = 2.0f * (whole * (1.0f / 4294967296.0f)) - 1.0f;
             std::memcpy (out + i, &values, sizeof (values));
-            last = s[7];
-            s = s * m8 + i8;
+            made = odd;
+            even = even * m8 + i8;
+            odd = odd * m8 + i8;
         }
+        if (i > 0)
+            last = made[3];
         for (int k = 0; i + k < count; ++k)
         {
-            out[i + k] = 2.0f * VoiceNoise::toFloat (static_cast<uint32_t> (s[k] >> 16)) - 1.0f;
-            last = s[k];
+            const auto s = k % 2 == 0 ? even[k / 2] : odd[k / 2];
+            out[i + k] = 2.0f * VoiceNoise::toFloat (static_cast<uint32_t> (s >> 16)) - 1.0f;
+            last = s;
         }
 
         noise.seed = static_cast<int64_t> (last & VoiceNoise::mask);
     }
 
-    // signOfSine of `count` phases: by comparison over the array; only when some phase may lie outside [0, 2 pi)
-    // are those taken again alone. As unsigned integers the bits of the floats from +0 up to 2 pi come below those
-    // of 2 pi, and those of every other value (negative, NaN, infinite) at or above them.
-    forcedinline void signsOfSine (const float* phases, float* signs, int count) noexcept
+    // Whether every value lies in [+0, 2 pi): as unsigned integers the bits of those floats come below those of
+    // 2 pi, and those of every other value (-0, negative, NaN, infinite) at or above them.
+    forcedinline bool allInFirstTurn (const float* values, int count) noexcept
     {
-        for (int i = 0; i < count; ++i)
-            signs[i] = phases[i] < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
-
         uint32_t highest = 0, turn = 0;
         std::memcpy (&turn, &twoPi, sizeof (turn));
         for (int i = 0; i < count; ++i)
         {
             uint32_t bits;
-            std::memcpy (&bits, phases + i, sizeof (bits));
+            std::memcpy (&bits, values + i, sizeof (bits));
             highest = std::max (highest, bits);
         }
+        return highest < turn;
+    }
 
-        if (highest < turn)
+    // signOfSine of `count` phases: by comparison over the array; only when some phase may lie outside [0, 2 pi)
+    // are those taken again alone.
+    forcedinline void signsOfSine (const float* phases, float* signs, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            signs[i] = phases[i] < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
+
+        if (allInFirstTurn (phases, count))
             return;
 
         for (int i = 0; i < count; ++i)
@@ -420,18 +436,28 @@ struct DrumVoice::ChainRows
     static constexpr int maxRows = 36;
     float* phaseRows[maxRows];
     float* phaseStates[maxRows];
-    bool steadyPhases[maxRows]; // every increment of the row the same
+    // What is known of a row's increments: nothing, all the same, or already checked to lie in [0, 2 pi) or not.
+    enum class Increments : uint8_t { unknown, steady, inFirstTurn, outside };
+    Increments increments[maxRows];
     float* highPassRows[maxRows];
     float* highPassStates[maxRows];
     float highPassCoeffs[maxRows];
     int phases = 0, highPasses = 0;
 
-    void addPhase (float* row, float& state, bool steady = false) noexcept
+    void addPhase (float* row, float& state, Increments known = Increments::unknown) noexcept
     {
         jassert (phases < maxRows);
         phaseRows[phases] = row;
-        steadyPhases[phases] = steady;
+        increments[phases] = known;
         phaseStates[phases++] = &state;
+    }
+
+    void addSteadyPhase (float* row, float& state) noexcept { addPhase (row, state, Increments::steady); }
+
+    // A row whose increments were made the moment before: they are checked here, where the vectors are widest.
+    forcedinline void addCheckedPhase (float* row, float& state, int count) noexcept
+    {
+        addPhase (row, state, allInFirstTurn (row, count) ? Increments::inFirstTurn : Increments::outside);
     }
 
     void addHighPass (float* row, float& state, float coeff) noexcept
@@ -574,8 +600,11 @@ void DrumVoice::ChainRows::run (int count) noexcept
 
     for (int r = 0; r < phases; ++r)
     {
-        // A steady row's first increment stands for all of them.
-        if (wrapsOnceAFrame (phaseRows[r], *phaseStates[r], steadyPhases[r] ? std::min (count, 1) : count))
+        // A steady row's first increment stands for all of them; of a checked row only the start is left.
+        const auto known = increments[r];
+        const auto checked = known == Increments::steady ? std::min (count, 1)
+                           : known == Increments::unknown ? count : 0;
+        if (known != Increments::outside && wrapsOnceAFrame (phaseRows[r], *phaseStates[r], checked))
         {
             phaseRows[narrow] = phaseRows[r];
             phaseStates[narrow++] = phaseStates[r];
@@ -624,6 +653,12 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
     const auto stepOf = [r] (float frequency) { return twoPi * frequency * r; };
     chunk.seed = noise.seed;
 
+    // Every sound but TEXTURE's takes noise.
+    if (lane >= 0 && lane < 7)
+        fillNoise (noise, n, count);
+    else
+        noise.skip (count);
+
     switch (lane)
     {
         case 0:
@@ -631,16 +666,14 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
         {
             // A sine swept down from above its pitch, with a click of noise.
             const auto sweep = lane == 0 ? 7.8f : 2.8f;
-            fillNoise (noise, n, count);
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
                 argA[i] = stepOf (f0 * (1.0f + sweep * a[i]));
-            rows.addPhase (argA, phaseA);
+            rows.addCheckedPhase (argA, phaseA, count);
             break;
         }
         case 1:
         {
-            fillNoise (noise, n, count);
             fillEnvelope (e[0], a, count);
             for (int i = 0; i < count; ++i)
             {
@@ -648,22 +681,20 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
                 argA[i] = stepOf (f);
                 argB[i] = stepOf (1.33f * f);
             }
-            rows.addPhase (argA, phaseA);
-            rows.addPhase (argB, phaseB);
+            rows.addCheckedPhase (argA, phaseA, count);
+            rows.addCheckedPhase (argB, phaseB, count);
             break;
         }
         case 2:
         {
-            fillNoise (noise, n, count);
             std::fill (argA, argA + count, stepOf (f0));
-            rows.addPhase (argA, phaseA, true);
+            rows.addSteadyPhase (argA, phaseA);
             rows.addHighPass (n, toneState[0], 0.08f + 0.2f * T);
             break;
         }
         case 3:
         {
             // Three bursts of high-passed noise 12 ms apart.
-            fillNoise (noise, n, count);
             rows.addHighPass (n, toneState[0], 0.05f + 0.17f * T);
             break;
         }
@@ -671,21 +702,19 @@ TOLVANE_VOICE_WIDE_VECTORS void DrumVoice::beginSynthValues (SynthChunk& chunk, 
         case 5:
         {
             // The square takes the phase before each advance: argA[i], the phase after frame i - 1.
-            fillNoise (noise, n, count);
             argA[0] = phaseA;
             std::fill (argA + 1, argA + 1 + count, stepOf (lane == 4 ? f0 : 0.92f * f0));
-            rows.addPhase (argA + 1, phaseA, true);
+            rows.addSteadyPhase (argA + 1, phaseA);
             rows.addHighPass (n, toneState[0], 0.02f + 0.09f * T);
             break;
         }
         case 7:
         default:
         {
-            noise.skip (count);
             std::fill (argA, argA + count, stepOf (f0));
             std::fill (argB, argB + count, stepOf (f0 * (1.35f + 0.7f * T)));
-            rows.addPhase (argA, phaseA, true);
-            rows.addPhase (argB, phaseB, true);
+            rows.addSteadyPhase (argA, phaseA);
+            rows.addSteadyPhase (argB, phaseB);
             break;
         }
     }

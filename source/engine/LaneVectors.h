@@ -97,50 +97,32 @@ inline void transposeEight (__m256 (&v)[8]) noexcept
     v[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-// runRowsSideBySide on 8 x groups rows, eight rows to a step's vector, up to 64 samples at a time: each group's rows
-// are transposed into vectors of one sample each, then the steps run sample after sample, the groups' steps of one
-// sample side by side, and the results are transposed back.
+// runRowsSideBySide on 8 x groups rows, eight rows to a step's vector, eight samples at a time: a group's eight rows
+// are transposed into vectors of one sample each, its steps run sample after sample and the results are transposed
+// back, then the next group's. A group's eight samples fit in registers, and the processor overlaps one group's
+// chain of steps with the next one's, as their states are apart.
 template <size_t groups, typename Step>
 int runRowsSideBySideWide (float* const* rows, int count, Step&& step) noexcept
 {
-    constexpr int piece = 64;
-    alignas (32) __m256 samples[groups][piece];
     const auto whole = count / 8 * 8;
 
-    for (int start = 0; start < whole; start += piece)
-    {
-        const auto length = std::min (piece, whole - start);
-
+    for (int i = 0; i < whole; i += 8)
         for (size_t g = 0; g < groups; ++g)
-            for (int i = 0; i < length; i += 8)
-            {
-                __m256 v[8];
-                for (size_t k = 0; k < 8; ++k)
-                    v[k] = _mm256_loadu_ps (rows[8 * g + k] + start + i);
+        {
+            __m256 v[8];
+            for (size_t k = 0; k < 8; ++k)
+                v[k] = _mm256_loadu_ps (rows[8 * g + k] + i);
 
-                transposeEight (v);
+            transposeEight (v);
 
-                for (size_t k = 0; k < 8; ++k)
-                    samples[g][static_cast<size_t> (i) + k] = v[k];
-            }
+            for (size_t k = 0; k < 8; ++k)
+                v[k] = step (g, v[k], i + static_cast<int> (k));
 
-        for (int i = 0; i < length; ++i)
-            for (size_t g = 0; g < groups; ++g)
-                samples[g][i] = step (g, samples[g][i], start + i);
+            transposeEight (v);
 
-        for (size_t g = 0; g < groups; ++g)
-            for (int i = 0; i < length; i += 8)
-            {
-                __m256 v[8];
-                for (size_t k = 0; k < 8; ++k)
-                    v[k] = samples[g][static_cast<size_t> (i) + k];
-
-                transposeEight (v);
-
-                for (size_t k = 0; k < 8; ++k)
-                    _mm256_storeu_ps (rows[8 * g + k] + start + i, v[k]);
-            }
-    }
+            for (size_t k = 0; k < 8; ++k)
+                _mm256_storeu_ps (rows[8 * g + k] + i, v[k]);
+        }
 
     return whole;
 }
@@ -246,7 +228,8 @@ void runChainsSideBySide (float* const* rows, float* const* states, const float*
         }
 
         // The samples past the last whole four, row by row.
-        scalarRows (first, std::min (count, first + rowsDone), done);
+        if (done < numSamples)
+            scalarRows (first, std::min (count, first + rowsDone), done);
         first += rowsDone;
     }
    #endif
@@ -372,8 +355,11 @@ void runChainsSideBySideWide (const KindA& a, const KindB& b, int numSamples) no
         }
     };
 
-    scalarRows (a);
-    scalarRows (b);
+    if (done < numSamples)
+    {
+        scalarRows (a);
+        scalarRows (b);
+    }
 }
 TOLVANE_WIDE_END
 #endif

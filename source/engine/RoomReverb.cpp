@@ -261,11 +261,20 @@ forcedinline void RoomReverb::runCombs (const float* input, float* const* sums, 
         {
             rows[c] = line.data.data() + line.index;
         }
+    }
 
-        auto* sum = sums[c / numCombs];
-        const auto* row = rows[c];
+    // Each channel's combs summed in comb order, the running sum of a sample held while its combs are added.
+    for (size_t first = 0; first < combCount; first += numCombs)
+    {
+        auto* sum = sums[first / numCombs];
+        const auto* const* channelRows = rows + first;
         for (int i = 0; i < count; ++i)
-            sum[i] += row[i];
+        {
+            auto s = sum[i];
+            for (size_t c = 0; c < numCombs; ++c)
+                s += channelRows[c][i];
+            sum[i] = s;
+        }
     }
 
     const auto damp = damping.getNextValue();

@@ -244,7 +244,8 @@ namespace
             for (size_t k = 0; k < 4; ++k)
                 *lanes[4 * g + k].state = states[k];
 
-            runDepthLanesScalar (lanes + 4 * g, 4, numSamples, done);
+            if (done < numSamples)
+                runDepthLanesScalar (lanes + 4 * g, 4, numSamples, done);
         }
     }
    #endif
@@ -289,8 +290,11 @@ namespace
             for (size_t k = 0; k < 8; ++k)
                 *lanes[8 * g + k].state = states[k];
 
-            runDepthLanesScalar (lanes + 8 * g, 4, numSamples, done);
-            runDepthLanesScalar (lanes + 8 * g + 4, 4, numSamples, done);
+            if (done < numSamples)
+            {
+                runDepthLanesScalar (lanes + 8 * g, 4, numSamples, done);
+                runDepthLanesScalar (lanes + 8 * g + 4, 4, numSamples, done);
+            }
         }
     }
 
