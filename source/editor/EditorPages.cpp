@@ -244,7 +244,7 @@ void TolvaneAudioProcessorEditor::applyPageEntryState()
     for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
     {
         const auto s = (size_t) slot;
-        const float r = getLabSlotPageEntryReveal (slot), offset = (1.0f - r) * 18.0f;
+        const float r = getLabSlotPageEntryReveal (slot), offset = labCardSlideOffset (r, lastPaintPixelScale);
         const float dim = isLabSlotActive (slot) ? 1.0f : 0.56f;
 
         for (juce::Component* control : { (juce::Component*) &labSlotTitleLabels[s], (juce::Component*) labSlotLockButtons[s].get(),

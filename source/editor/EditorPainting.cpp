@@ -65,15 +65,14 @@ void TolvaneAudioProcessorEditor::paintLiveMeters (juce::Graphics& g)
 void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
     repaintPacer.paintStarted (readClock());
+    lastPaintPixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     EditorPaintState state;
     state.localBounds = getLocalBounds();
     state.page = (int) currentPage;
     state.galaxyDockOpen = galaxyDockOpen;
     state.shadowBankShown = shadowLayerShown;
     state.beatboxTrayReveal = beatboxTrayReveal;
-    state.tabSelectorTrack = tabSelectorTrack;
-    state.tabSelectorX = tabSelectorX;
-    state.tabSelectorWidth = tabSelectorWidth;
+    // The tab highlight is drawn over the rest, so the kept picture need not change while it glides.
     state.titleStripBounds = titleStripBounds;
     state.lockupBounds = lockupBounds.toNearestInt();
     state.coreAccent = laneAccentColourForLane (audioProcessor.getSelectedLane (DrumBank::Core));
@@ -92,9 +91,13 @@ void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     paintCache.paint (g, state);
+    paintTabHighlight (g, tabSelectorTrack, tabSelectorX, tabSelectorWidth);
 
     if (labPage)
         paintLabLive (g, state);
+    else
+        for (int slot = 0; slot < tolvane::numLabSlots; ++slot) // the next slide onto LAB makes its clouds afresh
+            labClouds.slideLayer (slot).clear();
     paintLiveMeters (g);
 }
 

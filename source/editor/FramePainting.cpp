@@ -133,6 +133,7 @@ public:
     juce::Graphics& g;
     const bool still;
     const double t;
+    std::array<LabSlideLayer, 3>* labSlides = nullptr; // the LAB cards' pictures while they slide in; none: drawn afresh
     std::vector<EditorPaintCache::Grain> grains;
     std::vector<juce::Rectangle<float>> covers;
 };
@@ -171,13 +172,8 @@ void paintFrame (FramePainter& p, const EditorPaintState& state)
 
     if (! state.tabSelectorTrack.isEmpty())
     {
-        const auto track = state.tabSelectorTrack;
-        g.setColour (juce::Colour (0x22eef3ff));
-        g.fillRoundedRectangle (track, track.getHeight() * 0.5f);
-        const juce::Rectangle<float> selector { state.tabSelectorX, track.getY(), state.tabSelectorWidth, track.getHeight() };
-        g.setColour (juce::Colour (0xff8fb7ff));
-        g.fillRoundedRectangle (selector, track.getHeight() * 0.5f);
-        p.cover (selector);
+        paintTabHighlight (g, state.tabSelectorTrack, state.tabSelectorX, state.tabSelectorWidth);
+        p.cover ({ state.tabSelectorX, state.tabSelectorTrack.getY(), state.tabSelectorWidth, state.tabSelectorTrack.getHeight() });
     }
 
     const auto footer = areas.footer.toFloat();
@@ -312,11 +308,34 @@ void paintLabCards (FramePainter& p, const EditorPaintState& state)
 
     const auto cards = labPaintedCardBounds (editorlayout::computeFrameAreas (state.localBounds, state.beatboxTrayReveal).content);
     for (size_t slot = 0; slot < cards.size(); ++slot)
-        withLabCardReveal (p.g, state.labCardReveal[slot], labCardReachForCard (cards[slot]),
-                           [&] { paintLabCard (p, state, slot, cards[slot]); });
+    {
+        const auto reveal = state.labCardReveal[slot];
+        if (p.labSlides != nullptr && reveal > 0.0f && reveal < 1.0f)
+        {
+            const LabSlideLayer::Key key { state.labEnabled ? 1.0f : 0.0f, (float) state.labCardTypes[slot],
+                                           state.labCardActive[slot] ? 1.0f : 0.0f };
+            (*p.labSlides)[slot].paint (p.g, reveal, labCardReachForCard (cards[slot]), key, [&] (juce::Graphics& layer)
+            {
+                FramePainter card (layer, false, p.t);
+                paintLabCard (card, state, slot, cards[slot]);
+            });
+            continue;
+        }
+        withLabCardReveal (p.g, reveal, labCardReachForCard (cards[slot]), [&] { paintLabCard (p, state, slot, cards[slot]); });
+    }
 }
 
 } // namespace
+
+void paintTabHighlight (juce::Graphics& g, juce::Rectangle<float> track, float x, float width)
+{
+    if (track.isEmpty())
+        return;
+    g.setColour (juce::Colour (0x22eef3ff));
+    g.fillRoundedRectangle (track, track.getHeight() * 0.5f);
+    g.setColour (juce::Colour (0xff8fb7ff));
+    g.fillRoundedRectangle ({ x, track.getY(), width, track.getHeight() }, track.getHeight() * 0.5f);
+}
 
 void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state)
 {
@@ -414,12 +433,18 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
     hasLastState = true;
     lastPaintResting = resting;
     stillPainted = false;
+    // A card's picture is held only while it slides: the next slide onto LAB makes it afresh.
+    for (size_t slot = 0; slot < labSlides.size(); ++slot)
+        if (state.page != editorlayout::labPage || state.labCardReveal[slot] <= 0.0f || state.labCardReveal[slot] >= 1.0f)
+            labSlides[slot].clear();
 
     if (! stillMatches)
     {
         if (! settled)
         {
-            paintEditorWindow (g, state);
+            FramePainter p (g, false, state.timeSeconds);
+            p.labSlides = &labSlides;
+            paintWindow (p, state);
             return;
         }
         makeStill (state, scale);
@@ -456,6 +481,7 @@ bool EditorPaintCache::prepare (bool restingNow)
 
 void EditorPaintCache::clear()
 {
+    labSlides = {};
     still = {};
     stillPainted = false;
     hasLastState = false;

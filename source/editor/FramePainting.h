@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/GrainLayer.h"
+#include "editor/LabCloudLayers.h"
 #include "editor/OrbitPainting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,6 +38,9 @@ struct EditorPaintState
 void paintEditorFrame (juce::Graphics& g, const EditorPaintState& state);
 // The GALAXY and BRIDGE decorations: the Galaxy dock panel, the lane deck and its titled sections.
 void paintSpacePageDecorations (juce::Graphics& g, const EditorPaintState& state);
+// The 2 px track under the tab row, with the highlight from x over width on it; nothing when track is empty.
+// Nothing else of the window reaches its pixels, so it may be drawn over the rest of the picture.
+void paintTabHighlight (juce::Graphics& g, juce::Rectangle<float> track, float x, float width);
 // The footer's thin divider line, on every page.
 void paintFooterDivider (juce::Graphics& g, const EditorPaintState& state);
 // Everything above, in order, with the Lab slot cards after the page decorations.
@@ -44,7 +48,8 @@ void paintEditorWindow (juce::Graphics& g, const EditorPaintState& state);
 
 // The editor's painting kept between paints. Only the panels' grain moves with time, so the rest of the
 // picture is kept as a still image, made once it has held still for two paints; each paint draws the grain
-// of the moment into it (GrainLayer) and copies it. Grain that later painting (seams, text, the tab
+// of the moment into it (GrainLayer) and copies it. A picture painted directly takes each LAB card that is
+// sliding in from the picture of it made when its slide began (LabSlideLayer). Grain that later painting (seams, text, the tab
 // highlight, panels on panels) hides is left out, as it would be hidden.
 class EditorPaintCache
 {
@@ -65,6 +70,8 @@ public:
     // another scale, and nothing was made since.
     const juce::Image* getPaintedStill() const noexcept { return stillPainted ? &still : nullptr; }
     juce::uint32 getStillGeneration() const noexcept { return stillGeneration; }
+    // A LAB card's picture while it slides in.
+    const LabSlideLayer& getLabSlide (int slot) const noexcept { return labSlides[(size_t) juce::jlimit (0, 2, slot)]; }
     // What the last paint painted; none before the first.
     const EditorPaintState* getLastState() const noexcept { return hasLastState ? &lastState : nullptr; }
 
@@ -80,4 +87,5 @@ private:
     std::vector<Grain> grains;
     std::vector<juce::Rectangle<float>> covers;
     GrainLayer grainLayer;
+    std::array<LabSlideLayer, 3> labSlides; // the LAB cards, while they slide in
 };

@@ -136,6 +136,17 @@ void LabCloudCache::paint (juce::Graphics& g, const Beneath& beneath, juce::Rect
 void LabCloudCache::clear()
 {
     slots = {};
+    sliding = {};
+}
+
+LabSlideLayer& LabCloudCache::slideLayer (int slot) noexcept
+{
+    return sliding[(size_t) juce::jlimit (0, (int) sliding.size() - 1, slot)];
+}
+
+const LabSlideLayer& LabCloudCache::slideLayer (int slot) const noexcept
+{
+    return sliding[(size_t) juce::jlimit (0, (int) sliding.size() - 1, slot)];
 }
 
 int LabCloudCache::getBaseBuilds (int slot) const noexcept

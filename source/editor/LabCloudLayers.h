@@ -3,6 +3,7 @@
 #include "editor/EditorDrawing.h"
 
 #include <array>
+#include <functional>
 
 // The layers of a LAB effect cloud, in the order drawLabCloudVisualizerAt paints them, and a cache that keeps
 // every layer that moves only with the slot's knobs, meters and portal image between paints.
@@ -53,6 +54,32 @@ juce::Rectangle<int> extentOf (const Geometry& geo, const Look& look) noexcept;
 std::array<juce::Rectangle<int>, 2> interiorOf (const Geometry& geo) noexcept;
 } // namespace labcloud
 
+// A LAB card's (or its cloud's) picture at rest while it slides in: made when the slide first shows it and then
+// drawn faded and slid as withLabCardReveal would draw it afresh, so each step of the slide only copies it. What
+// moves on it (grain, portal, ripples, meters) stands still for the slide's fraction of a second. Message thread
+// only.
+class LabSlideLayer
+{
+public:
+    // What the picture shows besides time and meters: another key makes it again.
+    using Key = std::array<float, 8>;
+
+    // Paints draw's picture (every pixel of it inside reach, at rest) at the reveal, 0 < reveal < 1.
+    void paint (juce::Graphics& g, float reveal, juce::Rectangle<int> reach, const Key& key,
+                const std::function<void (juce::Graphics&)>& draw);
+    void clear() { image = {}; }
+    // How often the picture was made, and whether one is held, for tests.
+    int getBuilds() const noexcept { return builds; }
+    bool isHeld() const noexcept { return image.isValid(); }
+
+private:
+    juce::Image image;
+    juce::Rectangle<int> reach;
+    float scale = 0.0f;
+    Key key {};
+    int builds = 0;
+};
+
 // The clouds of the three LAB slots kept between paints. For each slot it keeps an opaque image of the picture
 // beneath the cloud (a crop of the editor's still) with the backdrop, glows, portal, dial and frame painted on
 // it; a paint copies that image over the cloud's interior and draws only the ripples and the core there. The
@@ -78,6 +105,10 @@ public:
                 const LabPortalSource& portalSource);
     void clear();
 
+    // The slot's cloud as it slides in.
+    LabSlideLayer& slideLayer (int slot) noexcept;
+    const LabSlideLayer& slideLayer (int slot) const noexcept;
+
     // How often the slot's layers were made, for tests: the base beneath the portal, and the image with portal
     // and dial.
     int getBaseBuilds (int slot) const noexcept;
@@ -102,4 +133,5 @@ private:
         bool layerValid = false;
     };
     std::array<Slot, 3> slots;
+    std::array<LabSlideLayer, 3> sliding;
 };

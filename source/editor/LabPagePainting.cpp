@@ -103,13 +103,20 @@ juce::Rectangle<int> labCloudReachForCard (juce::Rectangle<int> card)
     return labcloud::extentOf (labcloud::geometryFor (labCloudAreaForCard (card)), loudest);
 }
 
+float labCardSlideOffset (float reveal, float pixelScale) noexcept
+{
+    const auto scale = pixelScale > 0.0f ? pixelScale : 1.0f;
+    return std::round ((1.0f - reveal) * 18.0f * scale) / scale;
+}
+
 void withLabCardReveal (juce::Graphics& g, float reveal, juce::Rectangle<int> reach, const std::function<void()>& draw)
 {
     if (reveal <= 0.0f)
         return;
 
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::translation (0.0f, (1.0f - reveal) * 18.0f));
+    g.addTransform (juce::AffineTransform::translation (
+        0.0f, labCardSlideOffset (reveal, g.getInternalContext().getPhysicalPixelScaleFactor())));
     if (reveal >= 1.0f)
     {
         draw();
@@ -120,6 +127,39 @@ void withLabCardReveal (juce::Graphics& g, float reveal, juce::Rectangle<int> re
     g.beginTransparencyLayer (reveal);
     draw();
     g.endTransparencyLayer();
+}
+
+void LabSlideLayer::paint (juce::Graphics& g, float reveal, juce::Rectangle<int> reachNow, const Key& keyNow,
+                           const std::function<void (juce::Graphics&)>& draw)
+{
+    if (reveal <= 0.0f || reachNow.isEmpty())
+        return;
+
+    const auto scaleNow = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! image.isValid() || keyNow != key || reachNow != reach || scaleNow != scale)
+    {
+        const auto pixels = (reachNow.toFloat() * scaleNow).getSmallestIntegerContainer();
+        image = juce::Image (juce::Image::ARGB, juce::jmax (1, pixels.getWidth()), juce::jmax (1, pixels.getHeight()), true);
+        juce::Graphics layer (image);
+        layer.addTransform (juce::AffineTransform::scale (scaleNow));
+        layer.setOrigin (-reachNow.getPosition());
+        draw (layer);
+        reach = reachNow;
+        key = keyNow;
+        scale = scaleNow;
+        ++builds;
+    }
+
+    // As a transparency layer is laid down: the picture in black at the reveal's opacity.
+    juce::Graphics::ScopedSaveState state (g);
+    g.setColour (juce::Colours::black.withAlpha (reveal));
+    const auto offset = labCardSlideOffset (reveal, scale);
+    if (scale == 1.0f)
+        g.drawImageAt (image, reach.getX(), reach.getY() + (int) offset);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::scale ((float) reach.getWidth() / (float) image.getWidth(),
+                                                                     (float) reach.getHeight() / (float) image.getHeight())
+                                           .translated ((float) reach.getX(), (float) reach.getY() + offset));
 }
 
 void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPortalSource& portal, LabCloudCache* clouds)
@@ -133,6 +173,19 @@ void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPort
         {
             const auto& card = page.cards[i];
             const auto type = card.type;
+            if (clouds != nullptr && card.reveal > 0.0f && card.reveal < 1.0f)
+            {
+                const LabSlideLayer::Key key { (float) type, card.amount, card.motion, card.mix, card.active ? 1.0f : 0.0f };
+                clouds->slideLayer ((int) i).paint (g, card.reveal, labCloudReachForCard (cards[i]), key, [&] (juce::Graphics& layer)
+                {
+                    drawLabCloudVisualizerAt (layer, labCloudAreaForCard (cards[i]), type, labEffectPaletteForType (type),
+                                              card.amount, card.motion, card.mix, card.visual, card.active, (int) i,
+                                              page.clockSeconds, portal);
+                });
+                continue;
+            }
+            if (clouds != nullptr)
+                clouds->slideLayer ((int) i).clear();
             if (cached && card.reveal >= 1.0f)
             {
                 clouds->paint (g, page.beneath, labCloudAreaForCard (cards[i]), type, card.amount, card.motion, card.mix,

@@ -66,13 +66,18 @@ struct LabPageLive
     LabCloudCache::Beneath beneath; // the still this paint copied; none: the clouds are drawn whole
 };
 
-// The clouds of the three cards (Lab enabled only) and the hover summary. With clouds and a still beneath, a
-// card that has finished sliding in, painted at one pixel per point, takes its cloud from that cache.
+// The clouds of the three cards (Lab enabled only) and the hover summary. With clouds, a card sliding in takes
+// its cloud from the cache's slide layer; with a still beneath too, a card that has finished sliding in, painted
+// at one pixel per point, takes it from the cache's kept layers.
 void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPortalSource& portal,
                        LabCloudCache* clouds = nullptr);
 void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, LabCloudCache* clouds = nullptr);
 
-// Runs draw inside a card's entry reveal: faded to the reveal and slid (1 - reveal) x 18 px down. reach holds
+// How far below its place a card and its controls are drawn at a reveal: (1 - reveal) x 18 px, rounded to whole
+// device pixels of a display with pixelScale of them per point, so nothing that slides is resampled.
+float labCardSlideOffset (float reveal, float pixelScale) noexcept;
+
+// Runs draw inside a card's entry reveal: faded to the reveal and slid labCardSlideOffset down. reach holds
 // every pixel draw touches, before the slide.
 void withLabCardReveal (juce::Graphics& g, float reveal, juce::Rectangle<int> reach, const std::function<void()>& draw);
 // Every pixel a card may touch (its panel, glow and a placeholder's outlines, whose knob circles may run past a

@@ -584,6 +584,7 @@ private:
     std::array<juce::Rectangle<int>, tolvane::numLabSlots> labSlotCardBounds;
     EditorPaintCache paintCache;
     LabCloudCache labClouds;
+    float lastPaintPixelScale = 1.0f; // device pixels per point of the last paint: the LAB slide moves by whole ones
     // Each card's summary inputs (effect, target, routing and shape source ids, active) when its letters were
     // last queued; the letters of the summaries are loaded a few per refresh.
     std::array<std::array<int, 5>, tolvane::numLabSlots> labSummaryInputs { { { -1 }, { -1 }, { -1 } } };

@@ -29,6 +29,25 @@ namespace
         return std::max (0.05f, juce::jmap (endTime, 0.2f, 10.0f, fast, slow));
     }
 
+    // The tone's drive over frames [from, to): raw, the sines, becomes their mix with the body filter (in shaped),
+    // shaped their saturation, and raw then moves towards it by the saturation amount.
+    forcedinline void saturateTone (float* raw, float* shaped, int from, int to, float bodyMix, float bias, float push,
+                                    float saturation) noexcept
+    {
+        for (int i = from; i < to; ++i)
+        {
+            const auto s = raw[i];
+            const auto body = shaped[i];
+            raw[i] = s + 0.58f * body;
+            shaped[i] = (s + body * bodyMix + bias) * push;
+        }
+
+        voiceTanhInPlace (shaped + from, to - from);
+
+        for (int i = from; i < to; ++i)
+            raw[i] += saturation * (shaped[i] - raw[i]);
+    }
+
     // The duck one frame on: its level rises by `rise` towards the target (which then falls back to zero), or falls
     // by `fall`.
     inline void stepDuck (float& level, float& target, float rise, float fall) noexcept
@@ -592,41 +611,44 @@ TOLVANE_VOICE_WIDE_VECTORS void BassVoice::renderSynthChunk (int offset, int cou
         raw[i] = voiceSin (p) + 0.2f * voiceSin (0.5f * p) + fifth * voiceSin (1.5f * p);
     }
 
-    auto b = filterStates[0];
     const auto toneCoeff = 0.02f + 0.12f * tone;
-    for (int i = 0; i < frames; ++i)
+    const auto bodyMix = 0.78f + 0.64f * drive, bias = 0.05f * drive, push = 1.7f + 1.2f * tone + 6.0f * drive;
+    const auto saturation = juce::jlimit (0.22f, 1.0f, 0.22f + 0.78f * drive);
+    const auto cCoeff = 0.015f + 0.095f * tone, makeup = 1.0f + 0.24f * drive;
+    auto b = filterStates[0], c = filterStates[1], d = filterStates[2];
+
+    auto toneFilter = [&] (int i)
     {
         b += (raw[i] - b) * toneCoeff;
         shaped[i] = b;
-    }
-    filterStates[0] = b;
+    };
 
-    const auto bodyMix = 0.78f + 0.64f * drive, bias = 0.05f * drive, push = 1.7f + 1.2f * tone + 6.0f * drive;
-    for (int i = 0; i < frames; ++i)
-    {
-        const auto s = raw[i];
-        const auto body = shaped[i];
-        raw[i] = s + 0.58f * body;
-        shaped[i] = (s + body * bodyMix + bias) * push;
-    }
-
-    voiceTanhInPlace (shaped, frames);
-
-    const auto saturation = juce::jlimit (0.22f, 1.0f, 0.22f + 0.78f * drive);
-    for (int i = 0; i < frames; ++i)
-        raw[i] += saturation * (shaped[i] - raw[i]);
-
-    auto c = filterStates[1], d = filterStates[2];
-    const auto cCoeff = 0.015f + 0.095f * tone, makeup = 1.0f + 0.24f * drive;
-    for (int i = 0; i < frames; ++i)
+    auto outputFilters = [&] (int i)
     {
         c += (raw[i] - c) * cCoeff;
         d += (c - d) * 0.06f;
         raw[i] = c;
         shaped[i] = d;
+    };
+
+    // Both filters are chains from one frame to the next: the tone filter of the second half of the chunk runs beside
+    // the output filters of the first.
+    const auto half = frames / 2;
+    for (int i = 0; i < half; ++i)
+        toneFilter (i);
+    saturateTone (raw, shaped, 0, half, bodyMix, bias, push, saturation);
+    for (int i = 0; i < half; ++i)
+    {
+        toneFilter (half + i);
+        outputFilters (i);
     }
-    filterStates[1] = c;
-    filterStates[2] = d;
+    if (frames > 2 * half)
+        toneFilter (frames - 1);
+    saturateTone (raw, shaped, half, frames, bodyMix, bias, push, saturation);
+    for (int i = half; i < frames; ++i)
+        outputFilters (i);
+
+    filterStates = { b, c, d };
 
     for (int i = 0; i < frames; ++i)
         raw[i] = (0.75f * raw[i] + 0.55f * shaped[i]) * makeup * levels[i];

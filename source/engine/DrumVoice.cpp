@@ -221,7 +221,6 @@ void DrumVoice::reset() noexcept
     active = false;
     playingSample = false;
     phaseA = phaseB = 0.0f;
-    elapsed = 0.0f;
     elapsedSamples = 0;
     silence.clear();
     toneState = {};
@@ -234,7 +233,6 @@ void DrumVoice::reset() noexcept
 // Resets what every new hit starts from; the placement is rebuilt by place().
 void DrumVoice::clearHitState() noexcept
 {
-    elapsed = 0.0f;
     elapsedSamples = 0;
     silence.clear();
     phaseA = phaseB = 0.0f;
@@ -304,6 +302,7 @@ void DrumVoice::startSample (int newLane, const LaneSnapshot& snapshot, float ve
 
     const bool stereoSample = sample->buffer.getNumChannels() > 1 && newPanMode == PanMode::Binaural;
     place (snapshot, newPanMode, hrtfProfile, stereoSample, sample->stereoWidth, sample->stereoBias);
+    setHitEnd (std::max (0.06f, 2.3f * decay), 0.18f);
 
     attackRemaining = deClickFrames;
     active = true;
@@ -344,13 +343,6 @@ void DrumVoice::finishHit() noexcept
     playingSample = false;
     attackRemaining = 0;
     sample.reset();
-}
-
-// Counted in samples so that long hits end on time; a running float sum of 1 / rate drifts.
-void DrumVoice::advanceElapsed() noexcept
-{
-    ++elapsedSamples;
-    elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
 }
 
 float DrumVoice::nextAttackGain (int fadeLength) noexcept
@@ -415,9 +407,9 @@ void DrumVoice::renderSampleFrame (float& outLeft, float& outRight, float attack
     }
 
     readPosition += playbackRate;
-    advanceElapsed();
+    ++elapsedSamples;
 
-    if (elapsed > std::max (0.06f, 2.3f * decay) || (silence.hasFallenBelow (v, 0.00003f) && elapsed > 0.18f))
+    if (elapsedSamples >= endFrame || (silence.hasFallenBelow (v, 0.00003f) && elapsedSamples >= quietFrame))
         endHitWithTail (outLeft, outRight);
 }
 
@@ -962,7 +954,6 @@ void DrumVoice::endSynthChunk (SynthChunk& chunk, int offset, int count) noexcep
         values[i] *= nextAttackGain (fade);
 
     elapsedSamples += noteFrames;
-    elapsed = static_cast<float> (static_cast<double> (elapsedSamples) / sampleRate);
 
     if (noteEnds)
     {

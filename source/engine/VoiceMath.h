@@ -147,7 +147,15 @@ struct ExpEnvelope
     {
         if (index < peak)
         {
-            for (int i = 0; i < count; ++i)
+            // The values before the peak grow; next() takes the peak and what follows it.
+            const auto rising = static_cast<int> (std::clamp<int64_t> (peak - 1 - index, 0, std::max (0, count)));
+            for (int i = 0; i < rising; ++i)
+            {
+                out[i] = static_cast<float> (value);
+                value *= grow;
+            }
+            index += rising;
+            for (int i = rising; i < count; ++i)
                 out[i] = next();
             return;
         }

@@ -175,7 +175,6 @@ private:
     float synthEndTime() const noexcept;
     void setHitEnd (float endSeconds, float quietSeconds) noexcept;
     float nextAttackGain (int fadeLength) noexcept;
-    void advanceElapsed() noexcept;
     void endHitWithTail (float outLeft, float outRight) noexcept;
     void startEnvelopes() noexcept;
     int fadeLength() const noexcept { return deClickFrames; }
@@ -210,9 +209,9 @@ private:
     float synthFrequency = 80.0f;
     float decay = 0.35f;
     float phaseA = 0.0f, phaseB = 0.0f;
-    float elapsed = 0.0f;           // seconds since the hit started, from the sample count below
+    // Time since the hit started is counted in samples, so that long hits end on time (a running float sum of 1 / rate
+    // drifts). A hit ends at the sample count endFrame; from quietFrame on it also ends where it has fallen silent.
     int64_t elapsedSamples = 0;
-    // A synthesised hit ends at the sample count endFrame; from quietFrame on it also ends where it has fallen silent.
     int64_t endFrame = 0, quietFrame = 0;
     std::array<float, 2> toneState {};
     double readPosition = 0.0;

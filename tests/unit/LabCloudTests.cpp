@@ -207,3 +207,56 @@ TEST (LabPageGeometry, AFadingCardStaysWithinItsReach)
         EXPECT_LE (largest, 1) << card.toString() << ": " << differing << " pixels differ";
     }
 }
+
+// A sliding card and its controls lie (1 - reveal) x 18 px low, rounded to whole device pixels, so no picture
+// of them is resampled: at one pixel per point to whole points, at two to half points.
+TEST (LabPageGeometry, ACardSlidesByWholeDevicePixels)
+{
+    struct Case { float reveal, scale, offset; };
+    for (const auto& c : { Case { 0.0f, 1.0f, 18.0f }, Case { 1.0f, 1.0f, 0.0f }, Case { 0.61f, 1.0f, 7.0f },
+                           Case { 0.62f, 1.0f, 7.0f }, Case { 0.98f, 1.0f, 0.0f }, Case { 0.61f, 2.0f, 7.0f },
+                           Case { 0.62f, 2.0f, 7.0f }, Case { 0.6f, 2.0f, 7.0f }, Case { 0.97f, 2.0f, 0.5f },
+                           Case { 0.5f, 1.25f, 8.8f }, Case { 0.3f, 0.0f, 13.0f } })
+        EXPECT_FLOAT_EQ (labCardSlideOffset (c.reveal, c.scale), c.offset) << c.reveal << " at " << c.scale;
+}
+
+// A card sliding in drawn from its slide layer is the card that withLabCardReveal draws afresh, at every step
+// of the slide; the layer's picture is made once, and again for another key.
+TEST (LabPageGeometry, ASlideLayerDrawsWhatTheRevealDraws)
+{
+    StubPortal portal;
+    const auto palette = labEffectPaletteForType (LabEffectType::HazeDelay);
+    const TolvaneAudioProcessor::LabVisualState visual { 0.6f, 0.5f, 0.7f, 0.4f };
+    const juce::Rectangle<int> card (30, 184, 317, 384);
+    const auto reach = labCardReachForCard (card).getUnion (labCloudReachForCard (card));
+    const auto draw = [&] (juce::Graphics& g)
+    {
+        drawRoundedPanelAt (g, card.toFloat(), 22.0f, juce::Colour (0xe0182238), juce::Colour (0x80ffffff), true, 2401, 0.62f, 30.5);
+        drawLabCloudVisualizerAt (g, labCloudAreaForCard (card), LabEffectType::HazeDelay, palette, 0.7f, 0.4f, 0.6f, visual,
+                                  true, 0, 812.25, portal.source());
+    };
+    const auto render = [] (const std::function<void (juce::Graphics&)>& paint)
+    {
+        return rendertest::render (400, 640, [&] (juce::Graphics& g)
+        {
+            g.fillAll (juce::Colour (0xff10182a));
+            paint (g);
+        });
+    };
+
+    LabSlideLayer layer;
+    const LabSlideLayer::Key key { 5.0f, 0.7f, 0.4f, 0.6f, 1.0f };
+    for (const auto reveal : { 0.04f, 0.43f, 0.61f, 0.97f })
+    {
+        const auto afresh = render ([&] (juce::Graphics& g) { withLabCardReveal (g, reveal, reach, [&] { draw (g); }); });
+        const auto kept = render ([&] (juce::Graphics& g) { layer.paint (g, reveal, reach, key, draw); });
+        const auto [largest, differing] = rendertest::pixelDifference (afresh, kept);
+        EXPECT_EQ (largest, 0) << reveal << ": " << differing << " pixels differ";
+    }
+    EXPECT_EQ (layer.getBuilds(), 1);
+
+    auto other = key;
+    other[1] = 0.2f;
+    render ([&] (juce::Graphics& g) { layer.paint (g, 0.5f, reach, other, draw); });
+    EXPECT_EQ (layer.getBuilds(), 2);
+}

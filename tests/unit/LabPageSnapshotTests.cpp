@@ -137,6 +137,67 @@ TEST_F (LabPageSnapshots, CardsSlideInWithTheirSlots)
     }
 }
 
+// While the cards slide in, each slot's controls sit as low as its card, by whole pixels.
+TEST_F (LabPageSnapshots, SlotControlsSlideWithTheirCardByWholePixels)
+{
+    editor->setSize (1040, 680);
+    chooseThreeEffects();
+    editor->selectPage (Editor::LAB);
+    bool sawSlide = false;
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        tick();
+        picture();
+        for (size_t slot = 0; slot < 3; ++slot)
+        {
+            const auto reveal = editor->getLabSlotPageEntryReveal ((int) slot);
+            const auto offset = labCardSlideOffset (reveal, 1.0f);
+            EXPECT_LE (std::abs (offset - (1.0f - reveal) * 18.0f), 0.5f);
+            sawSlide = sawSlide || offset > 0.0f;
+            for (juce::Component* control : { (juce::Component*) &Access::labTitle (*editor, slot), (juce::Component*) &Access::labOn (*editor, slot),
+                                              (juce::Component*) &Access::labBox (*editor, slot, 0), (juce::Component*) &Access::labKnob (*editor, slot, 2),
+                                              (juce::Component*) &Access::labCaption (*editor, slot, 1) })
+            {
+                const auto transform = control->getTransform();
+                EXPECT_TRUE (transform.isOnlyTranslation());
+                EXPECT_EQ (transform.getTranslationX(), 0.0f);
+                EXPECT_EQ (transform.getTranslationY(), offset) << "slot " << slot << " frame " << frame;
+            }
+        }
+    }
+    EXPECT_TRUE (sawSlide);
+    EXPECT_EQ (editor->getLabSlotPageEntryReveal (2), 1.0f);
+}
+
+// Each card and its cloud slide in from pictures made once for that slide, released once they are at rest; the
+// next slide makes them afresh.
+TEST_F (LabPageSnapshots, SlidingCardsAreMadeOncePerSlide)
+{
+    editor->setSize (1040, 680);
+    chooseThreeEffects();
+    const auto& cache = Access::paintCache (*editor);
+    const auto& clouds = Access::labClouds (*editor);
+    for (int opening = 1; opening <= 2; ++opening)
+    {
+        editor->selectPage (Editor::ORBIT);
+        tick();
+        picture();
+        editor->selectPage (Editor::LAB);
+        for (int frame = 0; frame < 14; ++frame)
+        {
+            tick();
+            picture();
+        }
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            EXPECT_EQ (cache.getLabSlide (slot).getBuilds(), opening) << slot;
+            EXPECT_EQ (clouds.slideLayer (slot).getBuilds(), opening) << slot;
+            EXPECT_FALSE (cache.getLabSlide (slot).isHeld()) << slot;
+            EXPECT_FALSE (clouds.slideLayer (slot).isHeld()) << slot;
+        }
+    }
+}
+
 // Once the picture holds still, the clouds come from their kept layers; a paint that draws everything afresh
 // (the first after a resize) shows the same: no more than the faint grain beneath the clouds' backdrops and a
 // level of their sheen differ. The portal discs are left out: their images move with the real clock.
