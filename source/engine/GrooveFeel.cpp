@@ -51,30 +51,10 @@ double TolvaneAudioProcessor::getBassTimingOffsetPpqForPattern (int slot, int st
     if (! isValidStep (storageStep))
         return 0.0;
 
-    const auto grid = getPatternStepGrid (DrumBank::Core, slot);
-    const auto stepLength = stepLengthPpqForGrid (grid);
-    const auto logicalStep = storageStepToLogicalGridStep (grid, storageStep);
-    const auto grooveType = getGlobalGrooveType();
-    const auto amount = juce::jlimit (0.0, 1.0, finiteOr (readRaw (globalParameterRefs.swing, 0.0f), 0.0));
-    const auto groove = globalGrooveOffsetSteps (grooveType, grid, logicalStep, amount);
-
-    const auto offset = finiteOr (getBassStepTimingOffset (slot, storageStep), 0.0);
-    const auto humanDelta = juce::jlimit (-1.0, 1.0, static_cast<double> (getMacroHumanizeDelta (DrumBank::Core, slot)));
-    const auto up = juce::jmax (0.0, humanDelta);
-    const auto down = juce::jmax (0.0, -humanDelta);
-
-    const auto shape = juce::jlimit (0.22, 1.8, 1.0 + 0.92 * up - 0.64 * down);
-    auto jitter = 0.0;
-
-    if (up > 0.0)
-    {
-        const auto jitterScale = 0.024 - std::abs (offset) * 0.014 / 0.24;
-        const auto hash = patternEventHash (DrumBank::Core, normalizePatternSlot (slot) + 29, storageStep + 53, 13, storageStep + 13);
-        jitter = static_cast<double> (hashToSignedUnit (hash)) * up * jitterScale;
-    }
-
-    const auto limit = globalGrooveTimingLimitSteps (grooveType);
-    return juce::jlimit (-limit, limit, offset * shape + jitter + groove) * stepLength;
+    const auto feel = laneTimingFeel::forSlot (DrumBank::Core, slot, getPatternStepGrid (DrumBank::Core, slot),
+                                               getGlobalGrooveType(), readRaw (globalParameterRefs.swing, 0.0f),
+                                               getMacroHumanizeDelta (DrumBank::Core, slot));
+    return laneTimingFeel::bassOffsetPpq (feel, storageStep, getBassStepTimingOffset (slot, storageStep));
 }
 
 float TolvaneAudioProcessor::getLaneEffectiveTimingOffsetSteps (DrumBank bank, int slot, int lane, int step) const noexcept

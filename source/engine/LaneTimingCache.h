@@ -54,11 +54,14 @@ public:
         double offsetPpq = 0.0;    // its played time from its grid position
     };
 
-    // Where a step stands in the cache: its step (kind 0) or its beatbox retrigger (kind 1).
+    // Where a step stands in the cache: a lane's step (kind 0), its beatbox retrigger (kind 1), or the bass step of
+    // a Core slot (kind 2, lane unused).
     struct Key
     {
         int lane = 0, storageStep = 0, kind = 0;
     };
+
+    static constexpr int bassKind = 2;
 
     class Slot
     {
@@ -67,8 +70,9 @@ public:
         template <typename Compute>
         const Timing& get (Key key, float offsetSteps, Compute&& compute) noexcept
         {
-            auto& entry = entries[static_cast<size_t> (key.lane)][static_cast<size_t> (key.storageStep)]
-                                 [static_cast<size_t> (key.kind)];
+            auto& entry = key.kind == bassKind ? bassEntries[static_cast<size_t> (key.storageStep)]
+                                               : entries[static_cast<size_t> (key.lane)][static_cast<size_t> (key.storageStep)]
+                                                        [static_cast<size_t> (key.kind)];
             uint32_t bits;
             std::memcpy (&bits, &offsetSteps, sizeof bits);
 
@@ -94,6 +98,7 @@ public:
         LaneTimingFeel feel {};
         uint32_t stamp = 0;   // the settings' count; no entry carries 0
         std::array<std::array<std::array<Entry, 2>, numSteps>, numLanes> entries {};
+        std::array<Entry, numSteps> bassEntries {};
     };
 
     // The timings of the feel's bank and slot, kept while the feel stays the same to the bit (all lanes set).
@@ -111,6 +116,9 @@ public:
                     for (auto& step : lane)
                         for (auto& entry : step)
                             entry.stamp = 0;
+
+                for (auto& entry : slot.bassEntries)
+                    entry.stamp = 0;
 
                 slot.stamp = 1;
             }

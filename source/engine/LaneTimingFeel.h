@@ -82,6 +82,33 @@ namespace laneTimingFeel
 
         return juce::jlimit (-limit, limit, offset + feel) * slotFeel.stepLength;
     }
+
+    // The bass step's timing offset in quarter notes for a stored offset, from its Core slot's part of the feel (the
+    // lanes' parts are not read).
+    inline double bassOffsetPpq (const LaneTimingFeel& slotFeel, int storageStep, float offsetSteps) noexcept
+    {
+        const auto grid = slotFeel.grid;
+        const auto logicalStep = storageStepToLogicalGridStep (grid, storageStep);
+        const auto groove = globalGrooveOffsetSteps (slotFeel.grooveType, grid, logicalStep, slotFeel.amount);
+
+        const auto offset = finiteOr (offsetSteps, 0.0);
+        const auto up = juce::jmax (0.0, slotFeel.humanDelta);
+        const auto down = juce::jmax (0.0, -slotFeel.humanDelta);
+
+        const auto shape = juce::jlimit (0.22, 1.8, 1.0 + 0.92 * up - 0.64 * down);
+        auto jitter = 0.0;
+
+        if (up > 0.0)
+        {
+            const auto jitterScale = 0.024 - std::abs (offset) * 0.014 / 0.24;
+            const auto hash = TolvaneAudioProcessor::patternEventHash (DrumBank::Core, normalizePatternSlot (slotFeel.slot) + 29,
+                                                                       storageStep + 53, 13, storageStep + 13);
+            jitter = static_cast<double> (hashToSignedUnit (hash)) * up * jitterScale;
+        }
+
+        const auto limit = globalGrooveTimingLimitSteps (slotFeel.grooveType);
+        return juce::jlimit (-limit, limit, offset * shape + jitter + groove) * slotFeel.stepLength;
+    }
 }
 
 } // namespace tolvane

@@ -250,36 +250,39 @@ bool TolvaneAudioProcessor::collectWindowEvents (int numSamples, double ppq, dou
                         return false;
                 }
             }
-        }
 
-        const auto coreGrid = getPatternStepGrid (DrumBank::Core, slot);
-        const auto coreSteps = patternStepCountForGrid (coreGrid);
-        const auto coreStepLength = stepLengthPpqForGrid (coreGrid);
-        const auto coreReach = maximumTimingReach (coreGrid);
-        const auto bassLimit = globalGrooveTimingLimitSteps (grooveType);
-        if (barStart + 4.0 <= ppq - coreReach || barStart >= end + coreReach)
-            continue;
-
-        for (int s = firstStepFrom (barStart, coreGrid, ppq - coreReach); s < coreSteps; ++s)
-        {
-            const auto stepPpq = barStart + logicalGridStepToPpq (coreGrid, s);
-            if (stepPpq >= end + coreReach)
-                break;
-            if (outOfReach (stepPpq, coreStepLength, bassLimit))
+            if (isShadowBank (bank))
                 continue;
 
-            // A silent step's playback velocity is 0; a sounding one's is worked out only once it plays here.
-            const auto t = logicalGridStepToStorageStep (coreGrid, s);
-            if (! (getBassStepVelocity (slot, t) > 0.001f))
-                continue;
+            // The bass plays on the Core grid; its steps' timings are kept with the Core slot's.
+            const auto bassLimit = globalGrooveTimingLimitSteps (grooveType);
+            for (int s = firstStepFrom (barStart, grid, ppq - reach); s < stepCount; ++s)
+            {
+                const auto stepPpq = barStart + logicalGridStepToPpq (grid, s);
+                if (stepPpq >= end + reach)
+                    break;
+                if (outOfReach (stepPpq, stepLength, bassLimit))
+                    continue;
 
-            const auto time = stepPpq + getBassTimingOffsetPpqForPattern (slot, t);
-            if (! inWindow (time))
-                continue;
+                // A silent step's playback velocity is 0; a sounding one's is worked out only once it plays here.
+                const auto t = logicalGridStepToStorageStep (grid, s);
+                if (! (getBassStepVelocity (slot, t) > 0.001f))
+                    continue;
 
-            const auto v = getEffectiveBassStepVelocity (slot, t);
-            if (v > 0.001f && ! add (time, slot, -1, v, true, getBassStepNoteOffset (slot, t), DrumBank::Core))
-                return false;
+                const auto offset = getBassStepTimingOffset (slot, t);
+                const auto& timing = timings.get ({ 0, t, LaneTimingCache::bassKind }, offset, [&]
+                {
+                    return LaneTimingCache::Timing { bassLimit, laneTimingFeel::bassOffsetPpq (feel, t, offset) };
+                });
+
+                const auto time = stepPpq + timing.offsetPpq;
+                if (! inWindow (time))
+                    continue;
+
+                const auto v = getEffectiveBassStepVelocity (slot, t);
+                if (v > 0.001f && ! add (time, slot, -1, v, true, getBassStepNoteOffset (slot, t), DrumBank::Core))
+                    return false;
+            }
         }
     }
 

@@ -377,9 +377,17 @@ namespace
 
 bool tolvane::isAudibleGain (float g0, float g1) noexcept { return audible (g0, g1); }
 
-float tolvane::bridgeDryGainForDepth (float depth) noexcept     { return juce::jmap (depthFraction (depth), 1.0f, 0.48f); }
-float tolvane::bridgeRoomSendForDepth (float depth) noexcept    { return juce::jmap (depthFraction (depth), 0.0f, 0.34f); }
-float tolvane::bridgeLowPassCoeffForDepth (float depth) noexcept { return juce::jmap (depthFraction (depth), 0.82f, 0.055f); }
+namespace
+{
+    // The depth stage's figures for a depth fraction already within 0..1.
+    float dryGainForFraction (float d) noexcept     { return juce::jmap (d, 1.0f, 0.48f); }
+    float roomSendForFraction (float d) noexcept    { return juce::jmap (d, 0.0f, 0.34f); }
+    float lowPassCoeffForFraction (float d) noexcept { return juce::jmap (d, 0.82f, 0.055f); }
+}
+
+float tolvane::bridgeDryGainForDepth (float depth) noexcept     { return dryGainForFraction (depthFraction (depth)); }
+float tolvane::bridgeRoomSendForDepth (float depth) noexcept    { return roomSendForFraction (depthFraction (depth)); }
+float tolvane::bridgeLowPassCoeffForDepth (float depth) noexcept { return lowPassCoeffForFraction (depthFraction (depth)); }
 
 float tolvane::applyOnePoleLowPass (float x, float coeff, float& state) noexcept
 {
@@ -408,16 +416,17 @@ float TolvaneAudioProcessor::getShadowMix() const
 
 namespace
 {
-    // The depth stage's lanes for a voice's channels (the first two at most, one filter state each).
-    int addDepthLanes (DepthLane* lanes, float* const* channels, int channelCount, float depth,
+    // The depth stage's lanes for a voice's channels (the first two at most, one filter state each) at a depth
+    // fraction d within 0..1.
+    int addDepthLanes (DepthLane* lanes, float* const* channels, int channelCount, float d,
                        BridgeDepthLaneRuntime& state) noexcept
     {
-        const auto d = depthFraction (depth);
-        const auto coeff = juce::jlimit (0.0001f, 1.0f, bridgeLowPassCoeffForDepth (d));
+        const auto coeff = juce::jlimit (0.0001f, 1.0f, lowPassCoeffForFraction (d));
+        const auto mix = 0.88f * d, dry = dryGainForFraction (d);
         const auto count = juce::jmin (channelCount, 2);
 
         for (int ch = 0; ch < count; ++ch)
-            lanes[ch] = { channels[ch], coeff, 0.88f * d, bridgeDryGainForDepth (d), &state.lowPassState[ch] };
+            lanes[ch] = { channels[ch], coeff, mix, dry, &state.lowPassState[ch] };
 
         return count;
     }
@@ -430,7 +439,8 @@ void TolvaneAudioProcessor::applyBridgeDepthToScratch (juce::AudioBuffer<float>&
         return;
 
     DepthLane lanes[2];
-    const auto count = addDepthLanes (lanes, scratch.getArrayOfWritePointers(), scratch.getNumChannels(), depth, state);
+    const auto count = addDepthLanes (lanes, scratch.getArrayOfWritePointers(), scratch.getNumChannels(),
+                                      depthFraction (depth), state);
     runDepthLanes (lanes, count, juce::jmin (numSamples, scratch.getNumSamples()));
 }
 
@@ -543,10 +553,10 @@ void TolvaneAudioProcessor::runDepthStage (VoiceSetRefs voices, DepthStageVoice*
     for (int index = 0; index < juce::jmin (drumCount, maxMixedVoices); ++index)
     {
         auto& drum = drums[index];
-        const auto depth = getLaneMixDepth (drum.bank, drum.lane, ppq);
-        laneCount += addDepthLanes (lanes.data() + laneCount, drum.channels, drum.channelCount, depth,
+        const auto d = depthFraction (getLaneMixDepth (drum.bank, drum.lane, ppq));
+        laneCount += addDepthLanes (lanes.data() + laneCount, drum.channels, drum.channelCount, d,
                                     depthStateFor (voices, drum.bank, drum.lane));
-        drum.send = bridgeRoomSendForDepth (depth);
+        drum.send = roomSendForFraction (d);
     }
 
     runDepthLanes (lanes.data(), laneCount, numSamples);

@@ -135,6 +135,7 @@ TEST (Sequencer, TimingEditsBetweenBlocksPlayAsIfMadeBefore)
     const std::pair<const char*, Edit> edits[] {
         { "step offset",      [] (Processor& p) { p.setStepTimingOffset (DrumBank::Core, 0, 2, 5, 0.2f); } },
         { "retrigger offset", [] (Processor& p) { p.setBeatboxRetriggerEvent (0, 2, 5, 0, 0.8f, 0.2f); } },
+        { "bass offset",      [] (Processor& p) { p.setBassStepTimingOffset (0, 5, 0.2f); } },
         { "nudge",            [] (Processor& p) { p.setLaneNudgeValue (DrumBank::Core, 2, 0.5f); } },
         { "shadow nudge",     [] (Processor& p) { p.setLaneNudgeValue (DrumBank::Shadow, 3, -0.5f); } },
         { "lane groove",      [] (Processor& p) { p.setLaneGrooveChoiceValue (DrumBank::Core, 2, 1); } },
@@ -144,9 +145,10 @@ TEST (Sequencer, TimingEditsBetweenBlocksPlayAsIfMadeBefore)
         { "grid",             [] (Processor& p) { p.setPatternStepGrid (DrumBank::Core, 0, tolvane::PatternStepGrid::Triplet); } },
     };
 
-    // Odd steps of three lanes, one of them swung, a retrigger and a Shadow lane; 64-sample blocks at 120 bpm put
-    // step 5 (sample 30000) within reach from block 371 on, and the edits come at block 400.
-    constexpr int editBlock = 400, blockSize = 64;
+    // Odd steps of three lanes, one of them swung, a retrigger, a Shadow lane and the bass; 64-sample blocks at
+    // 120 bpm put step 5 (sample 30000) within the lanes' reach from block 371 on and within the bass's from block
+    // 435, and the edits come at block 450.
+    constexpr int editBlock = 450, blockSize = 64;
     auto render = [] (const Edit& edit, int atBlock)
     {
         Processor p;
@@ -160,6 +162,7 @@ TEST (Sequencer, TimingEditsBetweenBlocksPlayAsIfMadeBefore)
             p.setStepVelocity (DrumBank::Core, 0, 2, step, 0.8f);
             p.setStepVelocity (DrumBank::Core, 0, 4, step, 0.7f);
             p.setStepVelocity (DrumBank::Shadow, 0, 3, step, 0.9f);
+            p.setBassStepVelocity (0, step, 0.8f);
         }
         p.setBeatboxRetriggerEvent (0, 2, 5, 0, 0.8f, 0.1f);
         p.setMidiOutputEnabled (true);
