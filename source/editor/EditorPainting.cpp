@@ -93,11 +93,10 @@ void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
     paintCache.paint (g, state);
     paintTabHighlight (g, tabSelectorTrack, tabSelectorX, tabSelectorWidth);
 
+    for (int slot = 0; slot < tolvane::numLabSlots; ++slot)
+        labClouds.slideLayer (slot).keepOnlyWhileSliding (labPage, state.labCardReveal[(size_t) slot]);
     if (labPage)
         paintLabLive (g, state);
-    else
-        for (int slot = 0; slot < tolvane::numLabSlots; ++slot) // the next slide onto LAB makes its clouds afresh
-            labClouds.slideLayer (slot).clear();
     paintLiveMeters (g);
 }
 

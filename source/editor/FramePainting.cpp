@@ -435,8 +435,7 @@ void EditorPaintCache::paint (juce::Graphics& g, const EditorPaintState& state)
     stillPainted = false;
     // A card's picture is held only while it slides: the next slide onto LAB makes it afresh.
     for (size_t slot = 0; slot < labSlides.size(); ++slot)
-        if (state.page != editorlayout::labPage || state.labCardReveal[slot] <= 0.0f || state.labCardReveal[slot] >= 1.0f)
-            labSlides[slot].clear();
+        labSlides[slot].keepOnlyWhileSliding (state.page == editorlayout::labPage, state.labCardReveal[slot]);
 
     if (! stillMatches)
     {

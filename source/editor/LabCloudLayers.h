@@ -68,6 +68,12 @@ public:
     void paint (juce::Graphics& g, float reveal, juce::Rectangle<int> reach, const Key& key,
                 const std::function<void (juce::Graphics&)>& draw);
     void clear() { image = {}; }
+    // Lets the picture go unless its card is sliding in on the LAB page: the next slide makes it afresh.
+    void keepOnlyWhileSliding (bool onLabPage, float reveal)
+    {
+        if (! onLabPage || reveal <= 0.0f || reveal >= 1.0f)
+            clear();
+    }
     // How often the picture was made, and whether one is held, for tests.
     int getBuilds() const noexcept { return builds; }
     bool isHeld() const noexcept { return image.isValid(); }

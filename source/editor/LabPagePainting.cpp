@@ -184,8 +184,6 @@ void paintLabPageLive (juce::Graphics& g, const LabPageLive& page, const LabPort
                 });
                 continue;
             }
-            if (clouds != nullptr)
-                clouds->slideLayer ((int) i).clear();
             if (cached && card.reveal >= 1.0f)
             {
                 clouds->paint (g, page.beneath, labCloudAreaForCard (cards[i]), type, card.amount, card.motion, card.mix,
